@@ -1,0 +1,54 @@
+// Classification of the expected list against the site list.
+//
+//   tessarin::ClassifyLinks(site, expected, white, black, [] {});
+//
+// Every non-empty expected entry e that occurs as a contiguous run of code
+// units within some site line (exact comparison, lines read as LinkList::View
+// reads them) goes to the White List as "http://" + e; every other non-empty
+// entry goes to the Black List the same way. Entries keep their order and
+// their duplicates.
+#ifndef TESSARIN_CLASSIFY_H_
+#define TESSARIN_CLASSIFY_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessarin/link_list.h"
+
+namespace tessarin {
+
+// The prefix put back in front of every result line.
+inline constexpr std::u16string_view kResultPrefix = u"http://";
+
+// Returns, for each line of `expected`, whether it is non-empty and occurs
+// within some line of `site`. Runs in time linear in the size of both lists.
+// `idle`, when set, is called now and then during the search (at most every
+// few thousand lines), so that a caller can keep a window alive.
+[[nodiscard]] std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
+                                             const std::function<void()>& idle = {});
+
+// Appends one line to `white` or `black` for every non-empty entry of
+// `expected`, calling `step()` once after each entry of `expected`, empty or
+// not. Only appends: the caller empties the results beforehand.
+template <class Step>
+void ClassifyLinks(const LinkList& site, const LinkList& expected, LinkList& white,
+                   LinkList& black, Step&& step, const std::function<void()>& idle = {}) {
+  const std::vector<bool> found = FindExpected(site, expected, idle);
+  std::u16string line(kResultPrefix);
+  const LinkList::Index count = expected.Count();
+  for (LinkList::Index i = 0; i < count; ++i) {
+    const std::u16string_view entry = expected.View(i);
+    if (!entry.empty()) {
+      line.resize(kResultPrefix.size());
+      line.append(entry);
+      (found[static_cast<std::size_t>(i)] ? white : black).Add(line);
+    }
+    step();
+  }
+}
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_CLASSIFY_H_

@@ -1,0 +1,115 @@
+// LinkList: an ordered list of text lines, the shape in which the program holds
+// every list it works on (the site list, the expected list, the White List and
+// the Black List).
+//
+// The list is one UTF-16 text whose lines are separated by CR LF:
+//
+//   tessarin::LinkList list;
+//   list.Add(u"a.example");          // text "a.example\r\n", returns 0
+//   list.Add(u"b.example");          // text "a.example\r\nb.example\r\n", returns 1
+//   list.Count();                    // 2
+//   list.Get(1);                     // u"b.example"
+//
+// Splitting the text at every CR LF gives k + 1 pieces for k separators (an
+// empty text is one empty piece). The count is the number of pieces, less one
+// when the last piece is empty. Lines are numbered from 0.
+//
+// The pieces are stored as spans into one buffer, so Count, Get, Put and Add
+// cost no more than the line they touch, whatever the size of the list.
+#ifndef TESSARIN_LINK_LIST_H_
+#define TESSARIN_LINK_LIST_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessarin {
+
+class CodePage;
+
+class LinkList {
+ public:
+  using Index = std::ptrdiff_t;
+
+  // Get never returns more than this many code units of a line.
+  static constexpr std::size_t kMaxLineRead = 4096;
+
+  // An empty list: count 0.
+  LinkList();
+  // A list holding `text` exactly as given (lines separated by CR LF).
+  explicit LinkList(std::u16string_view text);
+
+  // Returns the number of lines.
+  [[nodiscard]] Index Count() const;
+
+  // Returns line `i` without its separator, cut to its first kMaxLineRead
+  // code units. An index that names no piece gives the empty string.
+  [[nodiscard]] std::u16string Get(Index i) const;
+
+  // Like Get, but a view into the list that stays valid until the list next
+  // changes. Nothing is copied.
+  [[nodiscard]] std::u16string_view View(Index i) const;
+
+  // Replaces the characters of piece `i` (not its separator) with `s`. Does
+  // nothing if there is no piece `i`.
+  void Put(Index i, std::u16string_view s);
+
+  // Inserts `s` as a line: before piece `i` if it exists ("s CR LF" at its
+  // start); else after piece i - 1 if that exists and is not empty ("CR LF s"
+  // at its end). Does nothing in every other case, or when `i` < 0.
+  void Insert(Index i, std::u16string_view s);
+
+  // Appends `s` as a line and returns its index (the count before the call).
+  Index Add(std::u16string_view s);
+
+  // Empties the list: count 0.
+  void Clear();
+
+  // Returns the whole text, lines separated by CR LF.
+  [[nodiscard]] std::u16string Text() const;
+
+  // Replaces the whole text with `text`; only CR LF separates lines.
+  void SetText(std::u16string_view text);
+
+  // Replaces the whole text with the content of a list file (see list_file.h
+  // for the format). Throws FileError or CapacityError; on failure the list
+  // is unchanged.
+  void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page);
+
+  // Writes the whole text to a list file, replacing it only once the new
+  // content is complete on disk. Throws FileError on failure; the old file is
+  // then left as it was.
+  void SaveToFile(const std::filesystem::path& path, const CodePage& code_page) const;
+
+  // Builds a list from decoded list-file text: CR LF, a lone CR and a lone LF
+  // each end a line, and the text ends at its first U+0000. Takes the buffer
+  // over without copying it.
+  [[nodiscard]] static LinkList FromFileText(std::u16string text);
+
+  friend bool operator==(const LinkList& a, const LinkList& b) { return a.Text() == b.Text(); }
+
+ private:
+  struct Span {
+    std::size_t offset;
+    std::size_t length;
+  };
+
+  [[nodiscard]] bool HasPiece(Index i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < pieces_.size();
+  }
+  [[nodiscard]] std::u16string_view Piece(std::size_t i) const {
+    return std::u16string_view(buffer_).substr(pieces_[i].offset, pieces_[i].length);
+  }
+  Span Store(std::u16string_view s);
+  void Release(const Span& span);
+
+  std::u16string buffer_;
+  std::vector<Span> pieces_;    // never empty: an empty text is one empty piece
+  std::size_t unused_ = 0;      // code units of buffer_ no piece refers to
+};
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_LINK_LIST_H_

@@ -1,0 +1,46 @@
+// Reduction of a list line to the part of a link that names its site:
+//
+//   NormalizeLink(u"HTTP://Shop.Example.Org/Page.html")  // u"shop.example.org"
+#ifndef TESSARIN_NORMALIZE_H_
+#define TESSARIN_NORMALIZE_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tessarin/link_list.h"
+
+namespace tessarin {
+
+// Returns `source` with every occurrence of `pattern` replaced by
+// `replacement`, found from left to right without overlap; text that a
+// replacement brings in is never searched again. An empty pattern never occurs.
+[[nodiscard]] std::u16string ReplaceAll(std::u16string_view source, std::u16string_view pattern,
+                                        std::u16string_view replacement);
+
+// Returns the normalised form of one list line, possibly empty: lower-cased
+// (each UTF-16 code unit by its simple Unicode mapping), every "http://" and
+// then every "https://" removed, backslashes turned into slashes, and cut
+// before the first "/" and then before the first ";".
+[[nodiscard]] std::u16string NormalizeLink(std::u16string_view line);
+
+// NormalizeLink into `out`, reusing its storage.
+void NormalizeLinkInto(std::u16string_view line, std::u16string& out);
+
+// Rewrites every line of `list` with its normalised form, calling `step()`
+// once after each line. A line whose normalised form is empty is left exactly
+// as it was. The count never changes.
+template <class Step>
+void NormalizeList(LinkList& list, Step&& step) {
+  std::u16string normal;
+  const LinkList::Index count = list.Count();
+  for (LinkList::Index i = 0; i < count; ++i) {
+    NormalizeLinkInto(list.View(i), normal);
+    if (!normal.empty()) list.Put(i, normal);
+    step();
+  }
+}
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_NORMALIZE_H_

@@ -1,0 +1,37 @@
+# Sourced by ./run and ./test: installs the Debian packages the build needs
+# when any is missing, then configures and builds into build/.
+# The caller may add packages to TESSARIN_EXTRA_PACKAGES before sourcing.
+
+TESSARIN_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core
+  ${TESSARIN_EXTRA_PACKAGES[@]+"${TESSARIN_EXTRA_PACKAGES[@]}"}
+)
+
+tessarin_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+tessarin_install_packages() {
+  local missing=() pkg
+  for pkg in "${TESSARIN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+      || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # A package the index does not know yet needs a fresh index first.
+  if ! apt-cache show "${missing[@]}" >/dev/null 2>&1; then
+    tessarin_as_root apt-get update
+  fi
+  tessarin_as_root apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# tessarin_build DIR [CMAKE OPTIONS...]: configures (once) and builds DIR.
+tessarin_build() {
+  local dir=$1; shift
+  cmake -S "$TESSARIN_ROOT" -B "$TESSARIN_ROOT/$dir" -G Ninja "$@" &&
+    cmake --build "$TESSARIN_ROOT/$dir"
+}
