@@ -1,0 +1,195 @@
+#include "check_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "command_line.h"
+#include "tessarin/classify.h"
+#include "tessarin/code_page.h"
+#include "tessarin/errors.h"
+#include "tessarin/link_list.h"
+#include "tessarin/list_file.h"
+#include "tessarin/normalize.h"
+
+namespace tessarin::cli {
+namespace {
+
+constexpr std::string_view kProgram = "tessarin-check";
+constexpr std::string_view kStandardStream = "-";
+
+// The window's answer to paths that are missing or the same.
+constexpr std::string_view kNoListFiles =
+    "Не выбраны файлы списков ссылок или неверно указаны пути!";
+
+constexpr std::string_view kHelp =
+    R"(Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST
+Checks which links of EXPECTED_LIST are among the external links of a site,
+listed in SITE_LIST.
+
+Both lists are plain text, one link per line. Every line is reduced to its
+host ('http://Shop.Example.org/page' becomes 'shop.example.org'). Each entry
+of the expected list that occurs within some entry of the site list goes to
+the White List, every other one to the Black List, both with "http://" in
+front. Either list may be "-" to read it from standard input (not both).
+
+Options:
+  -w, --white=FILE      save the White List (the entries found) to FILE
+  -b, --black=FILE      save the Black List (the entries missing) to FILE;
+                          FILE "-" writes the list to standard output, which
+                          only one of the two lists may do
+  -e, --encoding=NAME   code page of list files without a byte-order mark and
+                          of the saved lists: windows-1251, KOI8-R, UTF-8, ...
+                          (default: the locale's character set; UTF-8 in the
+                          C locale)
+  -q, --quiet           print neither the counts nor a progress bar
+  -h, --help            print this help and exit
+      --version         print the version and exit
+
+A saved file is replaced only once its new content is complete. A list that
+the code page cannot represent exactly is saved as UTF-8 with a byte-order
+mark. Unless --quiet is given, the counts "White List: N" and "Black List: M"
+are printed on standard error, and a progress bar on a terminal during a long
+run.
+
+Exit status:
+  0  every expected entry was found (the Black List is empty)
+  1  some expected entries are missing (the Black List is not empty)
+  2  an error: bad command line, unreadable list, unwritable result, or
+     unknown encoding
+)";
+
+// A failure of the command itself, not of the core; what() is the message.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Appends the system's text for errno, when there is one.
+std::string WithReason(std::string message) {
+  if (errno != 0) {
+    message += ": ";
+    message += std::strerror(errno);
+  }
+  return message;
+}
+
+void WriteAll(std::ostream& out, std::string_view bytes) {
+  errno = 0;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw CommandError(WithReason("error writing standard output"));
+}
+
+std::string ReadAll(std::istream& in) {
+  std::string bytes;
+  char chunk[1 << 16];
+  errno = 0;
+  do {
+    in.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  } while (in);
+  if (in.bad()) throw CommandError(WithReason("error reading standard input"));
+  return bytes;
+}
+
+LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in) {
+  if (path == kStandardStream) return LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page));
+  LinkList list;
+  list.LoadFromFile(path, code_page);
+  return list;
+}
+
+void SaveList(const LinkList& list, const std::optional<std::string>& path,
+              const CodePage& code_page, std::ostream& out) {
+  if (!path) return;
+  if (*path == kStandardStream) {
+    WriteAll(out, EncodeListText(list, code_page));
+  } else {
+    list.SaveToFile(*path, code_page);
+  }
+}
+
+// Reads the command line, rejecting what no run could carry out.
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  CommandLine line = ParseCommandLine(args);
+  if (line.operands.size() > 2) throw UsageError("extra operand '" + line.operands[2] + "'");
+  if (line.white_path == kStandardStream && line.black_path == kStandardStream) {
+    throw UsageError("only one of --white and --black may write to standard output");
+  }
+  return line;
+}
+
+int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+          const ProgressSettings& progress_settings) {
+  // A missing operand is an empty path, as an empty field is in the window.
+  const std::string site_path = line.operands.size() > 0 ? line.operands[0] : std::string();
+  const std::string expected_path = line.operands.size() > 1 ? line.operands[1] : std::string();
+  if (site_path.empty() || expected_path.empty() || site_path == expected_path) {
+    throw CommandError(std::string(kNoListFiles));
+  }
+
+  ProgressSettings shown = progress_settings;
+  shown.enabled = shown.enabled && !line.quiet;
+  ProgressBar progress(err, shown);
+
+  const CodePage code_page = line.encoding ? CodePage(*line.encoding) : CodePage::FromLocale();
+  LinkList site = LoadList(site_path, code_page, in);
+  LinkList expected = LoadList(expected_path, code_page, in);
+
+  // One step per line of both lists while normalising, one in between, and
+  // one per expected line while classifying.
+  progress.SetTotal(static_cast<std::uint64_t>(site.Count()) +
+                    2 * static_cast<std::uint64_t>(expected.Count()) + 1);
+  const auto step = [&progress] { progress.Advance(); };
+  NormalizeList(site, step);
+  NormalizeList(expected, step);
+  step();
+  progress.Refresh();
+  LinkList white;
+  LinkList black;
+  ClassifyLinks(site, expected, white, black, step, [&progress] { progress.Refresh(); });
+  progress.Refresh();
+  progress.Clear();
+
+  SaveList(white, line.white_path, code_page, out);
+  SaveList(black, line.black_path, code_page, out);
+  if (!line.quiet) {
+    err << "White List: " << white.Count() << "\nBlack List: " << black.Count() << '\n'
+        << std::flush;
+  }
+  return black.Count() == 0 ? kAllFound : kSomeMissing;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err, const ProgressSettings& progress) {
+  try {
+    const CommandLine line = ReadCommandLine(args);
+    if (line.help) {
+      WriteAll(out, kHelp);
+      return 0;
+    }
+    if (line.version) {
+      WriteAll(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n");
+      return 0;
+    }
+    return Check(line, in, out, err, progress);
+  } catch (const UsageError& e) {
+    err << kProgram << ": " << e.what() << "\nTry '" << kProgram
+        << " --help' for more information.\n";
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": the lists do not fit in memory\n";
+  } catch (const std::exception& e) {
+    // The core's errors and our own carry finished messages.
+    err << kProgram << ": " << e.what() << '\n';
+  }
+  err.flush();
+  return kFailed;
+}
+
+}  // namespace tessarin::cli

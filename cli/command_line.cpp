@@ -1,0 +1,139 @@
+#include "command_line.h"
+
+#include <string_view>
+
+namespace tessarin::cli {
+namespace {
+
+enum class Id { kWhite, kBlack, kEncoding, kQuiet, kHelp, kVersion };
+
+struct OptionSpec {
+  Id id;
+  char short_name;  // '\0' when there is only a long name
+  std::string_view long_name;
+  bool takes_value;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {Id::kWhite, 'w', "white", true},       {Id::kBlack, 'b', "black", true},
+    {Id::kEncoding, 'e', "encoding", true}, {Id::kQuiet, 'q', "quiet", false},
+    {Id::kHelp, 'h', "help", false},        {Id::kVersion, '\0', "version", false},
+};
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name != '\0' && spec.short_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+// An exact name wins; otherwise a prefix of exactly one long name.
+const OptionSpec& FindLong(std::string_view name) {
+  const OptionSpec* match = nullptr;
+  int prefix_matches = 0;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.long_name == name) return spec;
+    if (spec.long_name.starts_with(name)) {
+      match = &spec;
+      ++prefix_matches;
+    }
+  }
+  const std::string shown = "--" + std::string(name);
+  if (prefix_matches == 0) throw UsageError("unrecognized option '" + shown + "'");
+  if (prefix_matches > 1) throw UsageError("option '" + shown + "' is ambiguous");
+  return *match;
+}
+
+void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
+  switch (spec.id) {
+    case Id::kWhite:
+      line.white_path = std::move(value);
+      break;
+    case Id::kBlack:
+      line.black_path = std::move(value);
+      break;
+    case Id::kEncoding:
+      line.encoding = std::move(value);
+      break;
+    case Id::kQuiet:
+      line.quiet = true;
+      break;
+    case Id::kHelp:
+      line.help = true;
+      break;
+    case Id::kVersion:
+      line.version = true;
+      break;
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const std::string> args) : args_(args) {}
+
+  CommandLine Parse() {
+    bool options_ended = false;
+    while (next_ < args_.size()) {
+      const std::string& arg = args_[next_++];
+      if (options_ended || arg.size() < 2 || arg[0] != '-') {
+        line_.operands.push_back(arg);
+      } else if (arg == "--") {
+        options_ended = true;
+      } else if (arg[1] == '-') {
+        ParseLong(std::string_view(arg).substr(2));
+      } else {
+        ParseShortGroup(std::string_view(arg).substr(1));
+      }
+    }
+    return std::move(line_);
+  }
+
+ private:
+  void ParseLong(std::string_view body) {
+    const std::size_t equals = body.find('=');
+    const OptionSpec& spec = FindLong(body.substr(0, equals));
+    const std::string shown = "--" + std::string(spec.long_name);
+    if (!spec.takes_value) {
+      if (equals != std::string_view::npos) {
+        throw UsageError("option '" + shown + "' doesn't allow an argument");
+      }
+      Apply(spec, {}, line_);
+    } else if (equals != std::string_view::npos) {
+      Apply(spec, std::string(body.substr(equals + 1)), line_);
+    } else {
+      if (next_ == args_.size()) throw UsageError("option '" + shown + "' requires an argument");
+      Apply(spec, args_[next_++], line_);
+    }
+  }
+
+  // "-qwFILE": flags one after another; an option with a value takes the rest
+  // of the group, or the next argument when nothing is left.
+  void ParseShortGroup(std::string_view group) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const OptionSpec* spec = FindShort(group[i]);
+      if (spec == nullptr) throw UsageError(std::string("invalid option -- '") + group[i] + "'");
+      if (!spec->takes_value) {
+        Apply(*spec, {}, line_);
+        continue;
+      }
+      if (i + 1 < group.size()) {
+        Apply(*spec, std::string(group.substr(i + 1)), line_);
+      } else if (next_ < args_.size()) {
+        Apply(*spec, args_[next_++], line_);
+      } else {
+        throw UsageError(std::string("option requires an argument -- '") + group[i] + "'");
+      }
+      return;
+    }
+  }
+
+  std::span<const std::string> args_;
+  std::size_t next_ = 0;
+  CommandLine line_;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> args) { return Parser(args).Parse(); }
+
+}  // namespace tessarin::cli

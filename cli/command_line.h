@@ -1,0 +1,40 @@
+// The command line of tessarin-check, read the way GNU tools read theirs:
+// short options ("-w FILE", "-wFILE", "-qw FILE"), long options ("--white
+// FILE", "--white=FILE", or any unambiguous prefix such as "--wh=FILE"),
+// options and operands in any order, and "--" to end the options. A lone "-"
+// is an operand.
+#ifndef TESSARIN_CLI_COMMAND_LINE_H_
+#define TESSARIN_CLI_COMMAND_LINE_H_
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessarin::cli {
+
+struct CommandLine {
+  std::vector<std::string> operands;
+  std::optional<std::string> white_path;  // -w, --white
+  std::optional<std::string> black_path;  // -b, --black
+  std::optional<std::string> encoding;    // -e, --encoding
+  bool quiet = false;                     // -q, --quiet
+  bool help = false;                      // -h, --help
+  bool version = false;                   // --version
+};
+
+// A command line that names an unknown option, lacks an option's value, or
+// gives a value to an option that takes none. what() is the message.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `args` (the arguments without the program name). When an option is
+// given twice, the last one counts. Throws UsageError.
+[[nodiscard]] CommandLine ParseCommandLine(std::span<const std::string> args);
+
+}  // namespace tessarin::cli
+
+#endif  // TESSARIN_CLI_COMMAND_LINE_H_

@@ -1,0 +1,65 @@
+// A text progress bar drawn on a terminal, for runs long enough to need one:
+//
+//   ProgressBar bar(std::cerr, settings);   // the run's clock starts here
+//   bar.SetTotal(steps);
+//   for (...) { ...; bar.Advance(); }
+//   bar.Clear();                             // also done on destruction
+//
+// Nothing is drawn until the run has lasted `delay`, and the bar is redrawn
+// at most once per `interval`, so short runs and scripts see no output.
+#ifndef TESSARIN_CLI_PROGRESS_BAR_H_
+#define TESSARIN_CLI_PROGRESS_BAR_H_
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+
+namespace tessarin::cli {
+
+struct ProgressSettings {
+  bool enabled = false;  // true only when the stream is a terminal
+  std::chrono::milliseconds delay{500};
+  std::chrono::milliseconds interval{100};
+  int columns = 80;  // the terminal's width
+};
+
+class ProgressBar {
+ public:
+  ProgressBar(std::ostream& out, const ProgressSettings& settings);
+  ~ProgressBar() { Clear(); }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Sets the number of steps that make a full bar.
+  void SetTotal(std::uint64_t total) { total_ = total; }
+
+  // Counts one step. Cheap: the clock is looked at only every few thousand
+  // steps.
+  void Advance() {
+    if ((++done_ & kStepsPerLook) == 0 && settings_.enabled) Refresh();
+  }
+
+  // Redraws the bar if it is due.
+  void Refresh();
+
+  // Removes the bar from the screen, if it was drawn.
+  void Clear();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::uint64_t kStepsPerLook = 1023;
+
+  void Draw();
+
+  std::ostream& out_;
+  ProgressSettings settings_;
+  Clock::time_point start_;
+  Clock::time_point last_draw_;
+  std::uint64_t total_ = 0;
+  std::uint64_t done_ = 0;
+  std::size_t drawn_width_ = 0;  // characters on screen, 0 when none
+};
+
+}  // namespace tessarin::cli
+
+#endif  // TESSARIN_CLI_PROGRESS_BAR_H_
