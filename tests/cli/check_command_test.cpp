@@ -1,0 +1,345 @@
+// End-to-end tests of tessarin-check, run in-process on small list files.
+#include "check_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace tessarin::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The site links to a.example over http and to b.example over https; c.test
+// is nowhere.
+constexpr std::string_view kSite = "http://shop.a.example/x\r\nhttps://b.example/\r\n";
+constexpr std::string_view kExpected = "A.example\r\nb.example\r\nc.test\r\n";
+constexpr std::string_view kWhite = "http://a.example\r\nhttp://b.example\r\n";
+constexpr std::string_view kBlack = "http://c.test\r\n";
+constexpr std::string_view kCounts = "White List: 2\nBlack List: 1\n";
+
+constexpr std::string_view kNoListFiles =
+    "tessarin-check: Не выбраны файлы списков ссылок или неверно указаны пути!\n";
+
+// `ascii` in UTF-16 little-endian, after its byte-order mark.
+std::string Utf16LeWithMark(std::string_view ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CheckCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_.Write("site.txt", kSite);
+    files_.Write("expected.txt", kExpected);
+  }
+
+  Outcome Run(const Args& args, const std::string& input = {},
+              const ProgressSettings& progress = {}) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCheck(args, in, out, err, progress);
+    return {status, out.str(), err.str()};
+  }
+
+  [[nodiscard]] std::string Site() const { return files_.Path("site.txt"); }
+  [[nodiscard]] std::string Expected() const { return files_.Path("expected.txt"); }
+  [[nodiscard]] std::string White() const { return files_.Path("white.txt"); }
+  [[nodiscard]] std::string Black() const { return files_.Path("black.txt"); }
+
+  TempFolder files_;
+};
+
+TEST_F(CheckCommandTest, SavesBothListsAndPrintsTheCounts) {
+  const Outcome result = Run({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(files_.Read("white.txt"), kWhite);
+  EXPECT_EQ(files_.Read("black.txt"), kBlack);
+  EXPECT_EQ(result.err, kCounts);
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CheckCommandTest, ExitsZeroWhenEveryEntryIsFound) {
+  // A blank expected line gives no result line and does not count as missing.
+  files_.Write("site.txt", "a.example/x\r\nwww.b.example\r\n");
+  files_.Write("expected.txt", "a.example\r\n\r\nB.example\r\n");
+  const Outcome result = Run({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(files_.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
+  EXPECT_EQ(files_.Read("black.txt"), "");
+  EXPECT_EQ(result.err, "White List: 2\nBlack List: 0\n");
+}
+
+TEST_F(CheckCommandTest, QuietPrintsNothing) {
+  const Outcome result = Run({"-q", "-e", "UTF-8", Site(), Expected()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CheckCommandTest, ReadsEitherListFromStandardInput) {
+  struct Case {
+    const char* name;
+    Args lists;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"site from stdin", {"-", Expected()}, std::string(kSite)},
+      // Standard input is decoded like a file: byte-order mark, lone LF.
+      {"expected from stdin, UTF-16LE", {Site(), "-"},
+       Utf16LeWithMark("A.example\nb.example\nc.test")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Args args = {"-e", "UTF-8", "-b", "-"};
+    args.insert(args.end(), c.lists.begin(), c.lists.end());
+    const Outcome result = Run(args, c.input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, kBlack);
+    EXPECT_EQ(result.err, kCounts);
+  }
+}
+
+TEST_F(CheckCommandTest, EncodingAppliesToReadingAndSavingAndStdoutGetsTheFileBytes) {
+  // "Пример.рф" in windows-1251, without a byte-order mark.
+  files_.Write("expected.txt", "\xCF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n");
+  const std::string black_1251 = "http://\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n";
+
+  const Outcome to_file = Run({"--encoding=cp1251", "-b", Black(), Site(), Expected()});
+  EXPECT_EQ(to_file.status, 1);
+  EXPECT_EQ(files_.Read("black.txt"), black_1251);
+
+  const Outcome to_stdout = Run({"-e", "windows-1251", "-b", "-", Site(), Expected()});
+  EXPECT_EQ(to_stdout.status, 1);
+  EXPECT_EQ(to_stdout.out, black_1251);
+
+  const Outcome in_utf8 = Run({"-e", "UTF-8", "-b", "-", Site(), Expected()});
+  EXPECT_NE(in_utf8.out, black_1251);
+}
+
+TEST_F(CheckCommandTest, RefusesMissingOrEqualPaths) {
+  const Args cases[] = {
+      {}, {Site()}, {"", Expected()}, {Site(), ""}, {Site(), Site()}, {"-", "-"},
+  };
+  for (const Args& lists : cases) {
+    SCOPED_TRACE(::testing::PrintToString(lists));
+    Args args = {"-e", "UTF-8", "-w", White()};
+    args.insert(args.end(), lists.begin(), lists.end());
+    const Outcome result = Run(args, std::string(kSite));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, kNoListFiles);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(files_.Exists("white.txt"));
+  }
+}
+
+TEST_F(CheckCommandTest, InputErrorsNameTheFileAndWriteNothing) {
+  std::filesystem::create_directory(files_.root() / "folder");
+  files_.Write("white.txt", "old\r\n");
+  const struct {
+    std::string site;
+    std::string expected;
+    std::string failing;
+  } cases[] = {
+      {files_.Path("missing.txt"), Expected(), files_.Path("missing.txt")},
+      {Site(), files_.Path("missing.txt"), files_.Path("missing.txt")},
+      {Site(), files_.Path("folder"), files_.Path("folder")},
+      {"-", files_.Path("folder"), files_.Path("folder")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site + " " + c.expected);
+    const Outcome result =
+        Run({"-e", "UTF-8", "-w", White(), "-b", "-", c.site, c.expected}, std::string(kSite));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся открыть файл \"" + c.failing + "\". ", 0),
+              0u)
+        << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(files_.Read("white.txt"), "old\r\n");
+  }
+}
+
+TEST_F(CheckCommandTest, UnknownEncodingIsAnError) {
+  const Outcome result = Run({"-e", "no-such-code-page", "-w", White(), Site(), Expected()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("tessarin-check: ", 0), 0u);
+  EXPECT_NE(result.err.find("no-such-code-page"), std::string::npos) << result.err;
+  EXPECT_FALSE(files_.Exists("white.txt"));
+}
+
+TEST_F(CheckCommandTest, UncreatableOutputIsAnError) {
+  const std::string target = files_.Path("no-folder/white.txt");
+  const Outcome result = Run({"-e", "UTF-8", "-w", target, Site(), Expected()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся создать файл \"" + target + "\". ", 0),
+            0u)
+      << result.err;
+}
+
+TEST_F(CheckCommandTest, FailedWriteLeavesTheOldFileIntact) {
+  // Enough missing entries to outgrow a 4 KiB file-size limit.
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "host" + std::to_string(i) + ".example\r\n";
+  files_.Write("expected.txt", expected);
+  files_.Write("black.txt", "old\r\n");
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    _exit(RunCheck({"-q", "-e", "UTF-8", "-b", Black(), Site(), Expected()}, in, out, err));
+  }
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 2);
+  EXPECT_EQ(files_.Read("black.txt"), "old\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(files_.root())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"black.txt", "expected.txt", "site.txt"}));
+}
+
+TEST_F(CheckCommandTest, FailedStandardOutputIsAnError) {
+  std::istringstream in;
+  std::ostream broken(nullptr);
+  std::ostringstream err;
+  EXPECT_EQ(RunCheck({"-e", "UTF-8", "-b", "-", Site(), Expected()}, in, broken, err), 2);
+  EXPECT_EQ(err.str().rfind("tessarin-check: error writing standard output", 0), 0u) << err.str();
+}
+
+TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {
+  const std::string white = White();
+  const Args cases[] = {
+      {"-w", white, Site(), Expected()},
+      {"-w" + white, Site(), Expected()},
+      {"--white", white, Site(), Expected()},
+      {"--white=" + white, Site(), Expected()},
+      {"--wh=" + white, Site(), Expected()},
+      {Site(), Expected(), "-w", white},
+      {Site(), "-qw", white, Expected()},
+      {"-w", white, "--", Site(), Expected()},
+  };
+  for (const Args& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::filesystem::remove(white);
+    Args with_encoding = args;
+    with_encoding.insert(with_encoding.begin(), "-eUTF-8");
+    const Outcome result = Run(with_encoding);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(files_.Read("white.txt"), kWhite);
+  }
+}
+
+TEST_F(CheckCommandTest, DoubleDashLetsAListNameBeginWithADash) {
+  files_.Write("-site.txt", kSite);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(files_.root());
+  const Outcome result = Run({"-e", "UTF-8", "-b", "-", "--", "-site.txt", "expected.txt"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, kBlack);
+}
+
+TEST_F(CheckCommandTest, BadCommandLinesAreUsageErrors) {
+  const struct {
+    Args args;
+    std::string message;
+  } cases[] = {
+      {{"--nope", Site(), Expected()}, "unrecognized option '--nope'"},
+      {{"-x", Site(), Expected()}, "invalid option -- 'x'"},
+      {{Site(), Expected(), "-w"}, "option requires an argument -- 'w'"},
+      {{Site(), Expected(), "--black"}, "option '--black' requires an argument"},
+      {{"--quiet=yes", Site(), Expected()}, "option '--quiet' doesn't allow an argument"},
+      {{Site(), Expected(), "third.txt"}, "extra operand 'third.txt'"},
+      {{"-w", "-", "-b", "-", Site(), Expected()},
+       "only one of --white and --black may write to standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome result = Run(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tessarin-check: " + c.message +
+                              "\nTry 'tessarin-check --help' for more information.\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(CheckCommandTest, HelpDescribesUsageAndExitStatuses) {
+  for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--he"}, Args{"-h", "x", "x"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome result = Run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST\n", 0), 0u);
+    EXPECT_NE(result.out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(CheckCommandTest, VersionIsOneLine) {
+  const Outcome result = Run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "tessarin-check (Tessarin) 1.0.0.2\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCounts) {
+  ProgressSettings terminal;
+  terminal.enabled = true;
+  terminal.delay = std::chrono::milliseconds(0);
+  terminal.interval = std::chrono::milliseconds(0);
+
+  const Outcome shown = Run({"-e", "UTF-8", Site(), Expected()}, {}, terminal);
+  EXPECT_EQ(shown.status, 1);
+  // The last drawing is the full bar (every step counted), then blanks.
+  const std::size_t counts = shown.err.rfind(kCounts);
+  ASSERT_NE(counts, std::string::npos) << shown.err;
+  EXPECT_EQ(counts + kCounts.size(), shown.err.size());
+  const std::string drawing = shown.err.substr(0, counts);
+  const std::size_t last_bar = drawing.rfind("\r[");
+  ASSERT_NE(last_bar, std::string::npos) << drawing;
+  const std::size_t end = drawing.find("] 100%", last_bar);
+  ASSERT_NE(end, std::string::npos) << drawing;
+  const std::size_t width = end + 6 - (last_bar + 1);
+  EXPECT_EQ(drawing.substr(end + 6), "\r" + std::string(width, ' ') + "\r");
+
+  const Outcome quiet = Run({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
+  EXPECT_EQ(quiet.err, "");
+
+  ProgressSettings slow = terminal;
+  slow.delay = std::chrono::hours(1);
+  EXPECT_EQ(Run({"-e", "UTF-8", Site(), Expected()}, {}, slow).err, kCounts);
+}
+
+}  // namespace
+}  // namespace tessarin::cli
