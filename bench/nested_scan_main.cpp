@@ -1,0 +1,37 @@
+// tessarin-nested-scan ENCODING SITE_LIST EXPECTED_LIST WHITE_LIST BLACK_LIST
+//
+// A whole run like the batch command's, with the straightforward nested scan
+// in place of the fast search: the yardstick that bench/compare measures the
+// batch command against. Loads both lists, normalises them, classifies and
+// saves both results.
+#include <cstdio>
+#include <exception>
+
+#include "nested_scan.h"
+#include "tessarin/code_page.h"
+#include "tessarin/link_list.h"
+#include "tessarin/normalize.h"
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s ENCODING SITE_LIST EXPECTED_LIST WHITE_LIST BLACK_LIST\n",
+                 argv[0]);
+    return 2;
+  }
+  try {
+    const tessarin::CodePage code_page(argv[1]);
+    tessarin::LinkList site, expected, white, black;
+    site.LoadFromFile(argv[2], code_page);
+    expected.LoadFromFile(argv[3], code_page);
+    const auto no_step = [] {};
+    tessarin::NormalizeList(site, no_step);
+    tessarin::NormalizeList(expected, no_step);
+    tessarin::testing::NestedScanClassify(site, expected, white, black, no_step);
+    white.SaveToFile(argv[4], code_page);
+    black.SaveToFile(argv[5], code_page);
+    return black.Count() == 0 ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    return 2;
+  }
+}
