@@ -1,0 +1,55 @@
+#include "tessarin/errors.h"
+
+#include <system_error>
+
+namespace tessarin {
+namespace {
+
+std::string AbsoluteText(const std::filesystem::path& path) {
+  std::error_code ignored;
+  const std::filesystem::path absolute =
+      path.empty() ? path : std::filesystem::absolute(path, ignored);
+  return absolute.empty() ? path.string() : absolute.string();
+}
+
+std::string_view WithoutFinalPeriod(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Lead(FileError::Kind kind) {
+  switch (kind) {
+    case FileError::Kind::kOpen:
+      return "Не удаётся открыть файл";
+    case FileError::Kind::kCreate:
+      return "Не удаётся создать файл";
+    case FileError::Kind::kWrite:
+      break;
+  }
+  return "Ошибка записи в файл";
+}
+
+}  // namespace
+
+FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
+                        std::string_view reason) {
+  std::string message(Lead(kind));
+  message += " \"";
+  message += AbsoluteText(path);
+  message += "\". ";
+  message += WithoutFinalPeriod(reason);
+  return FileError(kind, path, message);
+}
+
+FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
+                        int error_number) {
+  return MakeFileError(kind, path, std::generic_category().message(error_number));
+}
+
+CapacityError MakeCapacityError(const std::filesystem::path& path) {
+  return CapacityError("Текст файла \"" + AbsoluteText(path) +
+                       "\" превышает объём доступной памяти");
+}
+
+}  // namespace tessarin

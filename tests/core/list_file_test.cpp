@@ -1,0 +1,342 @@
+#include "tessarin/list_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tessarin/errors.h"
+#include "test_text.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::U16;
+using testing::U8;
+
+const CodePage& Cp1251() {
+  static const CodePage code_page("windows-1251");
+  return code_page;
+}
+const CodePage& Utf8() {
+  static const CodePage code_page("UTF-8");
+  return code_page;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+TEST(CodePageTest, KnowsNamesAndAliasesAndRefusesOthers) {
+  EXPECT_TRUE(CodePage("utf8").IsUtf8());
+  EXPECT_FALSE(Cp1251().IsUtf8());
+  EXPECT_EQ(CodePage("cp1251").name(), Cp1251().name());
+  EXPECT_NO_THROW(CodePage("KOI8-R"));
+  EXPECT_THROW(CodePage("no-such-encoding"), EncodingError);
+  EXPECT_THROW(CodePage(""), EncodingError);
+}
+
+TEST(DecodeListBytesTest, ChoosesTheEncodingByMarkElseTheCodePage) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const CodePage* code_page;
+    std::string text;  // the list text, UTF-8
+  } cases[] = {
+      {"plain", "a\r\nb", &Cp1251(), "a\r\nb"},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "a\r\nb\r\n", &Cp1251(), "a\r\nb\r\n"},
+      {"UTF-16LE", Bytes({0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 'b', 0}), &Utf8(), "a\r\nb"},
+      {"UTF-16BE", Bytes({0xFE, 0xFF, 0, 'a', 0, '\n', 0, 'b'}), &Utf8(), "a\r\nb"},
+      {"UTF-16LE odd byte", Bytes({0xFF, 0xFE, 'a', 0, 'b'}), &Utf8(), "a"},
+      {"UTF-16LE then NULs", Bytes({0xFF, 0xFE, 0, 0, 'a', 0}), &Utf8(), ""},
+      {"mark only", Bytes({0xFF, 0xFE}), &Utf8(), ""},
+      {"UTF-8 mark only", "\xEF\xBB\xBF", &Utf8(), ""},
+      {"UTF-16 without mark", Bytes({'a', 0, 'b', 0}), &Cp1251(), "a"},
+      {"Cyrillic UTF-8 with mark", "\xEF\xBB\xBF\xD0\x96", &Cp1251(), "Ж"},
+      {"Cyrillic UTF-8 without mark", "\xD0\x96", &Cp1251(), "Р–"},
+      {"Cyrillic 1251", "\xC6\xE4", &Cp1251(), "Жд"},
+      {"short mark", "\xEF\xBB", &Cp1251(), "п»"},
+      {"malformed UTF-8", "a\xC3", &Utf8(), "a\xEF\xBF\xBD"},
+      {"malformed after mark", "\xEF\xBB\xBF\xFF" "b", &Cp1251(), "\xEF\xBF\xBD" "b"},
+      {"lone CR and LF", "a\n\rb\rc", &Utf8(), "a\r\n\r\nb\r\nc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page));
+    EXPECT_EQ(U8(list.Text()), c.text);
+  }
+}
+
+TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    const CodePage* code_page;
+    std::string bytes;
+  } cases[] = {
+      {"ASCII", u"a\r\nb\r\n", &Cp1251(), "a\r\nb\r\n"},
+      {"empty", u"", &Cp1251(), ""},
+      {"Cyrillic", u"Жд\r\n", &Cp1251(), "\xC6\xE4\r\n"},
+      {"UTF-8 page", u"Жд✓\r\n", &Utf8(), "\xD0\x96\xD0\xB4\xE2\x9C\x93\r\n"},
+      {"not in 1251", u"Ж✓", &Cp1251(), "\xEF\xBB\xBF\xD0\x96\xE2\x9C\x93"},
+      {"no look-alikes", u"ä", &Cp1251(), "\xEF\xBB\xBF\xC3\xA4"},
+      {"lone surrogate", std::u16string(u"a") + char16_t(0xD800), &Utf8(),
+       Bytes({0xFF, 0xFE, 'a', 0, 0x00, 0xD8})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinkList list(c.text);
+    const std::string bytes = EncodeListText(list, *c.code_page);
+    EXPECT_EQ(bytes, c.bytes);
+    // Whatever was written reads back as the same text.
+    EXPECT_EQ(LinkList::FromFileText(DecodeListBytes(bytes, *c.code_page)).Text(), c.text);
+  }
+}
+
+class ListFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("tessarin-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::all, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    return folder_ / name;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+  }
+  // Names in the folder, to show that nothing (a temporary file) was left.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Runs `body` in a child process as an unprivileged user (when we are
+  // root, since root may write anything) and returns its exit status.
+  static int RunInChild(const std::function<int()>& body, bool unprivileged) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(100);
+      }
+      ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(ListFileTest, SavesAndLoadsBackTheSameList) {
+  LinkList list;
+  list.Add(u"a");
+  list.Add(u"b");
+  const fs::path path = folder_ / "out.txt";
+  list.SaveToFile(path, Cp1251());
+  EXPECT_EQ(Read(path), "a\r\nb\r\n");
+  LinkList loaded(u"old");
+  loaded.LoadFromFile(path, Cp1251());
+  EXPECT_EQ(loaded.Text(), u"a\r\nb\r\n");
+  LinkList().SaveToFile(path, Cp1251());
+  EXPECT_EQ(Read(path), "");
+}
+
+TEST_F(ListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder");
+  const std::string absolute = folder_.string();
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder_ / "missing.txt",
+       "Не удаётся открыть файл \"" + absolute + "/missing.txt\". No such file or directory"},
+      {folder_ / "folder", "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
+      {folder_ / "fifo", "Не удаётся открыть файл \"" + absolute + "/fifo\". Not a regular file"},
+      {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Not a regular file"},
+      {"", "Не удаётся открыть файл \"\". No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    LinkList list(u"kept");
+    try {
+      list.LoadFromFile(c.path, Utf8());
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
+    }
+    EXPECT_EQ(list.Text(), u"kept");
+  }
+}
+
+TEST_F(ListFileTest, RelativePathsAreNamedAbsolute) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  try {
+    LinkList().LoadFromFile("nothing here.txt", Utf8());
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Не удаётся открыть файл \"" + folder_.string() +
+                  "/nothing here.txt\". No such file or directory");
+  }
+  fs::current_path(before);
+}
+
+TEST_F(ListFileTest, SaveKeepsPermissionsAndFollowsSymbolicLinks) {
+  const fs::path target = Write("target.txt", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("target.txt", folder_ / "link.txt");
+  LinkList(u"new").SaveToFile(folder_ / "link.txt", Utf8());
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const mode_t old_mask = ::umask(022);
+  LinkList(u"x").SaveToFile(folder_ / "fresh.txt", Utf8());
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(folder_ / "fresh.txt").permissions() & fs::perms::all,
+            fs::perms(0644));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.txt", "link.txt", "target.txt"}));
+}
+
+TEST_F(ListFileTest, SaveWritesIntoDevices) {
+  EXPECT_NO_THROW(LinkList(u"x").SaveToFile("/dev/null", Utf8()));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(ListFileTest, CreateFailuresLeaveTheDiskUnchanged) {
+  fs::create_directory(folder_ / "folder");
+  const std::string absolute = folder_.string();
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder_ / "no folder" / "out.txt", "Не удаётся создать файл \"" + absolute +
+                                              "/no folder/out.txt\". No such file or directory"},
+      {folder_ / "folder", "Не удаётся создать файл \"" + absolute + "/folder\". Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      LinkList(u"x").SaveToFile(c.path, Utf8());
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.kind(), FileError::Kind::kCreate);
+    }
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"folder"});
+}
+
+TEST_F(ListFileTest, ReadOnlyTargetsAndFoldersFailToBeCreated) {
+  const fs::path read_only = Write("read-only.txt", "old");
+  fs::create_directory(folder_ / "locked");
+  const fs::path in_locked = Write("locked/list.txt", "old too");
+  fs::permissions(read_only, fs::perms(0444));
+  fs::permissions(folder_ / "locked", fs::perms(0555));
+  fs::permissions(folder_, fs::perms(0777));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(read_only.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(in_locked.c_str(), 65534, 65534), 0);
+  }
+  for (const fs::path& path : {read_only, in_locked}) {
+    SCOPED_TRACE(path);
+    const int status = RunInChild(
+        [&] {
+          try {
+            LinkList(u"new").SaveToFile(path, Utf8());
+          } catch (const FileError& error) {
+            const std::string expected = "Не удаётся создать файл \"" + path.string() +
+                                         "\". Permission denied";
+            return error.what() == expected && error.kind() == FileError::Kind::kCreate ? 0 : 1;
+          }
+          return 2;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_EQ(Read(read_only), "old");
+  EXPECT_EQ(Read(in_locked), "old too");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"locked", "read-only.txt"}));
+}
+
+TEST_F(ListFileTest, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryFile) {
+  const std::string old_content(1000, 'o');
+  const fs::path target = Write("list.txt", old_content);
+  const int status = RunInChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        LinkList big;
+        for (int i = 0; i < 1000; ++i) big.Add(u"a.long.enough.example.org");
+        try {
+          big.SaveToFile(target, Utf8());
+        } catch (const FileError& error) {
+          const std::string expected =
+              "Ошибка записи в файл \"" + target.string() + "\". File too large";
+          return error.what() == expected && error.kind() == FileError::Kind::kWrite ? 0 : 1;
+        }
+        return 2;
+      },
+      false);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(target), old_content);
+  EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"});
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(ListFileTest, AFileLargerThanMemoryExceedsCapacity) {
+  const fs::path huge = folder_ / "huge.txt";
+  { std::ofstream(huge) << "a"; }
+  fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: costs no disk
+  const int status = RunInChild(
+      [&] {
+        const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        LinkList list(u"kept");
+        try {
+          list.LoadFromFile(huge, Utf8());
+        } catch (const CapacityError& error) {
+          const std::string expected =
+              "Текст файла \"" + huge.string() + "\" превышает объём доступной памяти";
+          return error.what() == expected && list.Text() == u"kept" ? 0 : 1;
+        }
+        return 2;
+      },
+      false);
+  EXPECT_EQ(status, 0);
+}
+#endif
+
+}  // namespace
+}  // namespace tessarin

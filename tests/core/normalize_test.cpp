@@ -1,0 +1,131 @@
+#include "tessarin/normalize.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <filesystem>
+#include <random>
+
+#include "test_text.h"
+
+namespace tessarin {
+namespace {
+
+using testing::U16;
+using testing::U8;
+
+TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {
+  const struct {
+    std::u16string source, pattern, replacement, result;
+  } cases[] = {
+      {u"abcXdefXg", u"X", u"Y", u"abcYdefYg"},
+      {u"aaa", u"aa", u"b", u"ba"},
+      {u"aa", u"a", u"aa", u"aaaa"},
+      {u"abc", u"", u"x", u"abc"},
+      {u"", u"a", u"b", u""},
+      {u"abc", u"abc", u"", u""},
+      {u"hthttp://tp://x", u"http://", u"", u"http://x"},
+      {u"abc", u"d", u"e", u"abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.source) + " / " + U8(c.pattern));
+    EXPECT_EQ(ReplaceAll(c.source, c.pattern, c.replacement), c.result);
+  }
+}
+
+TEST(NormalizeLinkTest, ReducesALineToItsHost) {
+  const struct {
+    const char* line;
+    const char* normal;
+  } cases[] = {
+      {"", ""},
+      {"http://Example.COM/path/page.html", "example.com"},
+      {"HTTP://EXAMPLE.COM", "example.com"},
+      {"https://example.com/page", "example.com"},
+      {"HTTPS://Example.com", "example.com"},
+      {"ftp://example.com/file", "ftp:"},
+      {"example.com\\dir\\file", "example.com"},
+      {"\\\\server\\share", ""},
+      {"a.example;b.example", "a.example"},
+      {"a.example/x;y", "a.example"},
+      {"go.example.com/?u=http://other.example", "go.example.com"},
+      {"xhttp://y", "xy"},
+      {"xhttps://y", "xy"},
+      {"hthttp://tp://x", "http:"},  // what a removal joins is not searched again
+      {"  example.com  ", "  example.com  "},
+      {"Example.com:8080/x", "example.com:8080"},
+      {"ПРИМЕР.ИСПЫТАНИЕ/Страница", "пример.испытание"},
+      {"ΣΟΦΊΑ.example", "σοφία.example"},
+      {"/index.html", ""},
+      {"HTTP:///X", ""},
+      {"\t a.example?x=1", "\t a.example?x=1"},
+      {"𝐀.example", "𝐀.example"},  // surrogate pairs keep their code units
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(U8(NormalizeLink(U16(c.line))), c.normal);
+  }
+}
+
+// The steps written out one by one with ReplaceAll, as a second opinion on
+// the in-place version.
+std::u16string NormalizeStepByStep(std::u16string_view line) {
+  std::u16string text(line);
+  for (char16_t& unit : text) {
+    const UChar32 lower = u_tolower(unit);
+    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
+  }
+  text = ReplaceAll(text, u"http://", u"");
+  text = ReplaceAll(text, u"https://", u"");
+  text = ReplaceAll(text, u"\\", u"/");
+  text = text.substr(0, text.find(u'/'));
+  return text.substr(0, text.find(u';'));
+}
+
+TEST(NormalizeLinkTest, AgreesWithTheStepsOnRealWorldUrls) {
+  if (!std::filesystem::exists(TESSARIN_URL_INPUTS)) GTEST_SKIP() << "no " TESSARIN_URL_INPUTS;
+  const auto inputs = testing::ReadJsonStrings(TESSARIN_URL_INPUTS);
+  ASSERT_GT(inputs.size(), 500U);
+  for (const std::u16string& input : inputs) {
+    SCOPED_TRACE(U8(input));
+    const std::u16string normal = NormalizeLink(input);
+    EXPECT_EQ(normal, NormalizeStepByStep(input));
+    EXPECT_LE(normal.size(), input.size());
+  }
+}
+
+TEST(NormalizeLinkTest, AgreesWithTheStepsOnRandomSchemeFragments) {
+  const std::u16string alphabet = u"hHtTpPsS:/\\;x.Ж";
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string line(random() % 24, u' ');
+    for (char16_t& unit : line) unit = alphabet[random() % alphabet.size()];
+    SCOPED_TRACE(U8(line));
+    ASSERT_EQ(NormalizeLink(line), NormalizeStepByStep(line));
+  }
+}
+
+TEST(NormalizeListTest, RewritesLinesLeavingThoseThatNormaliseToNothing) {
+  const std::u16string tail(1000, u'Z');
+  const std::u16string long_line = u"HTTP://Long.Example" + std::u16string(4096 - 19, u'x') + tail;
+  LinkList list(u"http://A.example/x\r\n\r\n/index.html\r\nHTTP:///X\r\n" + long_line +
+                u"\r\n/" + std::u16string(5000, u'Q') + u"\r\nb.example;c\r\n");
+  int steps = 0;
+  NormalizeList(list, [&] { ++steps; });
+  EXPECT_EQ(steps, 7);
+  EXPECT_EQ(list.Count(), 7);
+  EXPECT_EQ(list.Text(), u"a.example\r\n\r\n/index.html\r\nHTTP:///X\r\nlong.example" +
+                             std::u16string(4096 - 19, u'x') + u"\r\n/" +
+                             std::u16string(5000, u'Q') + u"\r\nb.example\r\n");
+}
+
+TEST(NormalizeListTest, EmptyListCallsNoStep) {
+  LinkList list;
+  int steps = 0;
+  NormalizeList(list, [&] { ++steps; });
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(list.Text(), u"");
+}
+
+}  // namespace
+}  // namespace tessarin
