@@ -91,6 +91,7 @@ class Parser {
  private:
   void ParseLong(std::string_view body) {
     const std::size_t equals = body.find('=');
+    if (equals == 0) throw UsageError("unrecognized option '--" + std::string(body) + "'");
     const OptionSpec& spec = FindLong(body.substr(0, equals));
     const std::string shown = "--" + std::string(spec.long_name);
     if (!spec.takes_value) {

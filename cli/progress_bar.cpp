@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace tessarin::cli {
 
@@ -18,7 +19,10 @@ void ProgressBar::Refresh() {
 }
 
 void ProgressBar::Draw() {
-  // "[#########-----------]  45%", as wide as the terminal allows.
+  // "[#########-----------]  45% /", as wide as the terminal allows. The
+  // last character turns at every drawing, showing that the run goes on
+  // while the bar stands still.
+  static constexpr std::string_view kSpinner = "|/-\\";
   const std::size_t width = static_cast<std::size_t>(std::clamp(settings_.columns - 9, 10, 50));
   const std::uint64_t done = std::min(done_, total_);
   const auto filled = static_cast<std::size_t>(done * width / total_);
@@ -30,7 +34,8 @@ void ProgressBar::Draw() {
   const std::string number = std::to_string(percent);
   line.append(3 - std::min<std::size_t>(3, number.size()), ' ');
   line += number;
-  line += '%';
+  line += "% ";
+  line += kSpinner[drawings_++ % kSpinner.size()];
   out_ << line << std::flush;
   drawn_width_ = line.size() - 1;
 }

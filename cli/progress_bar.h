@@ -57,6 +57,7 @@ class ProgressBar {
   Clock::time_point last_draw_;
   std::uint64_t total_ = 0;
   std::uint64_t done_ = 0;
+  std::size_t drawings_ = 0;
   std::size_t drawn_width_ = 0;  // characters on screen, 0 when none
 };
 

@@ -328,10 +328,10 @@ TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCount
   const std::string drawing = shown.err.substr(0, counts);
   const std::size_t last_bar = drawing.rfind("\r[");
   ASSERT_NE(last_bar, std::string::npos) << drawing;
-  const std::size_t end = drawing.find("] 100%", last_bar);
-  ASSERT_NE(end, std::string::npos) << drawing;
-  const std::size_t width = end + 6 - (last_bar + 1);
-  EXPECT_EQ(drawing.substr(end + 6), "\r" + std::string(width, ' ') + "\r");
+  const std::size_t full = drawing.find("] 100% ", last_bar);
+  ASSERT_NE(full, std::string::npos) << drawing;
+  const std::size_t end = full + 8;  // after the turning mark
+  EXPECT_EQ(drawing.substr(end), "\r" + std::string(end - (last_bar + 1), ' ') + "\r");
 
   const Outcome quiet = Run({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
   EXPECT_EQ(quiet.err, "");
