@@ -1,0 +1,16 @@
+// Start-up: the application object, the main window, and the event loop
+// until the window is closed.
+#include <csignal>
+
+#include "Unit1.h"
+#include "tessarin/code_page.h"
+
+int main(int argc, char** argv) {
+  // A write beyond the file-size limit must fail like any write error and be
+  // reported, not end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  TApplication application(argc, argv);
+  TForm1 form(tessarin::CodePage::FromLocale());
+  return application.Run(form);
+}
