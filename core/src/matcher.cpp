@@ -18,8 +18,35 @@ constexpr State kNone = UINT32_MAX;
 // back to its root.
 using CharClass = std::uint16_t;
 constexpr CharClass kForeign = 0;
+// The size of the table of full transitions for the shallowest states: 1 MiB.
+constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
 // How many site lines are searched between two calls of `idle`.
 constexpr std::size_t kLinesPerIdle = 4096;
+
+// Returns the indexes of `entries` in the order of their code units. Most
+// comparisons are settled by a key made of the first four code units, which
+// lies beside the index, so that the text itself is seldom read.
+std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed(entries.size());
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      key = key << 16 | (k < entries[i].size() ? entries[i][k] : 0U);
+    }
+    keyed[i] = Keyed{key, i};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;  // a shorter entry pads with 0, the least unit
+    return entries[a.index] < entries[b.index];
+  });
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].index;
+  return order;
+}
 
 class Automaton {
  public:
@@ -27,30 +54,43 @@ class Automaton {
   // receives the state at which entries[i] ends.
   Automaton(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
 
-  // Marks every entry that occurs within `line`.
-  void Scan(std::u16string_view line);
+  // Marks every entry that occurs within some line of `site`, calling `idle`
+  // (when set) every kLinesPerIdle lines.
+  void Scan(const LinkList& site, const std::function<void()>& idle);
 
   [[nodiscard]] bool Seen(State terminal) const { return seen_[terminal] != 0; }
 
  private:
+  // States are numbered breadth-first, so the children of a state are
+  // consecutive and the shallow states, which the search visits most, lie
+  // together at the front. One node is all the search reads of a state.
+  struct Node {
+    State first_child;
+    State failure;
+    State report;             // this state if an entry ends here, else the
+                              // nearest such state on the failure chain
+    CharClass in_class;       // the class of the edge from the parent
+    std::uint16_t children;
+  };
+
   void ClassifyUnits(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
-  void LinkFailures();
+  void LinkFailures(const std::vector<State>& parent, const std::vector<std::uint8_t>& ends);
+  void FillDenseTable();
   [[nodiscard]] State Child(State state, CharClass c) const;
   [[nodiscard]] State Next(State state, CharClass c) const;
+  // Next, before the dense table exists.
+  [[nodiscard]] State Transition(State state, CharClass c) const;
   void MarkMatchesAt(State state);
 
-  std::vector<CharClass> class_of_;       // code unit -> class
-  std::size_t classes_ = 1;               // kForeign included
-  std::vector<State> root_next_;          // class -> child of the root, or kRoot
-  // Children of state s: edges first_edge_[s] .. first_edge_[s + 1] - 1,
-  // sorted by class.
-  std::vector<std::uint32_t> first_edge_;
-  std::vector<CharClass> edge_class_;
-  std::vector<State> edge_target_;
-  std::vector<State> failure_;
-  std::vector<State> output_;             // nearest terminal state on the failure chain
-  std::vector<std::uint8_t> terminal_;
+  std::vector<CharClass> class_of_;  // code unit -> class
+  std::size_t classes_ = 1;          // kForeign included
+  // The full transition table of the first dense_states_ states (the
+  // shallowest): row s, column c is Next(s, c). Deeper states go by their
+  // children and failure links until they reach a state of the table.
+  std::vector<State> dense_;
+  State dense_states_ = 0;
+  std::vector<Node> nodes_;
   std::vector<std::uint8_t> seen_;
 };
 
@@ -58,132 +98,163 @@ Automaton::Automaton(const std::vector<std::u16string_view>& entries,
                      std::vector<State>& terminal) {
   ClassifyUnits(entries);
   BuildTrie(entries, terminal);
-  LinkFailures();
-  seen_.assign(failure_.size(), 0);
+  seen_.assign(nodes_.size(), 0);
 }
 
+// Classes are numbered in code unit order, so that sorting entries by their
+// code units sorts them by their classes too.
 void Automaton::ClassifyUnits(const std::vector<std::u16string_view>& entries) {
   class_of_.assign(0x10000, kForeign);
   for (const std::u16string_view entry : entries) {
-    for (const char16_t unit : entry) {
-      if (class_of_[unit] == kForeign) class_of_[unit] = static_cast<CharClass>(classes_++);
-    }
+    for (const char16_t unit : entry) class_of_[unit] = 1;
+  }
+  for (CharClass& c : class_of_) {
+    if (c != kForeign) c = static_cast<CharClass>(classes_++);
   }
 }
 
-// Inserts the entries in sorted order, so that each new entry shares the
-// path of its longest common prefix with the one before, and the children of
-// every state come out sorted by class once the edges are grouped by parent.
+// Builds the trie level by level straight in breadth-first numbering. With
+// the entries sorted, the states at depth d are the distinct d-unit prefixes
+// in sorted order, which is the breadth-first order: an entry starts a new
+// state at depth d exactly when it shares fewer than d units with the entry
+// before it among those at least d units long.
 void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
                           std::vector<State>& terminal) {
-  std::vector<std::uint32_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0U);
-  const auto classes_less = [&](std::uint32_t a, std::uint32_t b) {
-    return std::lexicographical_compare(
-        entries[a].begin(), entries[a].end(), entries[b].begin(), entries[b].end(),
-        [&](char16_t x, char16_t y) { return class_of_[x] < class_of_[y]; });
+  const std::vector<std::uint32_t> order = SortedOrder(entries);
+  struct Active {
+    std::uint32_t index;   // into entries
+    std::uint32_t shared;  // units shared with the active entry before it
+    State state;           // the state of its prefix at the current depth
   };
-  std::sort(order.begin(), order.end(), classes_less);
+  std::vector<Active> active(order.size());
+  std::size_t total_units = 1;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::u16string_view entry = entries[order[k]];
+    const std::u16string_view before = k == 0 ? std::u16string_view() : entries[order[k - 1]];
+    const auto shared =
+        std::mismatch(entry.begin(), entry.end(), before.begin(), before.end()).first -
+        entry.begin();
+    active[k] = Active{order[k], static_cast<std::uint32_t>(shared), kRoot};
+    total_units += entry.size();
+  }
 
-  struct Edge {
-    State parent;
-    CharClass c;
-    State child;
-  };
-  std::vector<Edge> edges;
-  std::vector<State> path{kRoot};  // path[d]: state at depth d of the last entry
-  std::u16string_view previous;
-  State states = 1;
+  nodes_.reserve(total_units);
+  nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
+  std::vector<State> parent{kRoot};
+  parent.reserve(total_units);
+  std::vector<std::uint8_t> ends(1, 0);
   terminal.assign(entries.size(), kRoot);
-  for (const std::uint32_t index : order) {
-    const std::u16string_view entry = entries[index];
-    const std::size_t common = static_cast<std::size_t>(
-        std::mismatch(entry.begin(), entry.end(), previous.begin(), previous.end()).first -
-        entry.begin());
-    path.resize(common + 1);
-    for (std::size_t depth = common; depth < entry.size(); ++depth) {
-      edges.push_back(Edge{path.back(), class_of_[entry[depth]], states});
-      path.push_back(states++);
+  for (std::uint32_t depth = 1; !active.empty(); ++depth) {
+    std::size_t kept = 0;
+    std::uint32_t dropped = UINT32_MAX;  // least `shared` of the entries that ended just before
+    for (std::size_t k = 0; k < active.size(); ++k) {
+      Active a = active[k];
+      const std::u16string_view entry = entries[a.index];
+      if (k == 0 || a.shared < depth) {
+        const auto state = static_cast<State>(nodes_.size());
+        Node& from = nodes_[a.state];
+        if (from.children++ == 0) from.first_child = state;
+        nodes_.push_back(Node{0, kRoot, kNone, class_of_[entry[depth - 1]], 0});
+        parent.push_back(a.state);
+        ends.push_back(0);
+      }
+      a.state = static_cast<State>(nodes_.size() - 1);
+      if (entry.size() == depth) {
+        terminal[a.index] = a.state;
+        ends[a.state] = 1;
+        dropped = std::min(dropped, a.shared);
+      } else {
+        // What it shares with the next longer entry before it.
+        a.shared = std::min(a.shared, dropped);
+        dropped = UINT32_MAX;
+        active[kept++] = a;
+      }
     }
-    terminal[index] = path.back();
-    previous = entry;
+    active.resize(kept);
   }
-
-  first_edge_.assign(states + 1, 0);
-  for (const Edge& edge : edges) ++first_edge_[edge.parent + 1];
-  std::partial_sum(first_edge_.begin(), first_edge_.end(), first_edge_.begin());
-  edge_class_.resize(edges.size());
-  edge_target_.resize(edges.size());
-  std::vector<std::uint32_t> fill(first_edge_.begin(), first_edge_.end() - 1);
-  for (const Edge& edge : edges) {  // stable: classes stay sorted within a parent
-    const std::uint32_t slot = fill[edge.parent]++;
-    edge_class_[slot] = edge.c;
-    edge_target_[slot] = edge.child;
-  }
-  terminal_.assign(states, 0);
-  for (const State state : terminal) terminal_[state] = 1;
-
-  root_next_.assign(classes_, kRoot);
-  for (std::uint32_t e = first_edge_[kRoot]; e < first_edge_[kRoot + 1]; ++e) {
-    root_next_[edge_class_[e]] = edge_target_[e];
-  }
+  LinkFailures(parent, ends);
+  FillDenseTable();
 }
 
 State Automaton::Child(State state, CharClass c) const {
-  const auto begin = edge_class_.begin() + first_edge_[state];
-  const auto end = edge_class_.begin() + first_edge_[state + 1];
-  const auto found = end - begin <= 8 ? std::find(begin, end, c) : std::lower_bound(begin, end, c);
-  return found != end && *found == c ? edge_target_[static_cast<std::size_t>(found - edge_class_.begin())]
-                                     : kNone;
+  const Node& node = nodes_[state];
+  const Node* begin = nodes_.data() + node.first_child;
+  const Node* end = begin + node.children;
+  // Deep states mostly have one child or a few: a plain look beats a search.
+  const Node* found = node.children <= 8
+                          ? std::find_if(begin, end, [c](const Node& n) { return n.in_class == c; })
+                          : std::lower_bound(begin, end, c, [](const Node& n, CharClass wanted) {
+                              return n.in_class < wanted;
+                            });
+  return found != end && found->in_class == c ? static_cast<State>(found - nodes_.data()) : kNone;
 }
 
 // The goto-or-fail transition of the automaton.
 State Automaton::Next(State state, CharClass c) const {
-  if (c == kForeign) return kRoot;
-  while (state != kRoot) {
+  while (state >= dense_states_) {
     const State child = Child(state, c);
     if (child != kNone) return child;
-    state = failure_[state];
+    state = nodes_[state].failure;
   }
-  return root_next_[c];
+  return dense_[state * classes_ + c];
 }
 
-// Breadth-first, so that every state's failure target is finished before
-// the state's children need it.
-void Automaton::LinkFailures() {
-  const std::size_t states = first_edge_.size() - 1;
-  failure_.assign(states, kRoot);
-  output_.assign(states, kNone);
-  std::vector<State> queue;
-  queue.reserve(states);
-  queue.push_back(kRoot);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const State state = queue[head];
-    for (std::uint32_t e = first_edge_[state]; e < first_edge_[state + 1]; ++e) {
-      const State child = edge_target_[e];
-      const State failure = state == kRoot ? kRoot : Next(failure_[state], edge_class_[e]);
-      failure_[child] = failure;
-      output_[child] = terminal_[failure] ? failure : output_[failure];
-      queue.push_back(child);
+void Automaton::FillDenseTable() {
+  dense_states_ = static_cast<State>(
+      std::clamp<std::size_t>(kDenseTableEntries / classes_, 1, nodes_.size()));
+  dense_.assign(dense_states_ * classes_, kRoot);
+  for (State state = 0; state < dense_states_; ++state) {
+    // A failure target is shallower, so its row is already filled.
+    State* row = &dense_[state * classes_];
+    if (state != kRoot) {
+      std::copy_n(&dense_[nodes_[state].failure * classes_], classes_, row);
+      row[kForeign] = kRoot;
+    }
+    const Node& node = nodes_[state];
+    for (State child = node.first_child; child < node.first_child + node.children; ++child) {
+      row[nodes_[child].in_class] = child;
     }
   }
 }
 
-// Marks the entries ending at `state`. A state already seen had its whole
-// output chain marked then, so each entry is marked once in all.
-void Automaton::MarkMatchesAt(State state) {
-  if (!terminal_[state]) state = output_[state];
-  while (state != kNone && !seen_[state]) {
-    seen_[state] = 1;
-    state = output_[state];
+State Automaton::Transition(State state, CharClass c) const {
+  for (;; state = nodes_[state].failure) {
+    const State child = Child(state, c);
+    if (child != kNone || state == kRoot) return child != kNone ? child : kRoot;
   }
 }
 
-void Automaton::Scan(std::u16string_view line) {
-  State state = kRoot;
-  for (const char16_t unit : line) {
-    state = Next(state, class_of_[unit]);
-    if (state != kRoot) MarkMatchesAt(state);
+// In breadth-first order every state's parent, and so the parent's failure
+// target, is finished before the state itself.
+void Automaton::LinkFailures(const std::vector<State>& parent,
+                             const std::vector<std::uint8_t>& ends) {
+  nodes_[kRoot].report = kNone;
+  for (State state = 1; state < nodes_.size(); ++state) {
+    Node& node = nodes_[state];
+    const State from = parent[state];
+    node.failure = from == kRoot ? kRoot : Transition(nodes_[from].failure, node.in_class);
+    node.report = ends[state] ? state : nodes_[node.failure].report;
+  }
+}
+
+// Marks the entries ending at `state`. A state already seen had its whole
+// report chain marked then, so each entry is marked once in all.
+void Automaton::MarkMatchesAt(State state) {
+  for (State report = nodes_[state].report; report != kNone && !seen_[report];
+       report = nodes_[nodes_[report].failure].report) {
+    seen_[report] = 1;
+  }
+}
+
+void Automaton::Scan(const LinkList& site, const std::function<void()>& idle) {
+  const LinkList::Index count = site.Count();
+  for (LinkList::Index j = 0; j < count; ++j) {
+    State state = kRoot;
+    for (const char16_t unit : site.View(j)) {
+      state = Next(state, class_of_[unit]);
+      MarkMatchesAt(state);
+    }
+    if (idle && (j + 1) % kLinesPerIdle == 0) idle();
   }
 }
 
@@ -205,11 +276,7 @@ std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
 
   std::vector<State> terminal;
   Automaton automaton(entries, terminal);
-  const LinkList::Index site_count = site.Count();
-  for (LinkList::Index j = 0; j < site_count; ++j) {
-    automaton.Scan(site.View(j));
-    if (idle && (j + 1) % kLinesPerIdle == 0) idle();
-  }
+  automaton.Scan(site, idle);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     found[entry_line[k]] = automaton.Seen(terminal[k]);
   }
