@@ -8,10 +8,11 @@
 // to it adds a load benchmark in windows-1251. TESSARIN_BENCH_SIZES picks the
 // sizes (default "S,M,L"); sizes without files are left out.
 //
-// Every stage is checked once on its real data before it is timed. Bytes
-// processed are the bytes of the two input files for every stage that reads
-// or works on the lists, and the bytes written for the stages that save, so
-// the rates of the reading stages compare with one another directly.
+// Every stage is checked once on its real data before it is timed. Times are
+// wall-clock. Bytes processed are the bytes of the two input files for every
+// stage that reads or works on both lists (the expected file alone for
+// SearchSetup), and the bytes written for the stages that save, so the rates
+// of the reading stages compare with one another directly.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -278,6 +279,22 @@ void BM_FindExpected(benchmark::State& state, ListPair* lists) {
   CountInput(state, *lists);
 }
 
+// FindExpected against an empty site list: the part of the search that
+// depends on the expected list alone (whatever it prepares before reading
+// the site list).
+void BM_SearchSetup(benchmark::State& state, ListPair* lists) {
+  const LinkList no_site;
+  const std::vector<bool> found = FindExpected(no_site, lists->expected());
+  if (Failed(state, std::find(found.begin(), found.end(), true) == found.end()
+                        ? ""
+                        : "an entry was found in an empty site list")) {
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(FindExpected(no_site, lists->expected()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(lists->expected_bytes().size()));
+}
+
 // ClassifyLinks of the normalised lists: the search and the result lists.
 void BM_Classify(benchmark::State& state, ListPair* lists) {
   if (Failed(state, CheckClassified(*lists, lists->white(), lists->black()))) return;
@@ -441,6 +458,7 @@ void RegisterSize(const fs::path& data, const std::string& size) {
     Register("Decode", BM_Decode, lists);
     Register("Load", BM_Load, lists);
     Register("Normalise", BM_Normalise, lists);
+    Register("SearchSetup", BM_SearchSetup, lists);
     Register("FindExpected", BM_FindExpected, lists);
     Register("Classify", BM_Classify, lists);
     Register("Encode", BM_Encode, lists);
