@@ -289,7 +289,6 @@ TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
   CreateDialogs();
   SetTabOrder();
   ConnectHandlers();
-  MoveToDesktopCentre();
   FormCreate();
 }
 
@@ -427,6 +426,13 @@ void TForm1::FormCreate() {
   Label5->show();
   // Over the label: the bar covers it while it is shown.
   ProgressBar1->raise();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Centred at the first appearance, when the frame's size is known; the
+  // user's placement is kept afterwards.
+  if (!std::exchange(shown_before_, true)) MoveToDesktopCentre();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

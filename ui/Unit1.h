@@ -198,6 +198,7 @@ class TForm1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class RunGuard;
@@ -224,6 +225,7 @@ class TForm1 : public QWidget {
 
   const tessarin::CodePage code_page_;
   bool running_ = false;
+  bool shown_before_ = false;
   QPointer<QWidget> focus_before_run_;
   std::optional<QString> next_dialog_answer_;
 

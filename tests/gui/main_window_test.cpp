@@ -1,0 +1,746 @@
+// Tests of the main window, driven as a user drives it: clicks and keys on
+// the real TForm1, message boxes and file dialogs answered as they open.
+#include <QtTest>
+
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "Unit1.h"
+#include "tessarin/code_page.h"
+
+namespace {
+
+// Answers the modal windows that the code under test opens, one action per
+// window, in the order given. A window that nothing expects is closed and
+// counted, so that a test never hangs on it.
+class ModalDriver : public QObject {
+ public:
+  using Action = std::function<void(QWidget*)>;
+
+  struct Message {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QWidget* owner;
+    int button_count;
+  };
+
+  ModalDriver() {
+    qApp->installEventFilter(this);
+    connect(&timer_, &QTimer::timeout, this, &ModalDriver::Poll);
+    timer_.start(5);
+  }
+  ~ModalDriver() override { qApp->removeEventFilter(this); }
+
+  ModalDriver& Then(Action action) {
+    actions_.push_back(std::move(action));
+    return *this;
+  }
+
+  // Expects a message box: records it, lets `inspect` look at the program's
+  // state while it is open, and closes it with Enter.
+  ModalDriver& CloseMessage(std::function<void()> inspect = {}) {
+    return Then([this, inspect](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) {
+        ++unexpected;
+        modal->close();
+        return;
+      }
+      messages.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                          static_cast<int>(box->buttons().size())});
+      if (inspect) inspect();
+      QTest::keyClick(box, Qt::Key_Enter);
+    });
+  }
+
+  [[nodiscard]] bool Finished() const { return actions_.empty(); }
+
+  QList<Message> messages;
+  int unexpected = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A window that is hidden may open again (the dialogs are reused) and
+    // is then a new one to answer.
+    if (event->type() == QEvent::Hide && watched == answered_) answered_ = nullptr;
+    return false;
+  }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == answered_) return;
+    answered_ = modal;
+    if (actions_.empty()) {
+      ++unexpected;
+      modal->close();
+      return;
+    }
+    // Acted upon outside the timer's handler, so that a window the action
+    // opens in turn is answered too.
+    QTimer::singleShot(0, modal, [modal, action = actions_.takeFirst()] { action(modal); });
+  }
+
+  QTimer timer_;
+  QList<Action> actions_;
+  QPointer<QWidget> answered_;
+};
+
+// Runs `action` once, at the first moment the form handles events while a
+// processing run is in progress.
+void WhileRunning(TForm1& form, std::function<void()> action) {
+  QTimer::singleShot(0, &form, [&form, action] {
+    if (form.Running()) {
+      action();
+    } else {
+      WhileRunning(form, action);
+    }
+  });
+}
+
+// Receives the addresses that the program asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void openUrl(const QUrl& url) { opened.push_back(url); }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void errorReportText_data();
+  void errorReportText();
+  void initialWindow();
+  void tabOrderFollowsTheDesign();
+  void resizeRule_data();
+  void resizeRule();
+  void linkLabel();
+  void run_data();
+  void run();
+  void refusesMissingOrEqualPaths_data();
+  void refusesMissingOrEqualPaths();
+  void failingLoadKeepsOldResults_data();
+  void failingLoadKeepsOldResults();
+  void ignoresCommandsWhileRunning();
+  void closingDuringRunLetsItFinish();
+  void closingWhenIdleEndsTheProgram();
+  void browseFillsPathFields();
+  void saveWritesWhatTheBoxHolds();
+  void saveDialogAppendsSuffixAndAsksBeforeReplacing();
+  void cancelledDialogsChangeNothing();
+  void dropOnPathField();
+
+ private:
+  QString WriteFile(const QString& name, const QByteArray& bytes);
+  QByteArray ReadFile(const QString& path);
+  void Show();
+  void RunWith(const QString& site, const QString& expected, ModalDriver& driver);
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void MainWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  form_ = std::make_unique<TForm1>(tessarin::CodePage("UTF-8"));
+}
+
+void MainWindowTest::cleanup() {
+  form_.reset();
+  dir_.reset();
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+QString MainWindowTest::WriteFile(const QString& name, const QByteArray& bytes) {
+  const QString path = dir_->filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+QByteArray MainWindowTest::ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void MainWindowTest::Show() {
+  form_->show();
+  QApplication::setActiveWindow(form_.get());
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+// Fills the path fields and presses the processing button.
+void MainWindowTest::RunWith(const QString& site, const QString& expected, ModalDriver& driver) {
+  form_->Edit1->setText(site);
+  form_->Edit2->setText(expected);
+  // As when the user clicks: the window is active, and owns what opens.
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::errorReportText_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("report");
+  QTest::newRow("letter") << "Нет файла" << "Нет файла.";
+  QTest::newRow("full stop kept") << "Done." << "Done.";
+  QTest::newRow("mark below the full stop") << "Stop!" << "Stop!";
+  QTest::newRow("bracket below the full stop") << "(x)" << "(x)";
+  QTest::newRow("slash above the full stop") << "a/" << "a/.";
+  QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::errorReportText() {
+  QFETCH(QString, message);
+  QFETCH(QString, report);
+  QCOMPARE(ErrorReportText(message), report);
+}
+
+void MainWindowTest::initialWindow() {
+  Show();
+  TForm1& f = *form_;
+  QCOMPARE(f.windowTitle(), "Tessarin");
+  QCOMPARE(f.size(), QSize(632, 503));
+
+  const QList<QPair<QString, QString>> texts = {
+      {f.GroupBox1->title(), "Файлы списков для обработки"},
+      {f.Label1->text(), "Список внешних ссылок на сайт:"},
+      {f.Label2->text(), "Проверяемый список (ожидаемый список внешних ссылок):"},
+      {f.Label3->text(), "Ссылки, обнаруженные среди внешних ссылок сайта (White List):"},
+      {f.Label4->text(), "Ссылки, отсутствующие среди внешних ссылок сайта (Black List):"},
+      {f.Button1->text(), "Обзор..."},
+      {f.Button2->text(), "Обзор..."},
+      {f.Button3->text(), "Выполнить обработку списков ссылок »"},
+      {f.Button4->text(), "Сохранить White List"},
+      {f.Button5->text(), "Сохранить Black List"},
+      {f.Label5->text(), MakerUrl()},
+      {f.StatusBar1->PanelText(1), "Ссылок (White List) 0"},
+      {f.StatusBar1->PanelText(2), "Ссылок (Black List) 0"},
+      {f.Edit1->text(), ""},
+      {f.Edit2->text(), ""},
+      {f.Memo1->toPlainText(), ""},
+      {f.Memo2->toPlainText(), ""},
+  };
+  for (const auto& [actual, expected] : texts) QCOMPARE(actual, expected);
+
+  const QList<QPair<QWidget*, QRect>> designed = {
+      {f.Edit1, {15, 41, 505, 21}},    {f.Button1, {526, 39, 75, 25}},
+      {f.Edit2, {15, 89, 505, 21}},    {f.Button2, {526, 87, 75, 25}},
+      {f.Button3, {15, 120, 234, 26}}, {f.Button4, {320, 120, 138, 26}},
+      {f.Button5, {464, 120, 138, 26}}};
+  for (const auto& [widget, geometry] : designed) QCOMPARE(widget->geometry(), geometry);
+  QCOMPARE(f.Panel1->height(), 177);
+  QCOMPARE(f.StatusBar1->height(), 19);
+  QCOMPARE(f.StatusBar1->geometry().bottom(), f.height() - 1);
+
+  // The label and the bar sit in the status bar, the bar hidden until a run.
+  QCOMPARE(f.Label5->parentWidget(), f.StatusBar1);
+  QCOMPARE(f.Label5->pos(), QPoint(8, 3));
+  QVERIFY(f.Label5->font().underline());
+  QCOMPARE(f.ProgressBar1->parentWidget(), f.StatusBar1);
+  QCOMPARE(f.ProgressBar1->pos(), QPoint(1, 1));
+  QVERIFY(!f.ProgressBar1->isVisible());
+  QCOMPARE(f.StatusBar1->PanelWidth(1), 150);
+
+  for (TMemo* memo : {f.Memo1, f.Memo2}) {
+    QVERIFY(!memo->isReadOnly());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  }
+
+  // Centred on the desktop at its first appearance.
+  const QRect desktop = f.screen()->virtualGeometry();
+  const QRect outer = f.frameGeometry();
+  QVERIFY2(qAbs(outer.center().x() - desktop.center().x()) <= 2 &&
+               qAbs(outer.center().y() - desktop.center().y()) <= 2,
+           qPrintable(QString("window at %1,%2").arg(outer.x()).arg(outer.y())));
+
+  for (QFileDialog* dialog : {f.OpenDialog1, f.SaveDialog1}) {
+    QCOMPARE(dialog->nameFilters(), QStringList{"Текстовой файл со списком ссылок (*.txt)"});
+    QCOMPARE(dialog->parentWidget(), &f);
+  }
+  QCOMPARE(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+  QCOMPARE(f.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+  QCOMPARE(f.SaveDialog1->defaultSuffix(), "txt");
+}
+
+void MainWindowTest::tabOrderFollowsTheDesign() {
+  Show();
+  TForm1& f = *form_;
+  const QList<QWidget*> order = {f.Edit1, f.Edit2,   f.Button1, f.Button2, f.Button3,
+                                 f.Button5, f.Button4, f.Memo1,  f.Memo2,   f.Edit1};
+  QTRY_COMPARE(QApplication::focusWidget(), f.Edit1);
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), order[i]);
+  }
+}
+
+void MainWindowTest::resizeRule_data() {
+  QTest::addColumn<QSize>("outer");
+  QTest::addColumn<int>("panel0");
+  QTest::addColumn<int>("bar");
+  QTest::addColumn<int>("panel2");
+  QTest::newRow("640 x 600") << QSize(640, 600) << 320 << 317 << 185;
+  QTest::newRow("odd height truncates") << QSize(901, 701) << 581 << 578 << 235;
+  QTest::newRow("narrow: negative panel") << QSize(300, 400) << -20 << 0 << 85;
+}
+
+void MainWindowTest::resizeRule() {
+  QFETCH(QSize, outer);
+  QFETCH(int, panel0);
+  QFETCH(int, bar);
+  QFETCH(int, panel2);
+  Show();
+  TForm1& f = *form_;
+  const QSize frame = f.frameGeometry().size() - f.size();
+  f.resize(outer - frame);
+  QTRY_COMPARE(f.frameGeometry().size(), outer);
+
+  QCOMPARE(f.StatusBar1->PanelWidth(0), panel0);
+  QCOMPARE(f.ProgressBar1->width(), bar);
+  QCOMPARE(f.Panel2->height(), panel2);
+  // Panel3 takes what is left above the status bar.
+  QCOMPARE(f.Panel3->geometry().top(), 177 + panel2);
+  QCOMPARE(f.Panel3->geometry().bottom() + 1, f.StatusBar1->geometry().top());
+}
+
+void MainWindowTest::linkLabel() {
+  Show();
+  TLabel* label = form_->Label5;
+  QTest::mouseMove(label, QPoint(5, 5));
+  QTRY_VERIFY(!label->font().underline());
+  QTest::mouseMove(form_->StatusBar1, QPoint(form_->StatusBar1->width() - 40, 5));
+  QTRY_VERIFY(label->font().underline());
+
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("http", &catcher, "openUrl");
+  QDesktopServices::setUrlHandler("https", &catcher, "openUrl");
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+  QDesktopServices::unsetUrlHandler("http");
+  QDesktopServices::unsetUrlHandler("https");
+  QCOMPARE(catcher.opened, QList<QUrl>{QUrl(MakerUrl())});
+}
+
+void MainWindowTest::run_data() {
+  QTest::addColumn<QByteArray>("site");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<int>("maximum");
+  QTest::addColumn<QString>("white");
+  QTest::addColumn<QString>("black");
+  QTest::addColumn<int>("white_count");
+  QTest::addColumn<int>("black_count");
+
+  // The blank expected line gives no result but counts for progress.
+  QTest::newRow("worked example")
+      << QByteArray("http://shop.a.example/x\r\nhttps://b.example/\r\n")
+      << QByteArray("A.example\r\n\r\nb.example\r\nc.test\r\n") << 2 + 2 * 4 + 1
+      << "http://a.example\r\nhttp://b.example\r\n"
+      << "http://c.test\r\n" << 2 << 1;
+  QTest::newRow("two empty files") << QByteArray() << QByteArray() << 1 << "" << "" << 0 << 0;
+  // U+00A0 and U+2028 inside a line are characters of that line.
+  QTest::newRow("no-break space and line separator")
+      << QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example/page\n")
+      << QByteArray("x\xc2\xa0y\xe2\x80\xa8z.example\nq.example") << 1 + 2 * 2 + 1
+      << QString::fromUtf16(u"http://x\u00a0y\u2028z.example\r\n") << "http://q.example\r\n"
+      << 1 << 1;
+}
+
+void MainWindowTest::run() {
+  QFETCH(QByteArray, site);
+  QFETCH(QByteArray, expected);
+  QFETCH(int, maximum);
+  QFETCH(QString, white);
+  QFETCH(QString, black);
+  QFETCH(int, white_count);
+  QFETCH(int, black_count);
+  Show();
+  TForm1& f = *form_;
+  f.Memo1->setPlainText("old");
+  f.Button3->setFocus();
+
+  QList<int> values;
+  connect(f.ProgressBar1, &QProgressBar::valueChanged, [&values](int v) { values.push_back(v); });
+  bool bar_full = false;
+  bool busy_cursor = true;
+  bool commands_enabled = true;
+  ModalDriver driver;
+  driver.CloseMessage([&] {
+    bar_full = !f.ProgressBar1->isHidden() && f.ProgressBar1->maximum() == maximum &&
+               f.ProgressBar1->value() == maximum;
+    busy_cursor = QApplication::overrideCursor() != nullptr;
+    commands_enabled = f.Button3->isEnabled();
+  });
+  f.Edit1->setText(WriteFile("site.txt", site));
+  f.Edit2->setText(WriteFile("expected.txt", expected));
+  QTest::keyClick(f.Button3, Qt::Key_Space);
+  QTRY_VERIFY(driver.Finished());
+
+  QCOMPARE(driver.messages.size(), 1);
+  const ModalDriver::Message& message = driver.messages.front();
+  QCOMPARE(message.text, "Обработка списков ссылок выполнена!");
+  QCOMPARE(message.title, "Tessarin");
+  QCOMPARE(message.icon, QMessageBox::Information);
+  QCOMPARE(message.owner, &f);
+  QCOMPARE(message.button_count, 1);
+  // While the message is open: bar full, cursor back, still running.
+  QVERIFY(bar_full);
+  QVERIFY(!busy_cursor);
+  QVERIFY(!commands_enabled);
+
+  // Each step moves the bar by exactly one.
+  QList<int> steps;
+  for (int i = 1; i <= maximum; ++i) steps.push_back(i);
+  QCOMPARE(values.mid(values.indexOf(1)), steps);
+
+  QCOMPARE(QString::fromStdU16String(f.Memo1->Lines().Text()), white);
+  QCOMPARE(QString::fromStdU16String(f.Memo2->Lines().Text()), black);
+  QCOMPARE(f.StatusBar1->PanelText(1), QString("Ссылок (White List) %1").arg(white_count));
+  QCOMPARE(f.StatusBar1->PanelText(2), QString("Ссылок (Black List) %1").arg(black_count));
+  QVERIFY(f.ProgressBar1->isHidden());
+  for (QPushButton* button : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5}) {
+    QVERIFY(button->isEnabled());
+  }
+  for (QLineEdit* edit : {static_cast<QLineEdit*>(f.Edit1), static_cast<QLineEdit*>(f.Edit2)}) {
+    QVERIFY(!edit->isReadOnly());
+  }
+  QVERIFY(!f.Memo1->isReadOnly() && !f.Memo2->isReadOnly());
+  // The keyboard carries on from the button that started the run.
+  QCOMPARE(f.focusWidget(), f.Button3);
+}
+
+void MainWindowTest::refusesMissingOrEqualPaths_data() {
+  QTest::addColumn<QString>("site");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("both empty") << "" << "";
+  QTest::newRow("site empty") << "" << "b.txt";
+  QTest::newRow("expected empty") << "a.txt" << "";
+  QTest::newRow("equal") << "a.txt" << "a.txt";
+}
+
+void MainWindowTest::refusesMissingOrEqualPaths() {
+  QFETCH(QString, site);
+  QFETCH(QString, expected);
+  Show();
+  TForm1& f = *form_;
+  f.Memo1->setPlainText("kept");
+  bool busy_cursor = true;
+  ModalDriver driver;
+  driver.CloseMessage([&] { busy_cursor = QApplication::overrideCursor() != nullptr; });
+  RunWith(site, expected, driver);
+
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].text, "Не выбраны файлы списков ссылок или неверно указаны пути!");
+  QCOMPARE(driver.messages[0].title, "Tessarin");
+  QCOMPARE(driver.messages[0].icon, QMessageBox::Information);
+  QVERIFY(!busy_cursor);
+  QCOMPARE(f.Memo1->toPlainText(), "kept");
+  QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 0");
+  QVERIFY(!f.ProgressBar1->isVisible());
+}
+
+void MainWindowTest::failingLoadKeepsOldResults_data() {
+  QTest::addColumn<bool>("site_fails");
+  QTest::addColumn<QString>("bad_name");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("site list missing") << true << "missing.txt" << "No such file or directory";
+  QTest::newRow("expected list missing") << false << "missing.txt" << "No such file or directory";
+  QTest::newRow("expected list is a folder") << false << "folder" << "Is a directory";
+}
+
+void MainWindowTest::failingLoadKeepsOldResults() {
+  QFETCH(bool, site_fails);
+  QFETCH(QString, bad_name);
+  QFETCH(QString, reason);
+  Show();
+  TForm1& f = *form_;
+  const QString site = WriteFile("site.txt", "http://a.example/\r\n");
+  const QString expected = WriteFile("expected.txt", "a.example\r\nb.example\r\n");
+  QVERIFY(QDir(dir_->path()).mkdir("folder"));
+  const QString bad = dir_->filePath(bad_name);
+  {
+    ModalDriver first_run;
+    first_run.CloseMessage();
+    RunWith(site, expected, first_run);
+  }
+
+  bool busy_cursor = true;
+  bool commands_enabled = false;
+  ModalDriver driver;
+  driver.CloseMessage([&] {
+    busy_cursor = QApplication::overrideCursor() != nullptr;
+    commands_enabled = f.Button3->isEnabled() && !f.Edit1->isReadOnly();
+  });
+  RunWith(site_fails ? bad : site, site_fails ? expected : bad, driver);
+
+  QCOMPARE(driver.messages.size(), 1);
+  const ModalDriver::Message& report = driver.messages.front();
+  QCOMPARE(report.text, QString("Не удаётся открыть файл \"%1\". %2.").arg(bad, reason));
+  QCOMPARE(report.title, "Tessarin");
+  QCOMPARE(report.icon, QMessageBox::Critical);
+  QCOMPARE(report.owner, &f);
+  QCOMPARE(report.button_count, 1);
+  QVERIFY(!busy_cursor);
+  QVERIFY(commands_enabled);
+
+  QCOMPARE(f.Memo1->toPlainText(), "http://a.example\n");
+  QCOMPARE(f.Memo2->toPlainText(), "http://b.example\n");
+  QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 1");
+  QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) 1");
+  QVERIFY(!f.ProgressBar1->isVisible());
+}
+
+void MainWindowTest::ignoresCommandsWhileRunning() {
+  Show();
+  TForm1& f = *form_;
+  const QString site = WriteFile("site.txt", "http://a.example/\r\n");
+  const QString expected = WriteFile("expected.txt", "a.example\r\n");
+  f.Memo1->setPlainText("old");
+
+  bool busy_cursor = false;
+  bool bar_shown = false;
+  bool read_only = false;
+  WhileRunning(f, [&] {
+    busy_cursor = QApplication::overrideCursor() != nullptr &&
+                  QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    bar_shown = f.ProgressBar1->isVisible() && f.ProgressBar1->maximum() == 4;
+    // None of these may start anything: no dialog, no second run.
+    f.AnswerNextDialog(dir_->filePath("chosen.txt"));
+    for (QPushButton* button : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5}) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTest::keyClicks(f.Edit1, "typed");
+    read_only = f.Edit1->isReadOnly() && f.Edit2->isReadOnly() && f.Memo1->isReadOnly() &&
+                f.Memo2->isReadOnly();
+  });
+  ModalDriver driver;
+  driver.CloseMessage();
+  RunWith(site, expected, driver);
+  QTest::qWait(50);
+
+  QVERIFY(busy_cursor);
+  QVERIFY(bar_shown);
+  QVERIFY(read_only);
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(f.Edit1->text(), site);
+  QVERIFY(!QFile::exists(dir_->filePath("chosen.txt")));
+  // The answer nobody asked for is still waiting: no dialog ran.
+  f.Button1->click();
+  QCOMPARE(f.Edit1->text(), dir_->filePath("chosen.txt"));
+}
+
+void MainWindowTest::closingDuringRunLetsItFinish() {
+  TForm1& f = *form_;
+  // Long enough for the run to handle events again after the window closes.
+  f.Edit1->setText(WriteFile("site.txt", QByteArray("http://a.example/\r\n").repeated(200000)));
+  f.Edit2->setText(WriteFile("expected.txt", "a.example\r\n"));
+  bool bar_shown_at_message = false;
+  ModalDriver driver;
+  driver.CloseMessage([&] { bar_shown_at_message = !f.ProgressBar1->isHidden(); });
+  WhileRunning(f, [&] { f.close(); });
+  QTimer::singleShot(0, &f, [&] { QTest::mouseClick(f.Button3, Qt::LeftButton); });
+  bool timed_out = false;
+  QTimer::singleShot(10000, &f, [&] {
+    timed_out = true;
+    QCoreApplication::quit();
+  });
+
+  auto* application = static_cast<TApplication*>(qApp);
+  QCOMPARE(application->Run(f), 0);
+
+  QVERIFY(!timed_out);
+  QVERIFY(!f.isVisible());
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].text, "Обработка списков ссылок выполнена!");
+  QVERIFY(bar_shown_at_message);
+  QVERIFY(f.ProgressBar1->isHidden());
+  QCOMPARE(QString::fromStdU16String(f.Memo1->Lines().Text()), "http://a.example\r\n");
+}
+
+void MainWindowTest::closingWhenIdleEndsTheProgram() {
+  TForm1& f = *form_;
+  QTimer::singleShot(0, &f, [&] { f.close(); });
+  bool timed_out = false;
+  QTimer::singleShot(10000, &f, [&] {
+    timed_out = true;
+    QCoreApplication::quit();
+  });
+  QCOMPARE(static_cast<TApplication*>(qApp)->Run(f), 0);
+  QVERIFY(!timed_out);
+}
+
+void MainWindowTest::browseFillsPathFields() {
+  Show();
+  TForm1& f = *form_;
+  const QString site = dir_->filePath("site.txt");
+  const QString expected = dir_->filePath("not yet there.txt");
+  f.AnswerNextDialog(site);
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  QCOMPARE(f.Edit1->text(), site);
+  // The shared dialog offers the last path it returned, whichever button used it.
+  QCOMPARE(f.OpenDialog1->selectedFiles(), QStringList{site});
+
+  f.AnswerNextDialog(expected);
+  QTest::mouseClick(f.Button2, Qt::LeftButton);
+  QCOMPARE(f.Edit2->text(), expected);
+  QCOMPARE(f.Edit1->text(), site);
+  QCOMPARE(f.OpenDialog1->selectedFiles(), QStringList{expected});
+}
+
+void MainWindowTest::saveWritesWhatTheBoxHolds() {
+  Show();
+  TForm1& f = *form_;
+  ModalDriver driver;
+  driver.CloseMessage();
+  RunWith(WriteFile("site.txt", "http://x\xc2\xa0y\xe2\x80\xa8z.example/\r\n"),
+          WriteFile("expected.txt", "x\xc2\xa0y\xe2\x80\xa8z.example\r\nc.test\r\n"), driver);
+
+  // Before the first save and after it, the save dialog offers the last file.
+  const QString white = dir_->filePath("white.txt");
+  f.AnswerNextDialog(white);
+  QTest::mouseClick(f.Button4, Qt::LeftButton);
+  QCOMPARE(ReadFile(white), QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example\r\n"));
+  QCOMPARE(f.SaveDialog1->selectedFiles(), QStringList{white});
+
+  // The user's edits are saved too, and the special characters survive them.
+  f.Memo1->setFocus();
+  f.Memo1->moveCursor(QTextCursor::End);
+  QTest::keyClicks(f.Memo1, "http://e.test");
+  f.AnswerNextDialog(white);
+  QTest::mouseClick(f.Button4, Qt::LeftButton);
+  QCOMPARE(ReadFile(white),
+           QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example\r\nhttp://e.test"));
+
+  // The same name again for the Black List replaces the file.
+  f.AnswerNextDialog(white);
+  QTest::mouseClick(f.Button5, Qt::LeftButton);
+  QCOMPARE(ReadFile(white), QByteArray("http://c.test\r\n"));
+
+  // An empty box gives an empty file.
+  f.Memo2->setFocus();
+  f.Memo2->selectAll();
+  QTest::keyClick(f.Memo2, Qt::Key_Delete);
+  const QString empty = dir_->filePath("empty.txt");
+  f.AnswerNextDialog(empty);
+  QTest::mouseClick(f.Button5, Qt::LeftButton);
+  QCOMPARE(ReadFile(empty), QByteArray());
+
+  // A failed save is reported and leaves the box as it was.
+  driver.CloseMessage();
+  f.AnswerNextDialog(dir_->filePath("no folder/black.txt"));
+  QTest::mouseClick(f.Button5, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.messages.size(), 2);
+  QCOMPARE(driver.messages[1].icon, QMessageBox::Critical);
+  QVERIFY2(driver.messages[1].text.startsWith("Не удаётся создать файл"),
+           qPrintable(driver.messages[1].text));
+  QCOMPARE(f.Memo2->toPlainText(), "");
+}
+
+void MainWindowTest::saveDialogAppendsSuffixAndAsksBeforeReplacing() {
+  Show();
+  TForm1& f = *form_;
+  f.Memo1->SetLines(tessarin::LinkList(u"http://a.example\r\n"));
+  f.Memo2->SetLines(tessarin::LinkList(u"http://b.example\r\n"));
+  const QString typed = dir_->filePath("white");
+  const QString saved = typed + ".txt";
+
+  // Typing a full path without extension into the name field saves to it
+  // with ".txt".
+  ModalDriver driver;
+  driver.Then([&](QWidget* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name != nullptr);
+    name->clear();
+    QTest::keyClicks(name, typed);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  QTest::mouseClick(f.Button4, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(ReadFile(saved), QByteArray("http://a.example\r\n"));
+
+  // The Black List's save opens on that file; replacing it needs a yes.
+  QString offered;
+  driver.Then([&](QWidget* dialog) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    offered = QDir(static_cast<QFileDialog*>(dialog)->directory()).filePath(name->text());
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  driver.Then([&](QWidget* question) {
+    auto* box = qobject_cast<QMessageBox*>(question);
+    QVERIFY(box != nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  driver.Then([&](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  QTest::mouseClick(f.Button5, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(offered, saved);
+  QCOMPARE(ReadFile(saved), QByteArray("http://a.example\r\n"));
+  QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::cancelledDialogsChangeNothing() {
+  Show();
+  TForm1& f = *form_;
+  f.Edit1->setText("site.txt");
+  f.Edit2->setText("expected.txt");
+  ModalDriver driver;
+  for (int i = 0; i < 4; ++i) {
+    driver.Then([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  }
+  for (QPushButton* button : {f.Button1, f.Button2, f.Button4, f.Button5}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(f.Edit1->text(), "site.txt");
+  QCOMPARE(f.Edit2->text(), "expected.txt");
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::dropOnPathField() {
+  Show();
+  TEdit* edit = form_->Edit2;
+  edit->setText("before");
+  const QString path = dir_->filePath("dropped list.txt");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  data.setText(QUrl::fromLocalFile(path).toString());
+
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit, &drop);
+  QCOMPARE(edit->text(), path);
+}
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
