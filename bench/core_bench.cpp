@@ -176,7 +176,7 @@ std::string CheckClassified(ListPair& lists, const LinkList& white, const LinkLi
   return "";
 }
 
-std::string CheckRoundTrip(const LinkList& list, const std::string& bytes,
+std::string CheckRoundTrip(const LinkList& list, std::string_view bytes,
                            const CodePage& code_page) {
   if (LinkList::FromFileText(DecodeListBytes(bytes, code_page)) != list) {
     return "saved bytes do not read back as the list";
@@ -199,7 +199,7 @@ void CountInput(benchmark::State& state, ListPair& lists) {
 
 // Reading both files into memory: the floor under loading.
 void BM_Read(benchmark::State& state, ListPair* lists) {
-  if (Failed(state, ReadListFile(lists->site_path()) == lists->site_bytes()
+  if (Failed(state, std::string_view(ReadListFile(lists->site_path())) == lists->site_bytes()
                         ? ""
                         : "reading the site file twice gave different bytes")) {
     return;

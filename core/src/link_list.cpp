@@ -89,7 +89,7 @@ void LinkList::SetText(std::u16string_view text) {
   *this = std::move(list);
 }
 
-LinkList LinkList::FromFileText(std::u16string text) {
+LinkList LinkList::FromFileText(TextBuffer text) {
   LinkList list;
   list.pieces_.clear();
   const std::size_t end = std::min(text.find(u'\0'), text.size());
@@ -115,7 +115,7 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
   // `s` may be a view into the buffer itself, which packing would free.
   const bool aliases = s.data() >= buffer_.data() && s.data() < buffer_.data() + buffer_.size();
   if (!aliases && unused_ > 4096 && unused_ > buffer_.size() / 2) {
-    std::u16string packed;
+    TextBuffer packed;
     packed.reserve(buffer_.size() - unused_ + s.size());
     for (Span& piece : pieces_) {
       const std::size_t offset = packed.size();

@@ -41,14 +41,14 @@ void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
-std::u16string DecodeWith(const char* converter_name, std::string_view bytes) {
+TextBuffer DecodeWith(const char* converter_name, std::string_view bytes) {
   Converter converter = OpenConverter(converter_name);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter.get(), WriteReplacementCharacter, nullptr, nullptr, nullptr,
                       &status);
   // One byte never gives more than one code unit in the encodings in use;
   // the loop below grows the buffer for any that does.
-  std::u16string text(bytes.size() + 1, u'\0');
+  TextBuffer text(bytes.size() + 1, u'\0');
   const char* source = bytes.data();
   std::size_t written = 0;
   for (;;) {
@@ -64,8 +64,8 @@ std::u16string DecodeWith(const char* converter_name, std::string_view bytes) {
   return text;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
-  std::u16string text(bytes.size() / 2, u'\0');  // an odd last byte is ignored
+TextBuffer DecodeUtf16(std::string_view bytes, bool big_endian) {
+  TextBuffer text(bytes.size() / 2, u'\0');  // an odd last byte is ignored
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned first = data[2 * i];
@@ -172,7 +172,7 @@ void WriteInPlace(const fs::path& shown, const fs::path& target, std::string_vie
 
 }  // namespace
 
-std::u16string DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
+TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
   if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true);
   if (bytes.starts_with(kUtf8Mark)) return DecodeWith("UTF-8", bytes.substr(3));
@@ -186,7 +186,7 @@ std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
   return EncodeUtf16Le(text);  // lone surrogates: only UTF-16 keeps them
 }
 
-std::string ReadListFile(const fs::path& path) {
+ByteBuffer ReadListFile(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
   struct stat status {};
@@ -195,7 +195,7 @@ std::string ReadListFile(const fs::path& path) {
   if (!S_ISREG(status.st_mode)) {
     throw MakeFileError(FileError::Kind::kOpen, path, "Not a regular file");
   }
-  std::string bytes;
+  ByteBuffer bytes;
   try {
     // The size is a hint: a file may grow while it is read, and some (those
     // under /proc) report none at all.
@@ -263,7 +263,7 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
 
 void LinkList::LoadFromFile(const fs::path& path, const CodePage& code_page) {
   try {
-    std::u16string text = DecodeListBytes(ReadListFile(path), code_page);
+    TextBuffer text = DecodeListBytes(ReadListFile(path), code_page);
     *this = FromFileText(std::move(text));
   } catch (const std::bad_alloc&) {
     throw MakeCapacityError(path);

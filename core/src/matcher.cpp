@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
 
 namespace tessarin {
@@ -75,7 +76,7 @@ class Automaton {
 
   void ClassifyUnits(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
-  void LinkFailures(const std::vector<State>& parent, const std::vector<std::uint8_t>& ends);
+  void LinkFailures(const BigVector<State>& parent, const BigVector<std::uint8_t>& ends);
   void FillDenseTable();
   [[nodiscard]] State Child(State state, CharClass c) const;
   [[nodiscard]] State Next(State state, CharClass c) const;
@@ -83,15 +84,15 @@ class Automaton {
   [[nodiscard]] State Transition(State state, CharClass c) const;
   void MarkMatchesAt(State state);
 
-  std::vector<CharClass> class_of_;  // code unit -> class
+  BigVector<CharClass> class_of_;  // code unit -> class
   std::size_t classes_ = 1;          // kForeign included
   // The full transition table of the first dense_states_ states (the
   // shallowest): row s, column c is Next(s, c). Deeper states go by their
   // children and failure links until they reach a state of the table.
-  std::vector<State> dense_;
+  BigVector<State> dense_;
   State dense_states_ = 0;
-  std::vector<Node> nodes_;
-  std::vector<std::uint8_t> seen_;
+  BigVector<Node> nodes_;
+  BigVector<std::uint8_t> seen_;
 };
 
 Automaton::Automaton(const std::vector<std::u16string_view>& entries,
@@ -126,7 +127,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
     std::uint32_t shared;  // units shared with the active entry before it
     State state;           // the state of its prefix at the current depth
   };
-  std::vector<Active> active(order.size());
+  BigVector<Active> active(order.size());
   std::size_t total_units = 1;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::u16string_view entry = entries[order[k]];
@@ -140,9 +141,9 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
 
   nodes_.reserve(total_units);
   nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
-  std::vector<State> parent{kRoot};
+  BigVector<State> parent{kRoot};
   parent.reserve(total_units);
-  std::vector<std::uint8_t> ends(1, 0);
+  BigVector<std::uint8_t> ends(1, 0);
   terminal.assign(entries.size(), kRoot);
   for (std::uint32_t depth = 1; !active.empty(); ++depth) {
     std::size_t kept = 0;
@@ -226,8 +227,8 @@ State Automaton::Transition(State state, CharClass c) const {
 
 // In breadth-first order every state's parent, and so the parent's failure
 // target, is finished before the state itself.
-void Automaton::LinkFailures(const std::vector<State>& parent,
-                             const std::vector<std::uint8_t>& ends) {
+void Automaton::LinkFailures(const BigVector<State>& parent,
+                             const BigVector<std::uint8_t>& ends) {
   nodes_[kRoot].report = kNone;
   for (State state = 1; state < nodes_.size(); ++state) {
     Node& node = nodes_[state];

@@ -201,7 +201,7 @@ TEST(LinkListTest, FromFileTextBreaksAtEveryKindOfLineEnd) {
     SCOPED_TRACE(U8(c.file_text));
     EXPECT_EQ(LinkList::FromFileText(c.file_text).Text(), c.list_text);
   }
-  EXPECT_EQ(LinkList::FromFileText(u"a\rb\n").Count(), 2);
+  EXPECT_EQ(LinkList::FromFileText(std::u16string_view(u"a\rb\n")).Count(), 2);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarin/big_buffer.h"
+
 namespace tessarin {
 
 class CodePage;
@@ -86,7 +88,10 @@ class LinkList {
   // Builds a list from decoded list-file text: CR LF, a lone CR and a lone LF
   // each end a line, and the text ends at its first U+0000. Takes the buffer
   // over without copying it.
-  [[nodiscard]] static LinkList FromFileText(std::u16string text);
+  [[nodiscard]] static LinkList FromFileText(TextBuffer text);
+  [[nodiscard]] static LinkList FromFileText(std::u16string_view text) {
+    return FromFileText(TextBuffer(text));
+  }
 
   friend bool operator==(const LinkList& a, const LinkList& b) { return a.Text() == b.Text(); }
 
@@ -105,8 +110,8 @@ class LinkList {
   Span Store(std::u16string_view s);
   void Release(const Span& span);
 
-  std::u16string buffer_;
-  std::vector<Span> pieces_;    // never empty: an empty text is one empty piece
+  TextBuffer buffer_;
+  BigVector<Span> pieces_;      // never empty: an empty text is one empty piece
   std::size_t unused_ = 0;      // code units of buffer_ no piece refers to
 };
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "tessarin/big_buffer.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 
@@ -29,7 +30,7 @@ namespace tessarin {
 
 // Returns the text that the bytes of a list file hold, with its line breaks
 // as they stand (see LinkList::FromFileText for the line rules).
-[[nodiscard]] std::u16string DecodeListBytes(std::string_view bytes, const CodePage& code_page);
+[[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page);
 
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);
@@ -37,7 +38,7 @@ namespace tessarin {
 // Returns the whole content of the regular file at `path`. Throws FileError
 // (kOpen) when it cannot be opened or read, or is not a regular file (a folder,
 // a FIFO, a device), and CapacityError when it does not fit in memory.
-[[nodiscard]] std::string ReadListFile(const std::filesystem::path& path);
+[[nodiscard]] ByteBuffer ReadListFile(const std::filesystem::path& path);
 
 // Writes `bytes` as the whole content of `path`: into a new file in the same
 // folder, flushed to disk and then renamed over the target, so the old file
