@@ -96,8 +96,9 @@ QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
 // width: the system's fallback for Tahoma is often wider than Tahoma.
 void FitCaption(QPushButton* button) {
   QFont font = button->font();
-  for (int stretch = 100; stretch > 75 && button->sizeHint().width() > button->width(); stretch -= 5) {
-    font.setStretch(stretch - 5);
+  for (int stretch = 95; stretch >= 75 && button->sizeHint().width() > button->width();
+       stretch -= 5) {
+    font.setStretch(stretch);
     button->setFont(font);
   }
 }
@@ -392,11 +393,9 @@ void TForm1::CreateDialogs() {
 }
 
 void TForm1::SetTabOrder() {
-  const QWidget* const order[] = {Edit1, Edit2, Button1, Button2, Button3,
-                                  Button5, Button4, Memo1, Memo2};
-  for (std::size_t i = 1; i < std::size(order); ++i) {
-    QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
-  }
+  QWidget* const order[] = {Edit1,   Edit2,   Button1, Button2, Button3,
+                            Button5, Button4, Memo1,   Memo2};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   Edit1->setFocus();
 }
 
@@ -440,8 +439,16 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A window manager adds its frame after the window has appeared, which
+  // changes the outer size without resizing the window itself.
+  if (frameGeometry().size() != outer_size_) FormResize();
+}
+
 void TForm1::FormResize() {
   const QSize outer = frameGeometry().size();
+  outer_size_ = outer;
   // A widget cannot be less than 0 high; the other sizes pass as they are.
   Panel2->setFixedHeight(std::max(0, outer.height() / 2 - 115));
   StatusBar1->SetPanelWidth(0, outer.width() - 320);
@@ -485,8 +492,8 @@ void TForm1::Button3Click() {
   Memo4.LoadFromFile(ToPath(expected_path), code_page_);
 
   StartProgress(Memo3.Count() + 2 * Memo4.Count() + 1);
-  Memo1->SetLines({});
-  Memo2->SetLines({});
+  Memo1->SetLines(tessarin::LinkList());
+  Memo2->SetLines(tessarin::LinkList());
   HandlePendingEvents();
 
   const auto step = [this] { ProgressStep(); };

@@ -199,6 +199,7 @@ class TForm1 : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   class RunGuard;
@@ -226,6 +227,7 @@ class TForm1 : public QWidget {
   const tessarin::CodePage code_page_;
   bool running_ = false;
   bool shown_before_ = false;
+  QSize outer_size_;  // the outer size FormResize last worked from
   QPointer<QWidget> focus_before_run_;
   std::optional<QString> next_dialog_answer_;
 
