@@ -1,6 +1,10 @@
 #include "tessarin/link_list.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 namespace tessarin {
@@ -89,22 +93,48 @@ void LinkList::SetText(std::u16string_view text) {
   *this = std::move(list);
 }
 
+namespace {
+
+bool EndsLineOrText(char16_t unit) { return unit == u'\r' || unit == u'\n' || unit == u'\0'; }
+
+// Returns the position of the first CR, LF or U+0000 in text[from, end), or end.
+std::size_t FindLineEnd(const char16_t* text, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+  // Eight units at a time: most of a list is text between the breaks.
+  const __m128i cr = _mm_set1_epi16('\r');
+  const __m128i lf = _mm_set1_epi16('\n');
+  const __m128i zero = _mm_setzero_si128();
+  for (; from + 8 <= end; from += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr),
+                                                   _mm_cmpeq_epi16(units, lf)),
+                                      _mm_cmpeq_epi16(units, zero));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  while (from < end && !EndsLineOrText(text[from])) ++from;
+  return from;
+}
+
+}  // namespace
+
 LinkList LinkList::FromFileText(TextBuffer text) {
   LinkList list;
   list.pieces_.clear();
-  const std::size_t end = std::min(text.find(u'\0'), text.size());
+  const std::size_t size = text.size();
   std::size_t start = 0;
-  for (std::size_t at = 0; at < end; ++at) {
-    const char16_t unit = text[at];
-    if (unit != u'\r' && unit != u'\n') continue;
+  std::size_t at = FindLineEnd(text.data(), 0, size);
+  std::size_t used = 0;
+  for (; at < size && text[at] != u'\0'; at = FindLineEnd(text.data(), start, size)) {
     list.pieces_.push_back(Span{start, at - start});
-    if (unit == u'\r' && at + 1 < end && text[at + 1] == u'\n') ++at;
+    used += at - start;
+    if (text[at] == u'\r' && at + 1 < size && text[at + 1] == u'\n') ++at;
     start = at + 1;
   }
-  list.pieces_.push_back(Span{start, end - start});
-  std::size_t used = 0;
-  for (const Span& piece : list.pieces_) used += piece.length;
-  list.unused_ = text.size() - used;
+  list.pieces_.push_back(Span{start, at - start});  // the text ends at its first U+0000
+  used += at - start;
+  list.unused_ = size - used;
   list.buffer_ = std::move(text);
   return list;
 }

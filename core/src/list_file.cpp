@@ -11,6 +11,10 @@
 #include <new>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tessarin/errors.h"
 
 namespace tessarin {
@@ -41,11 +45,18 @@ void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
-TextBuffer DecodeWith(const char* converter_name, std::string_view bytes) {
-  Converter converter = OpenConverter(converter_name);
+// A converter to Unicode that writes U+FFFD for what does not decode.
+Converter OpenReplacingConverter(const char* name) {
+  Converter converter = OpenConverter(name);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter.get(), WriteReplacementCharacter, nullptr, nullptr, nullptr,
                       &status);
+  return converter;
+}
+
+TextBuffer DecodeWith(const char* converter_name, std::string_view bytes) {
+  Converter converter = OpenReplacingConverter(converter_name);
+  UErrorCode status = U_ZERO_ERROR;
   // One byte never gives more than one code unit in the encodings in use;
   // the loop below grows the buffer for any that does.
   TextBuffer text(bytes.size() + 1, u'\0');
@@ -61,6 +72,41 @@ TextBuffer DecodeWith(const char* converter_name, std::string_view bytes) {
     text.resize(text.size() * 2);
   }
   text.resize(written);
+  return text;
+}
+
+// UTF-8 with a fast lane for ASCII, which makes up most of a list of links.
+// The converter only sees the runs of bytes from 0x80 up; an ASCII byte is
+// never part of a longer sequence, so a sequence cut short by one decodes
+// the same in a run of its own as it would in the whole text.
+TextBuffer DecodeUtf8(std::string_view bytes) {
+  Converter converter = OpenReplacingConverter("UTF-8");
+  TextBuffer text(bytes.size(), u'\0');  // a byte never gives more than one unit
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  char16_t* out = text.data();
+  std::size_t at = 0;
+  while (at < size) {
+#if defined(__SSE2__)
+    for (; at + 16 <= size; at += 16, out += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      if (_mm_movemask_epi8(chunk) != 0) break;  // a byte from 0x80 up
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                       _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+    }
+#endif
+    for (; at < size && in[at] < 0x80; ++at) *out++ = in[at];
+    std::size_t run_end = at;
+    while (run_end < size && in[run_end] >= 0x80) ++run_end;
+    if (run_end == at) continue;
+    const char* source = bytes.data() + at;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter.get(), &out, text.data() + text.size(), &source,
+                   bytes.data() + run_end, nullptr, true, &status);
+    at = run_end;
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 
@@ -175,7 +221,8 @@ void WriteInPlace(const fs::path& shown, const fs::path& target, std::string_vie
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
   if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true);
-  if (bytes.starts_with(kUtf8Mark)) return DecodeWith("UTF-8", bytes.substr(3));
+  if (bytes.starts_with(kUtf8Mark)) return DecodeUtf8(bytes.substr(3));
+  if (code_page.IsUtf8()) return DecodeUtf8(bytes);
   return DecodeWith(code_page.name().c_str(), bytes);
 }
 

@@ -180,13 +180,10 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
 State Automaton::Child(State state, CharClass c) const {
   const Node& node = nodes_[state];
   const Node* begin = nodes_.data() + node.first_child;
+  if (node.children == 1) return begin->in_class == c ? node.first_child : kNone;  // most deep states
   const Node* end = begin + node.children;
-  // Deep states mostly have one child or a few: a plain look beats a search.
-  const Node* found = node.children <= 8
-                          ? std::find_if(begin, end, [c](const Node& n) { return n.in_class == c; })
-                          : std::lower_bound(begin, end, c, [](const Node& n, CharClass wanted) {
-                              return n.in_class < wanted;
-                            });
+  const Node* found = std::lower_bound(
+      begin, end, c, [](const Node& child, CharClass wanted) { return child.in_class < wanted; });
   return found != end && found->in_class == c ? static_cast<State>(found - nodes_.data()) : kNone;
 }
 

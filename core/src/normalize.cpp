@@ -2,45 +2,63 @@
 
 #include <unicode/uchar.h>
 
-#include <algorithm>
 #include <string>
 
 namespace tessarin {
 namespace {
 
-// Lower-cases every code unit by its simple Unicode mapping. A surrogate code
-// unit maps to itself, so the length never changes.
-void LowerCaseInPlace(std::u16string& text) {
-  for (char16_t& unit : text) {
-    if (unit < 0x80) {
-      if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + (u'a' - u'A'));
-    } else {
-      const UChar32 lower = u_tolower(unit);
-      if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
+constexpr std::u16string_view kHttp = u"http://";
+constexpr std::u16string_view kHttps = u"https://";
+
+// The simple Unicode lower-case mapping of one code unit; a surrogate code
+// unit maps to itself.
+char16_t LowerCase(char16_t unit) {
+  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+  const UChar32 lower = u_tolower(unit);
+  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+}
+
+// ReplaceAll(text, pattern, "") applied to text that arrives one code unit
+// at a time: units that may begin an occurrence are held back until the
+// occurrence is complete (and dropped) or fails (and they pass on). This is
+// exact for patterns whose first unit occurs nowhere else in them, such as
+// "http://" and "https://": an occurrence can then never begin inside a
+// partial one, so holding back the longest partial match loses none.
+class StreamingRemoval {
+ public:
+  explicit constexpr StreamingRemoval(std::u16string_view pattern) : pattern_(pattern) {}
+
+  // Takes the next unit; passes on to `next` what can no longer be part of
+  // an occurrence. `next` returns false to stop the stream.
+  template <class Next>
+  bool Feed(char16_t unit, Next&& next) {
+    if (unit == pattern_[held_]) {
+      if (++held_ == pattern_.size()) held_ = 0;
+      return true;
     }
+    if (!Flush(next)) return false;
+    if (unit == pattern_[0]) {
+      held_ = 1;
+      return true;
+    }
+    return next(unit);
   }
-}
 
-// ReplaceAll with an empty replacement, done in place: the text between
-// occurrences slides left over them.
-void RemoveAllInPlace(std::u16string& text, std::u16string_view pattern) {
-  std::size_t write = text.find(pattern);
-  if (write == std::u16string::npos) return;
-  std::size_t read = write + pattern.size();
-  for (;;) {
-    const std::size_t found = std::min(text.find(pattern, read), text.size());
-    std::char_traits<char16_t>::move(text.data() + write, text.data() + read, found - read);
-    write += found - read;
-    if (found == text.size()) break;
-    read = found + pattern.size();
+  // Passes on the units held back.
+  template <class Next>
+  bool Flush(Next&& next) {
+    const std::size_t held = held_;
+    held_ = 0;
+    for (std::size_t k = 0; k < held; ++k) {
+      if (!next(pattern_[k])) return false;
+    }
+    return true;
   }
-  text.resize(write);
-}
 
-void CutBefore(std::u16string& text, char16_t unit) {
-  const std::size_t at = text.find(unit);
-  if (at != std::u16string::npos) text.resize(at);
-}
+ private:
+  std::u16string_view pattern_;
+  std::size_t held_ = 0;
+};
 
 }  // namespace
 
@@ -59,14 +77,22 @@ std::u16string ReplaceAll(std::u16string_view source, std::u16string_view patter
   return result;
 }
 
+// The steps run as one pipeline over the line, which stops at the first
+// unit that ends the host: whatever follows it can change nothing.
 void NormalizeLinkInto(std::u16string_view line, std::u16string& out) {
-  out.assign(line);
-  LowerCaseInPlace(out);
-  RemoveAllInPlace(out, u"http://");
-  RemoveAllInPlace(out, u"https://");
-  std::replace(out.begin(), out.end(), u'\\', u'/');
-  CutBefore(out, u'/');
-  CutBefore(out, u';');
+  out.clear();
+  const auto host = [&out](char16_t unit) {
+    if (unit == u'/' || unit == u'\\' || unit == u';') return false;
+    out.push_back(unit);
+    return true;
+  };
+  StreamingRemoval without_https(kHttps);
+  const auto after_http = [&](char16_t unit) { return without_https.Feed(unit, host); };
+  StreamingRemoval without_http(kHttp);
+  for (const char16_t unit : line) {
+    if (!without_http.Feed(LowerCase(unit), after_http)) return;
+  }
+  if (without_http.Flush(after_http)) without_https.Flush(host);
 }
 
 std::u16string NormalizeLink(std::u16string_view line) {

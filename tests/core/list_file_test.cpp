@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "tessarin/errors.h"
@@ -73,6 +74,23 @@ TEST(DecodeListBytesTest, ChoosesTheEncodingByMarkElseTheCodePage) {
     SCOPED_TRACE(c.name);
     const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page));
     EXPECT_EQ(U8(list.Text()), c.text);
+  }
+}
+
+// UTF-8 decodes as ICU's own UTF-8 reader decodes it, malformed sequences
+// included, however ASCII and other bytes are mixed.
+TEST(DecodeListBytesTest, Utf8AgreesWithIcuOnRandomBytes) {
+  const std::string alphabet = "a\r\n\x7F\x80\xBF\xC2\xD0\xE0\xE2\xED\xF0\xF4\xFF";
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 40, ' ');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    if (round % 7 == 0) bytes.insert(0, std::string(random() % 40, 'x'));  // the fast lane
+    const icu::UnicodeString icu =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+    const std::u16string expected(icu.getBuffer(), static_cast<std::size_t>(icu.length()));
+    const TextBuffer decoded = DecodeListBytes(bytes, Utf8());
+    ASSERT_EQ(std::u16string_view(decoded), expected) << ::testing::PrintToString(bytes);
   }
 }
 
