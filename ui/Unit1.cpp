@@ -321,6 +321,7 @@ void TForm1::CreatePanel1() {
   for (QPushButton* button : {Button3, Button4, Button5}) FitCaption(button);
 
   Label5 = new TLabel(MakerUrl(), GroupBox1);
+  Label5->setTextFormat(Qt::PlainText);
   QFont link_font = font();
   link_font.setUnderline(true);
   Label5->setFont(link_font);
@@ -458,6 +459,7 @@ void TForm1::FormResize() {
 }
 
 void TForm1::Label5MouseMove() {
+  if (!Label5->font().underline()) return;
   QFont plain = Label5->font();
   plain.setUnderline(false);
   Label5->setFont(plain);
