@@ -401,14 +401,18 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::ConnectHandlers() {
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(Label5, &TLabel::Click, this, &TForm1::Label5Click);
-  connect(Label5, &TLabel::MouseMove, this, &TForm1::Label5MouseMove);
-  connect(Label5, &TLabel::MouseLeave, this, &TForm1::Label5MouseLeave);
+  const auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+    connect(sender, signal, this,
+            [this, handler] { TApplication::Dispatch([this, handler] { (this->*handler)(); }); });
+  };
+  bind(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  bind(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+  bind(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+  bind(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+  bind(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+  bind(Label5, &TLabel::Click, &TForm1::Label5Click);
+  bind(Label5, &TLabel::MouseMove, &TForm1::Label5MouseMove);
+  bind(Label5, &TLabel::MouseLeave, &TForm1::Label5MouseLeave);
 }
 
 void TForm1::MoveToDesktopCentre() {
@@ -614,13 +618,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+void TApplication::Dispatch(const std::function<void()>& handler) {
   try {
-    return QApplication::notify(receiver, event);
+    handler();
   } catch (const std::exception& error) {
     ShowErrorReport(QString::fromUtf8(error.what()));
   }
-  return false;
 }
 
 void TApplication::ShowErrorReport(const QString& message) {

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "tessarin/code_page.h"
@@ -246,7 +247,10 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
 
-  bool notify(QObject* receiver, QEvent* event) override;
+  // Runs an event handler. An exception that escapes it is shown in the
+  // standard error report here, before it could unwind through Qt's own
+  // frames, which are not built to pass exceptions on.
+  static void Dispatch(const std::function<void()>& handler);
 
   // Shows `form` and handles events until it has been closed and no run is
   // in progress: a run started before the window was closed finishes first,
