@@ -121,12 +121,18 @@ TextBuffer DecodeUtf16(std::string_view bytes, bool big_endian) {
   return text;
 }
 
+// Leaves every character without a mapping an error that stops the
+// conversion. ICU's own stop callback lets the default-ignorable ones (U+FEFF,
+// U+200B, the variation selectors, ...) through, dropped from the output.
+void StopAtUnmappable(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                      UConverterCallbackReason, UErrorCode*) {}
+
 // Returns the bytes of `text` in `converter_name`, or nothing when some
 // character has no exact mapping there (look-alike mappings do not count).
 std::optional<std::string> EncodeExactly(const char* converter_name, std::u16string_view text) {
   Converter converter = OpenConverter(converter_name);
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+  ucnv_setFromUCallBack(converter.get(), StopAtUnmappable, nullptr, nullptr, nullptr,
                         &status);
   ucnv_setFallback(converter.get(), false);
   std::string bytes(text.size() + 16, '\0');
@@ -154,6 +160,13 @@ std::string EncodeUtf16Le(std::u16string_view text) {
     bytes.push_back(static_cast<char>(unit >> 8));
   }
   return bytes;
+}
+
+// Returns whether `bytes` begin like a byte-order mark, which a reader would
+// take for one and drop (U+FEFF in UTF-8, "яю" in windows-1251).
+bool BeginsWithMark(std::string_view bytes) {
+  return bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
+         bytes.starts_with(kUtf8Mark);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -228,8 +241,9 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
 
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
   const std::u16string text = list.Text();
-  if (auto bytes = EncodeExactly(code_page.name().c_str(), text)) return *std::move(bytes);
-  if (auto bytes = EncodeExactly("UTF-8", text)) return std::string(kUtf8Mark) + *bytes;
+  auto bytes = EncodeExactly(code_page.name().c_str(), text);
+  if (bytes && !BeginsWithMark(*bytes)) return *std::move(bytes);
+  if ((bytes = EncodeExactly("UTF-8", text))) return std::string(kUtf8Mark) + *bytes;
   return EncodeUtf16Le(text);  // lone surrogates: only UTF-16 keeps them
 }
 

@@ -8,8 +8,9 @@
 // lone CR and a lone LF each end a line.
 //
 // Writing: the text as it stands, in the code page, without a byte-order mark.
-// When the code page cannot represent every character exactly, the text is
-// written as UTF-8 with its mark instead (or, holding lone surrogates that not
+// When the code page cannot represent every character exactly, or its bytes
+// would begin like a byte-order mark, the text is written as UTF-8 with its
+// mark instead (or, holding lone surrogates that not
 // even UTF-8 can carry, as UTF-16 little-endian with its mark), so that nothing
 // is lost and the program reads it back as it was.
 //
