@@ -32,6 +32,15 @@ std::u16string_view LinkList::View(Index i) const {
 
 void LinkList::Put(Index i, std::u16string_view s) {
   if (!HasPiece(i)) return;
+  if (const std::size_t separator = s.find(kSeparator); separator != s.npos) {
+    // The text of `s` holds a separator: it is several lines, the first in
+    // place of piece i and the others after it.
+    const std::u16string lines(s);  // `s` may point into buffer_, which Store moves
+    Put(i, std::u16string_view(lines).substr(0, separator));
+    InsertLines(static_cast<std::size_t>(i) + 1,
+                std::u16string_view(lines).substr(separator + kSeparator.size()));
+    return;
+  }
   Span& piece = pieces_[static_cast<std::size_t>(i)];
   if (s.size() <= piece.length) {
     // Rewrite in place: the line never needs more room than it had.
@@ -49,9 +58,24 @@ void LinkList::Put(Index i, std::u16string_view s) {
 void LinkList::Insert(Index i, std::u16string_view s) {
   if (i < 0) return;
   if (HasPiece(i)) {
-    pieces_.insert(pieces_.begin() + i, Store(s));
+    InsertLines(static_cast<std::size_t>(i), s);
   } else if (HasPiece(i - 1) && pieces_[static_cast<std::size_t>(i - 1)].length != 0) {
-    pieces_.push_back(Store(s));
+    InsertLines(pieces_.size(), s);
+  }
+}
+
+void LinkList::InsertLines(std::size_t at, std::u16string_view s) {
+  if (s.find(kSeparator) == s.npos) {
+    pieces_.insert(pieces_.begin() + static_cast<Index>(at), Store(s));
+    return;
+  }
+  const std::u16string lines(s);  // `s` may point into buffer_, which Store moves
+  std::u16string_view rest(lines);
+  for (;;) {
+    const std::size_t end = rest.find(kSeparator);
+    pieces_.insert(pieces_.begin() + static_cast<Index>(at++), Store(rest.substr(0, end)));
+    if (end == rest.npos) break;
+    rest.remove_prefix(end + kSeparator.size());
   }
 }
 

@@ -108,6 +108,8 @@ class LinkList {
     return std::u16string_view(buffer_).substr(pieces_[i].offset, pieces_[i].length);
   }
   Span Store(std::u16string_view s);
+  // Inserts the lines of `s` (split at each CR LF) as pieces from index `at`.
+  void InsertLines(std::size_t at, std::u16string_view s);
   void Release(const Span& span);
 
   TextBuffer buffer_;
