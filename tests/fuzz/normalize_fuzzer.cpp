@@ -1,0 +1,112 @@
+// NormalizeLink, ReplaceAll and NormalizeList on arbitrary UTF-16, each
+// against a step-by-step model: ReplaceAll against its algorithm followed
+// literally (result, rest and head), NormalizeLink against the plain sequence
+// of lower-casing, ReplaceAll calls and cuts, and NormalizeList against a
+// line-by-line rewrite of the text.
+//
+// Input: a byte for the pattern's length, a byte for the replacement's, then
+// units for the pattern, the replacement and the source. A byte below 0x80 is
+// that ASCII character; 0x80 to 0xEF pick a unit from a small alphabet of
+// cased letters and surrogates; a byte from 0xF0 up is followed by two bytes
+// of any unit at all.
+#include <unicode/uchar.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "tessarin/link_list.h"
+#include "tessarin/normalize.h"
+
+namespace tessarin::fuzz {
+namespace {
+
+constexpr std::u16string_view kAlphabet = u"ЖжİKΣς\xD800\xDC00";
+
+std::u16string TakeUnits(FuzzInput& input, std::size_t count) {
+  std::u16string units;
+  while (units.size() < count && !input.empty()) {
+    const std::uint8_t byte = input.Byte();
+    if (byte < 0x80) {
+      units += static_cast<char16_t>(byte);
+    } else {
+      units += byte < 0xF0 ? kAlphabet[byte % kAlphabet.size()] : input.Unit();
+    }
+  }
+  return units;
+}
+
+std::u16string LiteralReplaceAll(std::u16string_view source, std::u16string_view pattern,
+                                 std::u16string_view replacement) {
+  std::u16string result(source);
+  std::u16string rest(source);
+  std::size_t p;
+  while (!pattern.empty() && (p = rest.find(pattern)) != std::u16string::npos) {
+    rest = rest.substr(p);
+    const std::u16string head = result.substr(0, result.size() - rest.size());
+    rest = rest.substr(pattern.size());
+    result = head + std::u16string(replacement) + rest;
+  }
+  return result;
+}
+
+std::u16string StepByStepNormalize(std::u16string_view line) {
+  std::u16string text(line);
+  for (char16_t& unit : text) {
+    const UChar32 lower = u_tolower(unit);
+    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
+  }
+  text = ReplaceAll(text, u"http://", u"");
+  text = ReplaceAll(text, u"https://", u"");
+  text = ReplaceAll(text, u"\\", u"/");
+  text = text.substr(0, text.find(u'/'));
+  return text.substr(0, text.find(u';'));
+}
+
+// Rewrites each line of a text in turn, as NormalizeList does, on the text
+// itself: the count taken once, each line read cut to the 4096 units Get
+// gives, and a line whose normal form is empty left as it was.
+std::u16string NormalizeText(std::u16string text) {
+  const LinkList::Index count = LinkList(text).Count();
+  for (LinkList::Index i = 0; i < count; ++i) {
+    std::size_t start = 0;
+    for (LinkList::Index k = 0; k < i; ++k) start = text.find(u"\r\n", start) + 2;
+    const std::size_t end = std::min(text.find(u"\r\n", start), text.size());
+    const std::u16string line = text.substr(start, std::min<std::size_t>(end - start, 4096));
+    const std::u16string normal = StepByStepNormalize(line);
+    if (!normal.empty()) text.replace(start, end - start, normal);
+  }
+  return text;
+}
+
+}  // namespace
+}  // namespace tessarin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessarin;
+  fuzz::FuzzInput input(data, size);
+  const std::size_t pattern_size = input.Byte() % 10;
+  const std::size_t replacement_size = input.Byte() % 10;
+  const std::u16string pattern = fuzz::TakeUnits(input, pattern_size);
+  const std::u16string replacement = fuzz::TakeUnits(input, replacement_size);
+  const std::u16string source = fuzz::TakeUnits(input, SIZE_MAX);
+
+  FUZZ_CHECK(ReplaceAll(source, pattern, replacement) ==
+             fuzz::LiteralReplaceAll(source, pattern, replacement));
+
+  const std::u16string normal = NormalizeLink(source);
+  FUZZ_CHECK(normal == fuzz::StepByStepNormalize(source));
+  std::u16string reused = pattern + replacement;  // storage with something in it
+  NormalizeLinkInto(source, reused);
+  FUZZ_CHECK(reused == normal);
+
+  LinkList list(source);
+  const LinkList::Index count = list.Count();
+  LinkList::Index steps = 0;
+  NormalizeList(list, [&] { ++steps; });
+  FUZZ_CHECK(steps == count);
+  FUZZ_CHECK(list.Text() == fuzz::NormalizeText(source));
+  return 0;
+}

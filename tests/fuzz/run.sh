@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, the core instrumented too) into build-fuzz/ and
+# runs each one for a while.
+#
+#   tests/fuzz/run.sh [SECONDS [TARGET...]]
+#
+# SECONDS: how long each target runs (default 25); 0 runs each over its corpus
+# once. TARGET: load_list, normalize, link_list, classify (default: all).
+# For a long session on a shared machine: nice -n 10 tests/fuzz/run.sh 3600
+#
+# Inputs that reach new code collect in build-fuzz/corpus/TARGET and carry
+# over to the next run. An input that fails a check or trips a sanitizer is
+# saved as build-fuzz/artifacts/TARGET-crash-*; once the fault is mended, copy
+# it into tests/fuzz/corpus/TARGET/ under a name that says what it shows, so
+# every build replays it. Exits non-zero when any target failed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build-fuzz"
+seconds=${1:-25}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(load_list normalize link_list classify)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  -DTESSARIN_SANITIZE=ON -DTESSARIN_FUZZ=ON \
+  -DTESSARIN_BUILD_GUI=OFF -DTESSARIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target tessarin_fuzzers
+
+if [ "$seconds" -gt 0 ]; then length=(-max_total_time="$seconds"); else length=(-runs=0); fi
+mkdir -p "$build/artifacts" "$build/logs"
+status=0
+for target in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$target"
+  log="$build/logs/$target.log"
+  if "$build/bin/fuzz_$target" "${length[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      "$build/corpus/$target" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    corpus=$(ls "$build/corpus/$target" | wc -l)
+    echo "fuzz_$target: passed, ${runs:-?} executions, $corpus inputs in its working corpus"
+  else
+    echo "fuzz_$target: FAILED (log: $log)"
+    tail -n 60 "$log"
+    status=1
+  fi
+done
+exit $status
