@@ -1,0 +1,375 @@
+// Hostile inputs and failing outputs for tessarin-check: whatever it is given,
+// it either gives the right result or stops with status 2 and one message that
+// names the file and the reason, and it never leaves a result file changed,
+// half-written or accompanied by a temporary file.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_command.h"
+#include "temp_folder.h"
+#include "tessarin/code_page.h"
+#include "tessarin/link_list.h"
+
+namespace tessarin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using namespace std::string_literals;
+
+constexpr std::string_view kOpenError = "tessarin-check: Не удаётся открыть файл \"";
+constexpr std::string_view kCreateError = "tessarin-check: Не удаётся создать файл \"";
+constexpr std::string_view kWriteError = "tessarin-check: Ошибка записи в файл \"";
+constexpr uid_t kNobody = 65534;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunHere(const Args& args) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunCheck(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Gives up root, so that permissions apply; a no-op for other users.
+void BecomeUnprivileged() {
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+    ::_exit(100);
+  }
+}
+
+// Runs the command in a child process after `prepare` (which may give up
+// root or lower a limit), so that nothing it changes reaches the tests.
+Outcome RunInChild(const Args& args, const std::function<void()>& prepare) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    prepare();
+    const Outcome outcome = RunHere(args);
+    const std::string report = outcome.out + '\0' + outcome.err;
+    const bool sent = ::write(pipe_ends[1], report.data(), report.size()) ==
+                      static_cast<ssize_t>(report.size());
+    ::_exit(sent ? outcome.status : 101);
+  }
+  ::close(pipe_ends[1]);
+  std::string report;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+    report.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 200 + WTERMSIG(wait_status);
+  const std::size_t split = report.find('\0');
+  outcome.out = report.substr(0, split);
+  if (split != std::string::npos) outcome.err = report.substr(split + 1);
+  return outcome;
+}
+
+class BadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Readable by the unprivileged user that some cases run as.
+    fs::permissions(files_.root(), fs::perms(0755));
+    files_.Write("site.txt", "http://a.example/\r\nx.test\r\n");
+    files_.Write("expected.txt", "a.example\r\nb.example\r\n");
+    files_.Write("white.txt", "old white\r\n");
+    files_.Write("black.txt", "old black\r\n");
+  }
+
+  // Every file below the folder with its content, and every folder: shows
+  // that a run changed nothing and left nothing behind.
+  [[nodiscard]] std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(files_.root())) {
+      const std::string name = fs::relative(entry.path(), files_.root()).string();
+      if (entry.is_symlink()) {
+        entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        entries[name] = file ? std::string(std::istreambuf_iterator<char>(file), {})
+                             : "(unreadable)";
+      } else {
+        entries[name] = "(not a regular file)";
+      }
+    }
+    return entries;
+  }
+
+  [[nodiscard]] std::string Path(std::string_view name) const { return files_.Path(name); }
+
+  TempFolder files_;
+};
+
+TEST_F(BadInputTest, UnreadableInputsAreNamedWithTheReasonAndNothingIsWritten) {
+  const struct {
+    const char* name;
+    std::function<std::string()> make;  // returns the input's path
+    std::string reason;
+    bool unprivileged = false;
+  } cases[] = {
+      {"folder", [&] { fs::create_directory(Path("folder")); return Path("folder"); },
+       "Is a directory"},
+      {"FIFO, which would never end",
+       [&] { ::mkfifo(Path("fifo").c_str(), 0644); return Path("fifo"); }, "Not a regular file"},
+      {"endless device", [] { return std::string("/dev/zero"); }, "Not a regular file"},
+      {"socket",
+       [&] {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         Path("socket").copy(address.sun_path, sizeof address.sun_path - 1);
+         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ::close(fd);
+         return Path("socket");
+       },
+       "No such device or address"},
+      {"no read permission",
+       [&] {
+         files_.Write("secret.txt", "a.example\r\n");
+         fs::permissions(Path("secret.txt"), fs::perms::none);
+         return Path("secret.txt");
+       },
+       "Permission denied", true},
+      {"dangling symbolic link",
+       [&] { fs::create_symlink("gone.txt", Path("link.txt")); return Path("link.txt"); },
+       "No such file or directory"},
+      {"missing, odd name",
+       [&] { return Path("-- \"Список\" 'ссылок'.txt"); }, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.make();
+    const auto before = Snapshot();
+    for (const Args& lists : {Args{input, Path("expected.txt")}, Args{Path("site.txt"), input}}) {
+      const Args args = {"-e", "UTF-8", "-w", Path("white.txt"), "-b", Path("black.txt"),
+                         "--", lists[0], lists[1]};
+      const Outcome result =
+          c.unprivileged ? RunInChild(args, BecomeUnprivileged) : RunHere(args);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, std::string(kOpenError) + input + "\". " + c.reason + "\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+}
+
+TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
+  // Each runs from inside the folder with relative names, so that a name
+  // with leading dashes reaches the command as it stands.
+  const struct {
+    std::string site;
+    std::string white;
+  } cases[] = {
+      {"with space.txt", "white list.txt"},
+      {"q\"uote's.txt", "wh\"ite's.txt"},
+      {"-site.txt", "-white.txt"},
+      {"--site.txt", "--white=.txt"},
+      {"Сайт.txt", "Белый список.txt"},
+      {"line\nbreak.txt", "tab\there.txt"},
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(files_.root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    files_.Write(c.site, "http://a.example/\r\n");
+    const Outcome found = RunHere({"-q", "-e", "UTF-8", "-w", c.white, "--", c.site, "expected.txt"});
+    EXPECT_EQ(found.status, 1) << found.err;
+    EXPECT_EQ(files_.Read(c.white), "http://a.example\r\n");
+
+    fs::remove(c.site);
+    const Outcome missing = RunHere({"-e", "UTF-8", "--", c.site, "expected.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              std::string(kOpenError) + Path(c.site) + "\". No such file or directory\n");
+  }
+  fs::current_path(before);
+}
+
+TEST_F(BadInputTest, StrangeContentGivesTheRightResult) {
+  const std::string long_a(10'000'000, 'a');
+  const std::string long_b(10'000'000, 'b');
+  std::string million_empty_lines;
+  for (int i = 0; i < 1'000'000; ++i) million_empty_lines += "\r\n";
+  std::ifstream executable_file(TESSARIN_CHECK_EXECUTABLE, std::ios::binary);
+  const std::string executable{std::istreambuf_iterator<char>(executable_file),
+                               std::istreambuf_iterator<char>()};
+  // The text ends at the first NUL byte: the ELF mark and a few control
+  // bytes, which normalisation leaves as they are apart from lower-casing.
+  const std::string executable_text = executable.substr(0, executable.find('\0'));
+  ASSERT_EQ(executable_text.substr(0, 4), "\x7F" "ELF");
+  for (const char byte : executable_text.substr(4)) ASSERT_LT(byte, ' ');
+  const std::string executable_entry = "\x7F" "elf" + executable_text.substr(4);
+  const struct {
+    const char* name;
+    std::string site;
+    std::string expected;
+    std::string white;
+    std::string black;
+  } cases[] = {
+      // Lines are read no further than 4096 units: the site line's "b" and
+      // all but 4096 units of the expected line play no part.
+      {"10 million units in a line", long_a + "b", "AAB\r\n" + long_b, "",
+       "http://aab\r\nhttp://" + std::string(4096, 'b') + "\r\n"},
+      {"a million empty lines", million_empty_lines, million_empty_lines, "", ""},
+      {"NULs first", "\0\0x.test"s, "\0a.example\r\n"s, "", ""},
+      {"an executable as the site", executable, "ELF\r\n", "http://elf\r\n", ""},
+      {"an executable as the expected list", "x.test", executable, "",
+       "http://" + executable_entry + "\r\n"},
+      {"UTF-16 with an odd byte count", "x.test", "\xFF\xFE" "a\0.\0t\0"s, "",
+       "http://a.t\r\n"},
+      {"UTF-16 mark only", "\xFE\xFF", "\xFF\xFE", "", ""},
+      {"UTF-16 big-endian mark, then the little-endian one", "x.test", "\xFE\xFF\xFF\xFE", "",
+       "http://\xEF\xBF\xBE\r\n"},
+      {"UTF-8 marks", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n\xFF\xFE", "",
+       "http://\xEF\xBB\xBF\r\nhttp://\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"invalid UTF-8", "bad\xEF\xBF\xBD(x", "Bad\xC3(\r\nok\xFF.example\r\n",
+       "http://bad\xEF\xBF\xBD(\r\n", "http://ok\xEF\xBF\xBD.example\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.Write("site.txt", c.site);
+    files_.Write("expected.txt", c.expected);
+    // No encoding named: the locale's, UTF-8.
+    const Outcome result = RunInChild(
+        {"-q", "-w", Path("white.txt"), "-b", Path("black.txt"), Path("site.txt"),
+         Path("expected.txt")},
+        [] { ::setenv("LC_ALL", "C.UTF-8", 1); });
+    EXPECT_EQ(result.status, c.black.empty() ? 0 : 1) << result.err;
+    EXPECT_EQ(files_.Read("white.txt"), c.white);
+    EXPECT_EQ(files_.Read("black.txt"), c.black);
+  }
+}
+
+TEST_F(BadInputTest, RandomBytesGiveListsThatMatchTheCounts) {
+  std::mt19937 random(20240601);
+  // Mostly any byte, with line breaks and letters often enough to make lines
+  // and matches.
+  const auto random_bytes = [&random] {
+    std::string bytes(1 + random() % 8192, '\0');
+    for (char& byte : bytes) {
+      const unsigned value = random() % 512;
+      byte = static_cast<char>(value < 256 ? value : value < 300 ? '\n' : 'a' + value % 3);
+    }
+    return bytes;
+  };
+  for (const char* encoding : {"UTF-8", "windows-1251", "GB18030"}) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(std::string(encoding) + " round " + std::to_string(round));
+      files_.Write("site.txt", random_bytes());
+      files_.Write("expected.txt", random_bytes());
+      const Outcome result = RunHere({"-e", encoding, "-w", Path("white.txt"), "-b",
+                                  Path("black.txt"), Path("site.txt"), Path("expected.txt")});
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << result.err;
+      // What was saved reads back as the lists that were counted.
+      LinkList white;
+      LinkList black;
+      white.LoadFromFile(Path("white.txt"), CodePage(encoding));
+      black.LoadFromFile(Path("black.txt"), CodePage(encoding));
+      EXPECT_EQ(result.err, "White List: " + std::to_string(white.Count()) +
+                                "\nBlack List: " + std::to_string(black.Count()) + "\n");
+      EXPECT_EQ(result.status, black.Count() == 0 ? 0 : 1);
+    }
+  }
+}
+
+TEST_F(BadInputTest, FailedSavesLeaveTheOldFileAndNothingElse) {
+  // Enough missing entries to outgrow a 4 KiB file-size limit.
+  std::string expected;
+  for (int i = 0; i < 500; ++i) expected += "host" + std::to_string(i) + ".example\r\n";
+  files_.Write("expected.txt", expected);
+  fs::create_directory(Path("folder"));
+  fs::create_directory(Path("locked"));
+  files_.Write("locked/black.txt", "old locked black\r\n");
+  fs::permissions(Path("locked/black.txt"), fs::perms(0666));
+  fs::permissions(Path("locked"), fs::perms(0555));
+  fs::permissions(Path("black.txt"), fs::perms(0444));
+  files_.Write("writable.txt", "old writable\r\n");
+
+  const auto limit_file_size = [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program does: a write error, not death
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const struct {
+    const char* name;
+    std::string target;
+    std::function<void()> prepare;
+    std::string_view lead;
+    std::string reason;
+  } cases[] = {
+      {"missing folder", Path("no folder/black.txt"), [] {}, kCreateError,
+       "No such file or directory"},
+      {"target is a folder", Path("folder"), [] {}, kCreateError, "Is a directory"},
+      {"read-only file", Path("black.txt"), BecomeUnprivileged, kCreateError,
+       "Permission denied"},
+      {"read-only folder", Path("locked/black.txt"), BecomeUnprivileged, kCreateError,
+       "Permission denied"},
+      {"file-size limit reached mid-write", Path("writable.txt"), limit_file_size, kWriteError,
+       "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = Snapshot();
+    const Outcome result = RunInChild(
+        {"-e", "UTF-8", "-b", c.target, Path("site.txt"), Path("expected.txt")}, c.prepare);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string(c.lead) + c.target + "\". " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  fs::permissions(Path("locked"), fs::perms(0755));
+}
+
+// AddressSanitizer reserves terabytes of address space for itself, so no
+// address-space limit can stand in for a small memory there.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(BadInputTest, AListLargerThanMemoryExceedsCapacity) {
+  {
+    std::ofstream huge(Path("huge.txt"));
+  }
+  fs::resize_file(Path("huge.txt"), std::uintmax_t{1} << 30);  // sparse: costs no disk
+  const auto before = Snapshot();
+  const Outcome result = RunInChild(
+      {"-e", "UTF-8", "-b", Path("black.txt"), Path("huge.txt"), Path("expected.txt")}, [] {
+        const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+      });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "tessarin-check: Текст файла \"" + Path("huge.txt") +
+                            "\" превышает объём доступной памяти\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+#endif
+
+}  // namespace
+}  // namespace tessarin::cli
