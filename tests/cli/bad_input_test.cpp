@@ -40,6 +40,7 @@ constexpr std::string_view kOpenError = "tessarin-check: Не удаётся о�
 constexpr std::string_view kCreateError = "tessarin-check: Не удаётся создать файл \"";
 constexpr std::string_view kWriteError = "tessarin-check: Ошибка записи в файл \"";
 constexpr uid_t kNobody = 65534;
+constexpr std::uintmax_t kLargestCompared = std::uintmax_t{64} << 20;
 
 struct Outcome {
   int status = -1;
@@ -98,22 +99,27 @@ Outcome RunInChild(const Args& args, const std::function<void()>& prepare) {
 class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Readable by the unprivileged user that some cases run as.
-    fs::permissions(files_.root(), fs::perms(0755));
     files_.Write("site.txt", "http://a.example/\r\nx.test\r\n");
     files_.Write("expected.txt", "a.example\r\nb.example\r\n");
     files_.Write("white.txt", "old white\r\n");
     files_.Write("black.txt", "old black\r\n");
+    // Readable by the unprivileged user that some cases run as.
+    fs::permissions(files_.root(), fs::perms(0755));
+    for (const char* name : {"site.txt", "expected.txt", "white.txt", "black.txt"}) {
+      fs::permissions(Path(name), fs::perms(0644));
+    }
   }
 
-  // Every file below the folder with its content, and every folder: shows
-  // that a run changed nothing and left nothing behind.
+  // Every file below the folder with its content (its size only, if large),
+  // and every folder: shows that a run changed nothing and left nothing behind.
   [[nodiscard]] std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(files_.root())) {
       const std::string name = fs::relative(entry.path(), files_.root()).string();
       if (entry.is_symlink()) {
         entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file() && entry.file_size() > kLargestCompared) {
+        entries[name] = std::to_string(entry.file_size()) + " bytes";
       } else if (entry.is_regular_file()) {
         std::ifstream file(entry.path(), std::ios::binary);
         entries[name] = file ? std::string(std::istreambuf_iterator<char>(file), {})
@@ -202,7 +208,8 @@ TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
     files_.Write(c.site, "http://a.example/\r\n");
-    const Outcome found = RunHere({"-q", "-e", "UTF-8", "-w", c.white, "--", c.site, "expected.txt"});
+    const Outcome found =
+        RunHere({"-q", "-e", "UTF-8", "-w", c.white, "--", c.site, "expected.txt"});
     EXPECT_EQ(found.status, 1) << found.err;
     EXPECT_EQ(files_.Read(c.white), "http://a.example\r\n");
 

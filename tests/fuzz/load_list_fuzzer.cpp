@@ -4,8 +4,9 @@
 // Checked: decoding never fails; the list holds the decoded text cut at its
 // first U+0000 with every line break turned into CR LF (a model written from
 // the line rules alone); UTF-16 files decode unit for unit, an odd last byte
-// ignored; UTF-8 decodes as the converter decodes it in one piece; and saving the list then loading the saved bytes gives the same
-// text back, whatever the code page.
+// ignored; UTF-8 decodes as the converter decodes it in one piece; and
+// saving the list, then loading the saved bytes, gives the same text back,
+// whatever the code page.
 #include <unicode/ucnv.h>
 
 #include <cstddef>
