@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextDocument>
 #include <QTranslator>
@@ -141,6 +142,26 @@ tessarin::LinkList TMemo::Lines() const {
   QString text = document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return tessarin::LinkList(ToUtf16(text));
+}
+
+// --- TProgressBar ----------------------------------------------------------
+
+void TProgressBar::setValue(int value) {
+  if (value == position_ || value < minimum() || value > maximum()) return;
+  const bool shows = Drawn(value) != Drawn(QProgressBar::value()) || value == minimum() ||
+                     value == maximum();
+  position_ = value;
+  if (shows) {
+    const QSignalBlocker quiet(this);  // valueChanged is emitted once, below
+    QProgressBar::setValue(value);
+  }
+  emit valueChanged(value);
+}
+
+// The length of the filled part, in pixels, at `value`.
+qint64 TProgressBar::Drawn(int value) const {
+  const qint64 range = qint64(maximum()) - minimum();
+  return range <= 0 ? 0 : (qint64(value) - minimum()) * width() / range;
 }
 
 // --- TEdit ---------------------------------------------------------------
@@ -332,7 +353,7 @@ void TForm1::CreatePanel1() {
   // Designed 92 x 13; wider when the address needs it.
   Label5->setGeometry(280, 0, std::max(92, Label5->sizeHint().width()), 13);
 
-  ProgressBar1 = new QProgressBar(GroupBox1);
+  ProgressBar1 = new TProgressBar(GroupBox1);
   ProgressBar1->setGeometry(320, 18, 150, 17);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(50);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 
@@ -35,7 +36,6 @@ class QDropEvent;
 class QFileDialog;
 class QGroupBox;
 class QMimeData;
-class QProgressBar;
 class QPushButton;
 class QSizeGrip;
 
@@ -137,6 +137,26 @@ class TStatusBar : public QWidget {
   QSizeGrip* grip_;
 };
 
+// The progress bar. A run moves its position by one per step, a million
+// steps and more for big lists, and QProgressBar::setValue costs about a
+// microsecond each time; so the position is kept here and the drawn bar
+// follows it only when the change would show.
+class TProgressBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  using QProgressBar::QProgressBar;
+
+  // Sets the position, as QProgressBar::setValue does.
+  void setValue(int value);
+  // Returns the position.
+  [[nodiscard]] int value() const { return position_; }
+
+ private:
+  [[nodiscard]] qint64 Drawn(int value) const;
+
+  int position_ = 0;
+};
+
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -164,7 +184,7 @@ class TForm1 : public QWidget {
   QPushButton* Button4;
   QPushButton* Button5;
   TLabel* Label5;
-  QProgressBar* ProgressBar1;
+  TProgressBar* ProgressBar1;
   QWidget* Panel2;
   QWidget* Panel4;
   QLabel* Label3;
