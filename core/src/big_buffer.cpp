@@ -15,7 +15,15 @@ std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHu
 }  // namespace
 
 // Under AddressSanitizer everything comes from the heap, where it is checked.
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TESSARIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(TESSARIN_ADDRESS_SANITIZER)
 constexpr bool kMapBlocks = false;
 #else
 constexpr bool kMapBlocks = true;
