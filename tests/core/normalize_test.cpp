@@ -1,11 +1,11 @@
 #include "tessarin/normalize.h"
 
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
 #include <filesystem>
 #include <random>
 
+#include "normalize_steps.h"
 #include "test_text.h"
 
 namespace tessarin {
@@ -67,20 +67,7 @@ TEST(NormalizeLinkTest, ReducesALineToItsHost) {
   }
 }
 
-// The steps written out one by one with ReplaceAll, as a second opinion on
-// the in-place version.
-std::u16string NormalizeStepByStep(std::u16string_view line) {
-  std::u16string text(line);
-  for (char16_t& unit : text) {
-    const UChar32 lower = u_tolower(unit);
-    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
-  }
-  text = ReplaceAll(text, u"http://", u"");
-  text = ReplaceAll(text, u"https://", u"");
-  text = ReplaceAll(text, u"\\", u"/");
-  text = text.substr(0, text.find(u'/'));
-  return text.substr(0, text.find(u';'));
-}
+using testing::NormalizeStepByStep;
 
 TEST(NormalizeLinkTest, AgreesWithTheStepsOnRealWorldUrls) {
   if (!std::filesystem::exists(TESSARIN_URL_INPUTS)) GTEST_SKIP() << "no " TESSARIN_URL_INPUTS;

@@ -9,7 +9,6 @@
 // that ASCII character; 0x80 to 0xEF pick a unit from a small alphabet of
 // cased letters and surrogates; a byte from 0xF0 up is followed by two bytes
 // of any unit at all.
-#include <unicode/uchar.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "normalize_steps.h"
 #include "tessarin/link_list.h"
 #include "tessarin/normalize.h"
 
@@ -38,33 +38,6 @@ std::u16string TakeUnits(FuzzInput& input, std::size_t count) {
   return units;
 }
 
-std::u16string LiteralReplaceAll(std::u16string_view source, std::u16string_view pattern,
-                                 std::u16string_view replacement) {
-  std::u16string result(source);
-  std::u16string rest(source);
-  std::size_t p;
-  while (!pattern.empty() && (p = rest.find(pattern)) != std::u16string::npos) {
-    rest = rest.substr(p);
-    const std::u16string head = result.substr(0, result.size() - rest.size());
-    rest = rest.substr(pattern.size());
-    result = head + std::u16string(replacement) + rest;
-  }
-  return result;
-}
-
-std::u16string StepByStepNormalize(std::u16string_view line) {
-  std::u16string text(line);
-  for (char16_t& unit : text) {
-    const UChar32 lower = u_tolower(unit);
-    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
-  }
-  text = ReplaceAll(text, u"http://", u"");
-  text = ReplaceAll(text, u"https://", u"");
-  text = ReplaceAll(text, u"\\", u"/");
-  text = text.substr(0, text.find(u'/'));
-  return text.substr(0, text.find(u';'));
-}
-
 // Rewrites each line of a text in turn, as NormalizeList does, on the text
 // itself: the count taken once, each line read cut to the 4096 units Get
 // gives, and a line whose normal form is empty left as it was.
@@ -75,7 +48,7 @@ std::u16string NormalizeText(std::u16string text) {
     for (LinkList::Index k = 0; k < i; ++k) start = text.find(u"\r\n", start) + 2;
     const std::size_t end = std::min(text.find(u"\r\n", start), text.size());
     const std::u16string line = text.substr(start, std::min<std::size_t>(end - start, 4096));
-    const std::u16string normal = StepByStepNormalize(line);
+    const std::u16string normal = testing::NormalizeStepByStep(line);
     if (!normal.empty()) text.replace(start, end - start, normal);
   }
   return text;
@@ -94,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string source = fuzz::TakeUnits(input, SIZE_MAX);
 
   FUZZ_CHECK(ReplaceAll(source, pattern, replacement) ==
-             fuzz::LiteralReplaceAll(source, pattern, replacement));
+             tessarin::testing::LiteralReplaceAll(source, pattern, replacement));
 
   const std::u16string normal = NormalizeLink(source);
-  FUZZ_CHECK(normal == fuzz::StepByStepNormalize(source));
+  FUZZ_CHECK(normal == tessarin::testing::NormalizeStepByStep(source));
   std::u16string reused = pattern + replacement;  // storage with something in it
   NormalizeLinkInto(source, reused);
   FUZZ_CHECK(reused == normal);
