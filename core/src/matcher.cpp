@@ -70,7 +70,7 @@ class Automaton {
     State failure;
     State report;             // this state if an entry ends here, else the
                               // nearest such state on the failure chain
-    CharClass in_class;       // the class of the edge from the parent
+    CharClass first_class;    // the class of the edge to the first child
     std::uint16_t children;
   };
 
@@ -92,6 +92,7 @@ class Automaton {
   BigVector<State> dense_;
   State dense_states_ = 0;
   BigVector<Node> nodes_;
+  BigVector<CharClass> in_class_;  // by state: the class of the edge from its parent
   BigVector<std::uint8_t> seen_;
 };
 
@@ -141,6 +142,8 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
 
   nodes_.reserve(total_units);
   nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
+  in_class_.reserve(total_units);
+  in_class_.push_back(kForeign);
   BigVector<State> parent{kRoot};
   parent.reserve(total_units);
   BigVector<std::uint8_t> ends(1, 0);
@@ -153,9 +156,14 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
       const std::u16string_view entry = entries[a.index];
       if (k == 0 || a.shared < depth) {
         const auto state = static_cast<State>(nodes_.size());
+        const CharClass c = class_of_[entry[depth - 1]];
         Node& from = nodes_[a.state];
-        if (from.children++ == 0) from.first_child = state;
-        nodes_.push_back(Node{0, kRoot, kNone, class_of_[entry[depth - 1]], 0});
+        if (from.children++ == 0) {
+          from.first_child = state;
+          from.first_class = c;
+        }
+        nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
+        in_class_.push_back(c);
         parent.push_back(a.state);
         ends.push_back(0);
       }
@@ -179,12 +187,12 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
 
 State Automaton::Child(State state, CharClass c) const {
   const Node& node = nodes_[state];
-  const Node* begin = nodes_.data() + node.first_child;
-  if (node.children == 1) return begin->in_class == c ? node.first_child : kNone;  // most deep states
-  const Node* end = begin + node.children;
-  const Node* found = std::lower_bound(
-      begin, end, c, [](const Node& child, CharClass wanted) { return child.in_class < wanted; });
-  return found != end && found->in_class == c ? static_cast<State>(found - nodes_.data()) : kNone;
+  // Deep states mostly have a single child, known from the node alone.
+  if (node.children <= 1) return node.children == 1 && node.first_class == c ? node.first_child : kNone;
+  const auto begin = in_class_.begin() + node.first_child;
+  const auto end = begin + node.children;
+  const auto found = std::lower_bound(begin, end, c);
+  return found != end && *found == c ? static_cast<State>(found - in_class_.begin()) : kNone;
 }
 
 // The goto-or-fail transition of the automaton.
@@ -210,7 +218,7 @@ void Automaton::FillDenseTable() {
     }
     const Node& node = nodes_[state];
     for (State child = node.first_child; child < node.first_child + node.children; ++child) {
-      row[nodes_[child].in_class] = child;
+      row[in_class_[child]] = child;
     }
   }
 }
@@ -230,7 +238,7 @@ void Automaton::LinkFailures(const BigVector<State>& parent,
   for (State state = 1; state < nodes_.size(); ++state) {
     Node& node = nodes_[state];
     const State from = parent[state];
-    node.failure = from == kRoot ? kRoot : Transition(nodes_[from].failure, node.in_class);
+    node.failure = from == kRoot ? kRoot : Transition(nodes_[from].failure, in_class_[state]);
     node.report = ends[state] ? state : nodes_[node.failure].report;
   }
 }
@@ -244,15 +252,46 @@ void Automaton::MarkMatchesAt(State state) {
   }
 }
 
+// Several lines are searched side by side, one unit of each in turn. The
+// steps of one line depend on each other, those of different lines do not:
+// the node of each line's next state is fetched ahead while the other lines
+// take their steps, and only read (its matches marked, its transition taken)
+// on that line's next turn.
 void Automaton::Scan(const LinkList& site, const std::function<void()>& idle) {
+  struct Lane {
+    const char16_t* at;
+    const char16_t* end;
+    State state;
+  };
+  constexpr int kLanes = 8;
+  Lane lanes[kLanes];
   const LinkList::Index count = site.Count();
-  for (LinkList::Index j = 0; j < count; ++j) {
-    State state = kRoot;
-    for (const char16_t unit : site.View(j)) {
-      state = Next(state, class_of_[unit]);
-      MarkMatchesAt(state);
+  LinkList::Index next_line = 0;
+  // Points `lane` at the next line; false when there is none.
+  const auto start_line = [&](Lane& lane) {
+    if (next_line == count) return false;
+    if (idle && next_line % kLinesPerIdle == kLinesPerIdle - 1) idle();
+    const std::u16string_view line = site.View(next_line++);
+    lane = Lane{line.data(), line.data() + line.size(), kRoot};
+    return true;
+  };
+  int busy = 0;
+  while (busy < kLanes && start_line(lanes[busy])) ++busy;
+  while (busy > 0) {
+    for (int k = 0; k < busy;) {
+      Lane& lane = lanes[k];
+      MarkMatchesAt(lane.state);
+      if (lane.at == lane.end) {
+        if (!start_line(lane)) {
+          lane = lanes[--busy];
+          continue;
+        }
+      } else {
+        lane.state = Next(lane.state, class_of_[*lane.at++]);
+        __builtin_prefetch(&nodes_[lane.state]);
+      }
+      ++k;
     }
-    if (idle && (j + 1) % kLinesPerIdle == 0) idle();
   }
 }
 
