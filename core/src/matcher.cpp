@@ -123,21 +123,31 @@ void Automaton::ClassifyUnits(const std::vector<std::u16string_view>& entries) {
 void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
                           std::vector<State>& terminal) {
   const std::vector<std::uint32_t> order = SortedOrder(entries);
+  // The entries copied out in sorted order: the passes below then read
+  // them from one place, front to back, rather than all over the list.
+  TextBuffer sorted;
+  std::vector<std::size_t> start(order.size() + 1, 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    sorted.append(entries[order[k]]);
+    start[k + 1] = sorted.size();
+  }
+  const auto entry_at = [&](std::size_t k) {
+    return std::u16string_view(sorted).substr(start[k], start[k + 1] - start[k]);
+  };
   struct Active {
-    std::uint32_t index;   // into entries
+    std::uint32_t k;       // its place in the sorted order
     std::uint32_t shared;  // units shared with the active entry before it
     State state;           // the state of its prefix at the current depth
   };
   BigVector<Active> active(order.size());
-  std::size_t total_units = 1;
+  const std::size_t total_units = sorted.size() + 1;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::u16string_view entry = entries[order[k]];
-    const std::u16string_view before = k == 0 ? std::u16string_view() : entries[order[k - 1]];
+    const std::u16string_view entry = entry_at(k);
+    const std::u16string_view before = k == 0 ? std::u16string_view() : entry_at(k - 1);
     const auto shared =
         std::mismatch(entry.begin(), entry.end(), before.begin(), before.end()).first -
         entry.begin();
-    active[k] = Active{order[k], static_cast<std::uint32_t>(shared), kRoot};
-    total_units += entry.size();
+    active[k] = Active{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(shared), kRoot};
   }
 
   nodes_.reserve(total_units);
@@ -153,7 +163,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
     std::uint32_t dropped = UINT32_MAX;  // least `shared` of the entries that ended just before
     for (std::size_t k = 0; k < active.size(); ++k) {
       Active a = active[k];
-      const std::u16string_view entry = entries[a.index];
+      const std::u16string_view entry = entry_at(a.k);
       if (k == 0 || a.shared < depth) {
         const auto state = static_cast<State>(nodes_.size());
         const CharClass c = class_of_[entry[depth - 1]];
@@ -169,7 +179,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
       }
       a.state = static_cast<State>(nodes_.size() - 1);
       if (entry.size() == depth) {
-        terminal[a.index] = a.state;
+        terminal[order[a.k]] = a.state;
         ends[a.state] = 1;
         dropped = std::min(dropped, a.shared);
       } else {
