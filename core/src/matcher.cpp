@@ -64,7 +64,8 @@ class Automaton {
  private:
   // States are numbered breadth-first, so the children of a state are
   // consecutive and the shallow states, which the search visits most, lie
-  // together at the front. One node is all the search reads of a state.
+  // together at the front. The node is all the search reads of a state,
+  // besides the classes of its children when it has several.
   struct Node {
     State first_child;
     State failure;
@@ -198,7 +199,9 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
 State Automaton::Child(State state, CharClass c) const {
   const Node& node = nodes_[state];
   // Deep states mostly have a single child, known from the node alone.
-  if (node.children <= 1) return node.children == 1 && node.first_class == c ? node.first_child : kNone;
+  if (node.children <= 1) {
+    return node.children == 1 && node.first_class == c ? node.first_child : kNone;
+  }
   const auto begin = in_class_.begin() + node.first_child;
   const auto end = begin + node.children;
   const auto found = std::lower_bound(begin, end, c);
