@@ -49,10 +49,10 @@ void LinkList::Put(Index i, std::u16string_view s) {
     piece.length = s.size();
     return;
   }
-  const Span old = piece;
+  const std::size_t old_length = piece.length;
   const Span stored = Store(s);  // may reallocate buffer_, never pieces_
   pieces_[static_cast<std::size_t>(i)] = stored;
-  Release(old);
+  unused_ += old_length;
 }
 
 void LinkList::Insert(Index i, std::u16string_view s) {
@@ -184,6 +184,5 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
   return span;
 }
 
-void LinkList::Release(const Span& span) { unused_ += span.length; }
 
 }  // namespace tessarin

@@ -110,7 +110,6 @@ class LinkList {
   Span Store(std::u16string_view s);
   // Inserts the lines of `s` (split at each CR LF) as pieces from index `at`.
   void InsertLines(std::size_t at, std::u16string_view s);
-  void Release(const Span& span);
 
   TextBuffer buffer_;
   BigVector<Span> pieces_;      // never empty: an empty text is one empty piece
