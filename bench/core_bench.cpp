@@ -34,6 +34,7 @@
 #include "tessarin/link_list.h"
 #include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
+#include "tessarin/process.h"
 
 namespace tessarin::bench {
 namespace {
@@ -388,29 +389,24 @@ void BM_Save(benchmark::State& state, ListPair* lists) {
 // lists, classify, save both results.
 void BM_WholeRun(benchmark::State& state, ListPair* lists) {
   const ScratchFolder folder;
-  const auto run = [&](LinkList& white, LinkList& black) {
+  const auto run = [&] {
     LinkList site, expected;
     site.LoadFromFile(lists->site_path(), lists->code_page());
     expected.LoadFromFile(lists->expected_path(), lists->code_page());
-    NormalizeList(site, kNoStep);
-    NormalizeList(expected, kNoStep);
-    ClassifyLinks(site, expected, white, black, kNoStep);
-    white.SaveToFile(folder.path() / "white.txt", lists->code_page());
-    black.SaveToFile(folder.path() / "black.txt", lists->code_page());
+    ResultLists results = ProcessLists(site, expected);
+    SaveResults(results, folder.path() / "white.txt", folder.path() / "black.txt",
+                lists->code_page());
+    return results;
   };
   {
-    LinkList white, black;
-    run(white, black);
-    if (Failed(state, white == lists->white() && black == lists->black()
+    const ResultLists results = run();
+    if (Failed(state, results.white == lists->white() && results.black == lists->black()
                           ? ""
                           : "the whole run disagrees with the stages")) {
       return;
     }
   }
-  for (auto _ : state) {
-    LinkList white, black;
-    run(white, black);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(run());
   CountInput(state, *lists);
 }
 

@@ -6,11 +6,12 @@
 // saves both results.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "nested_scan.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
-#include "tessarin/normalize.h"
+#include "tessarin/process.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -20,16 +21,15 @@ int main(int argc, char** argv) {
   }
   try {
     const tessarin::CodePage code_page(argv[1]);
-    tessarin::LinkList site, expected, white, black;
+    tessarin::LinkList site, expected;
     site.LoadFromFile(argv[2], code_page);
     expected.LoadFromFile(argv[3], code_page);
-    const auto no_step = [] {};
-    tessarin::NormalizeList(site, no_step);
-    tessarin::NormalizeList(expected, no_step);
-    tessarin::testing::NestedScanClassify(site, expected, white, black, no_step);
-    white.SaveToFile(argv[4], code_page);
-    black.SaveToFile(argv[5], code_page);
-    return black.Count() == 0 ? 0 : 1;
+    tessarin::RunProgress no_progress;
+    const tessarin::ResultLists results = tessarin::ProcessLists(
+        site, expected, no_progress, tessarin::testing::NestedScanFind);
+    tessarin::SaveResults(results, std::filesystem::path(argv[4]), std::filesystem::path(argv[5]),
+                          code_page);
+    return results.black.Count() == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     return 2;

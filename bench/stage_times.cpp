@@ -11,15 +11,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
-#include "tessarin/classify.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
-#include "tessarin/normalize.h"
+#include "tessarin/process.h"
 
 namespace {
 
@@ -62,6 +63,31 @@ class StageClock {
   Sample start_, last_;
 };
 
+// Laps the clock where the run's steps pass from normalising the site list
+// to normalising the expected list, and from that to classifying.
+class StageLaps : public tessarin::RunProgress {
+ public:
+  StageLaps(StageClock& clock, std::uint64_t site_lines, std::uint64_t expected_lines)
+      : clock_(clock), stage_end_{site_lines, site_lines + expected_lines} {}
+
+  void Start(std::uint64_t) override { LapFinishedStages(); }
+  void Step() override {
+    ++done_;
+    LapFinishedStages();
+  }
+
+ private:
+  void LapFinishedStages() {
+    static constexpr const char* kStages[] = {"normalise site list", "normalise expected list"};
+    while (next_ < std::size(kStages) && done_ == stage_end_[next_]) clock_.Lap(kStages[next_++]);
+  }
+
+  StageClock& clock_;
+  std::uint64_t stage_end_[2];  // the step count at the end of each stage
+  std::uint64_t done_ = 0;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,25 +103,21 @@ int main(int argc, char** argv) {
   try {
     const tessarin::CodePage code_page(encoding);
     fs::create_directories(scratch);
-    const auto no_step = [] {};
     StageClock clock;
-    tessarin::LinkList site, expected, white, black;
+    tessarin::LinkList site, expected;
     site.LoadFromFile(site_path, code_page);
     clock.Lap("load site list");
     expected.LoadFromFile(expected_path, code_page);
     clock.Lap("load expected list");
-    tessarin::NormalizeList(site, no_step);
-    clock.Lap("normalise site list");
-    tessarin::NormalizeList(expected, no_step);
-    clock.Lap("normalise expected list");
-    tessarin::ClassifyLinks(site, expected, white, black, no_step);
+    StageLaps laps(clock, static_cast<std::uint64_t>(site.Count()),
+                   static_cast<std::uint64_t>(expected.Count()));
+    const tessarin::ResultLists results = tessarin::ProcessLists(site, expected, laps);
     clock.Lap("classify");
-    white.SaveToFile(scratch / "white.txt", code_page);
-    black.SaveToFile(scratch / "black.txt", code_page);
+    tessarin::SaveResults(results, scratch / "white.txt", scratch / "black.txt", code_page);
     clock.Lap("save both results");
     clock.Total();
     std::printf("site %td lines, expected %td lines, white %td, black %td\n", site.Count(),
-                expected.Count(), white.Count(), black.Count());
+                expected.Count(), results.white.Count(), results.black.Count());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
     fs::remove_all(scratch);

@@ -2,28 +2,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "command_line.h"
-#include "tessarin/classify.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 #include "tessarin/link_list.h"
 #include "tessarin/list_file.h"
-#include "tessarin/normalize.h"
+#include "tessarin/process.h"
 
 namespace tessarin::cli {
 namespace {
 
 constexpr std::string_view kProgram = "tessarin-check";
 constexpr std::string_view kStandardStream = "-";
-
-// The window's answer to paths that are missing or the same.
-constexpr std::string_view kNoListFiles =
-    "Не выбраны файлы списков ссылок или неверно указаны пути!";
 
 constexpr std::string_view kHelp =
     R"(Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST
@@ -103,14 +97,14 @@ LinkList LoadList(const std::string& path, const CodePage& code_page, std::istre
   return list;
 }
 
-void SaveList(const LinkList& list, const std::optional<std::string>& path,
-              const CodePage& code_page, std::ostream& out) {
-  if (!path) return;
+// Where a list goes for a --white or --black value: standard output for
+// "-", else the file.
+std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std::ostream& out) {
+  if (!path) return std::nullopt;
   if (*path == kStandardStream) {
-    WriteAll(out, EncodeListText(list, code_page));
-  } else {
-    list.SaveToFile(*path, code_page);
+    return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
   }
+  return std::filesystem::path(*path);
 }
 
 // Reads the command line, rejecting what no run could carry out.
@@ -129,7 +123,7 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   const std::string site_path = line.operands.size() > 0 ? line.operands[0] : std::string();
   const std::string expected_path = line.operands.size() > 1 ? line.operands[1] : std::string();
   if (site_path.empty() || expected_path.empty() || site_path == expected_path) {
-    throw CommandError(std::string(kNoListFiles));
+    throw CommandError(std::string(NoListFilesMessage()));
   }
 
   ProgressSettings shown = progress_settings;
@@ -139,29 +133,16 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   const CodePage code_page = line.encoding ? CodePage(*line.encoding) : CodePage::FromLocale();
   LinkList site = LoadList(site_path, code_page, in);
   LinkList expected = LoadList(expected_path, code_page, in);
-
-  // One step per line of both lists while normalising, one in between, and
-  // one per expected line while classifying.
-  progress.SetTotal(static_cast<std::uint64_t>(site.Count()) +
-                    2 * static_cast<std::uint64_t>(expected.Count()) + 1);
-  const auto step = [&progress] { progress.Advance(); };
-  NormalizeList(site, step);
-  NormalizeList(expected, step);
-  step();
-  progress.Refresh();
-  LinkList white;
-  LinkList black;
-  ClassifyLinks(site, expected, white, black, step, [&progress] { progress.Refresh(); });
-  progress.Refresh();
+  const ResultLists results = ProcessLists(site, expected, progress);
   progress.Clear();
 
-  SaveList(white, line.white_path, code_page, out);
-  SaveList(black, line.black_path, code_page, out);
+  SaveResults(results, TargetOf(line.white_path, out), TargetOf(line.black_path, out), code_page);
   if (!line.quiet) {
-    err << "White List: " << white.Count() << "\nBlack List: " << black.Count() << '\n'
+    err << "White List: " << results.white.Count() << "\nBlack List: " << results.black.Count()
+        << '\n'
         << std::flush;
   }
-  return black.Count() == 0 ? kAllFound : kSomeMissing;
+  return results.black.Count() == 0 ? kAllFound : kSomeMissing;
 }
 
 }  // namespace
@@ -182,11 +163,9 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
   } catch (const UsageError& e) {
     err << kProgram << ": " << e.what() << "\nTry '" << kProgram
         << " --help' for more information.\n";
-  } catch (const std::bad_alloc&) {
-    err << kProgram << ": the lists do not fit in memory\n";
   } catch (const std::exception& e) {
     // The core's errors and our own carry finished messages.
-    err << kProgram << ": " << e.what() << '\n';
+    err << kProgram << ": " << ErrorMessage(e) << '\n';
   }
   err.flush();
   return kFailed;

@@ -1,9 +1,11 @@
 // A text progress bar drawn on a terminal, for runs long enough to need one:
 //
 //   ProgressBar bar(std::cerr, settings);   // the run's clock starts here
-//   bar.SetTotal(steps);
-//   for (...) { ...; bar.Advance(); }
+//   bar.Start(steps);
+//   for (...) { ...; bar.Step(); }
 //   bar.Clear();                             // also done on destruction
+//
+// It is the batch command's RunProgress: ProcessLists drives it.
 //
 // Nothing is drawn until the run has lasted `delay`, and the bar is redrawn
 // at most once per `interval`, so short runs and scripts see no output.
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "tessarin/process.h"
+
 namespace tessarin::cli {
 
 struct ProgressSettings {
@@ -23,23 +27,24 @@ struct ProgressSettings {
   int columns = 80;  // the terminal's width
 };
 
-class ProgressBar {
+class ProgressBar : public RunProgress {
  public:
   ProgressBar(std::ostream& out, const ProgressSettings& settings);
-  ~ProgressBar() { Clear(); }
+  ~ProgressBar() override { Clear(); }
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   // Sets the number of steps that make a full bar.
-  void SetTotal(std::uint64_t total) { total_ = total; }
+  void Start(std::uint64_t steps) override { total_ = steps; }
 
-  // Counts one step. Cheap: the clock is looked at only every few thousand
-  // steps.
-  void Advance() {
-    if ((++done_ & kStepsPerLook) == 0 && settings_.enabled) Refresh();
+  // Counts one step. Cheap: the clock is looked at only once every
+  // kLookMask + 1 steps.
+  void Step() override {
+    if ((++done_ & kLookMask) == 0 && settings_.enabled) Refresh();
   }
 
   // Redraws the bar if it is due.
+  void Idle() override { Refresh(); }
   void Refresh();
 
   // Removes the bar from the screen, if it was drawn.
@@ -47,7 +52,8 @@ class ProgressBar {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::uint64_t kStepsPerLook = 1023;
+  // Low bits of the step count that are zero when the clock is looked at.
+  static constexpr std::uint64_t kLookMask = 1023;
 
   void Draw();
 

@@ -21,7 +21,7 @@ CodePage::CodePage(std::string_view name) {
   std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
       wanted.empty() ? nullptr : ucnv_open(wanted.c_str(), &status), &ucnv_close);
   if (!converter || U_FAILURE(status)) {
-    throw EncodingError("Неизвестная кодировка \"" + wanted + "\"");
+    throw MakeEncodingError(wanted);
   }
   name_ = ucnv_getName(converter.get(), &status);
 }

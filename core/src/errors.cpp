@@ -1,5 +1,6 @@
 #include "tessarin/errors.h"
 
+#include <new>
 #include <system_error>
 
 namespace tessarin {
@@ -50,6 +51,26 @@ FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
 CapacityError MakeCapacityError(const std::filesystem::path& path) {
   return CapacityError("Текст файла \"" + AbsoluteText(path) +
                        "\" превышает объём доступной памяти");
+}
+
+CapacityError MakeCapacityError() {
+  return CapacityError("Списки ссылок превышают объём доступной памяти");
+}
+
+EncodingError MakeEncodingError(std::string_view name) {
+  return EncodingError("Неизвестная кодировка \"" + std::string(name) + "\"");
+}
+
+std::string ErrorMessage(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+      dynamic_cast<const std::length_error*>(&error) != nullptr) {
+    return MakeCapacityError().what();
+  }
+  return error.what();
+}
+
+std::string_view NoListFilesMessage() {
+  return "Не выбраны файлы списков ссылок или неверно указаны пути!";
 }
 
 }  // namespace tessarin

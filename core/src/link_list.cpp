@@ -1,11 +1,14 @@
 #include "tessarin/link_list.h"
 
-#include <algorithm>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <new>
+#include <stdexcept>
 #include <string>
+
+#include "tessarin/errors.h"
+#include "tessarin/list_file.h"
 
 namespace tessarin {
 namespace {
@@ -184,5 +187,20 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
   return span;
 }
 
+
+void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page) {
+  try {
+    TextBuffer text = DecodeListBytes(ReadListFile(path), code_page);
+    *this = FromFileText(std::move(text));
+  } catch (const std::bad_alloc&) {
+    throw MakeCapacityError(path);
+  } catch (const std::length_error&) {
+    throw MakeCapacityError(path);
+  }
+}
+
+void LinkList::SaveToFile(const std::filesystem::path& path, const CodePage& code_page) const {
+  ReplaceFile(path, EncodeListText(*this, code_page));
+}
 
 }  // namespace tessarin

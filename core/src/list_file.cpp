@@ -31,7 +31,7 @@ using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
 Converter OpenConverter(const char* name) {
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(name, &status), &ucnv_close);
-  if (U_FAILURE(status)) throw EncodingError(std::string("Неизвестная кодировка \"") + name + "\"");
+  if (U_FAILURE(status)) throw MakeEncodingError(name);
   return converter;
 }
 
@@ -320,21 +320,6 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
   }
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());  // makes the rename itself durable
-}
-
-void LinkList::LoadFromFile(const fs::path& path, const CodePage& code_page) {
-  try {
-    TextBuffer text = DecodeListBytes(ReadListFile(path), code_page);
-    *this = FromFileText(std::move(text));
-  } catch (const std::bad_alloc&) {
-    throw MakeCapacityError(path);
-  } catch (const std::length_error&) {
-    throw MakeCapacityError(path);
-  }
-}
-
-void LinkList::SaveToFile(const fs::path& path, const CodePage& code_page) const {
-  ReplaceFile(path, EncodeListText(*this, code_page));
 }
 
 }  // namespace tessarin

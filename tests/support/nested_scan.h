@@ -4,23 +4,36 @@
 #ifndef TESSARIN_TESTS_NESTED_SCAN_H_
 #define TESSARIN_TESTS_NESTED_SCAN_H_
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tessarin/classify.h"
 #include "tessarin/link_list.h"
 
 namespace tessarin::testing {
 
+// Whether line i of `expected` is non-empty and occurs within some line of
+// `site`, found line by line; a stand-in for FindExpected.
+inline std::vector<bool> NestedScanFind(const LinkList& site, const LinkList& expected,
+                                        const std::function<void()>& /*idle*/ = {}) {
+  std::vector<bool> found(static_cast<std::size_t>(expected.Count()), false);
+  for (LinkList::Index i = 0; i < expected.Count(); ++i) {
+    const std::u16string e = expected.Get(i);
+    for (LinkList::Index j = 0; !e.empty() && !found[i] && j < site.Count(); ++j) {
+      found[i] = site.Get(j).find(e) != std::u16string::npos;
+    }
+  }
+  return found;
+}
+
 template <class Step>
 void NestedScanClassify(const LinkList& site, const LinkList& expected, LinkList& white,
                         LinkList& black, Step&& step) {
+  const std::vector<bool> found = NestedScanFind(site, expected);
   for (LinkList::Index i = 0; i < expected.Count(); ++i) {
     const std::u16string e = expected.Get(i);
-    bool found = false;
-    for (LinkList::Index j = 0; !e.empty() && !found && j < site.Count(); ++j) {
-      found = site.Get(j).find(e) != std::u16string::npos;
-    }
-    if (!e.empty()) (found ? white : black).Add(std::u16string(kResultPrefix) + e);
+    if (!e.empty()) (found[i] ? white : black).Add(std::u16string(kResultPrefix) + e);
     step();
   }
 }

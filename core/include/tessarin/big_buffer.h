@@ -7,6 +7,8 @@
 #define TESSARIN_BIG_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 

@@ -29,13 +29,13 @@ inline constexpr std::u16string_view kResultPrefix = u"http://";
 [[nodiscard]] std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
                                              const std::function<void()>& idle = {});
 
-// Appends one line to `white` or `black` for every non-empty entry of
-// `expected`, calling `step()` once after each entry of `expected`, empty or
-// not. Only appends: the caller empties the results beforehand.
+// Appends one line to `white` (where `found[i]`) or `black` (elsewhere) for
+// every non-empty line i of `expected`, calling `step()` once after each line
+// of `expected`, empty or not. Only appends: the caller empties the results
+// beforehand.
 template <class Step>
-void ClassifyLinks(const LinkList& site, const LinkList& expected, LinkList& white,
-                   LinkList& black, Step&& step, const std::function<void()>& idle = {}) {
-  const std::vector<bool> found = FindExpected(site, expected, idle);
+void AppendResults(const std::vector<bool>& found, const LinkList& expected, LinkList& white,
+                   LinkList& black, Step&& step) {
   std::u16string line(kResultPrefix);
   const LinkList::Index count = expected.Count();
   for (LinkList::Index i = 0; i < count; ++i) {
@@ -47,6 +47,15 @@ void ClassifyLinks(const LinkList& site, const LinkList& expected, LinkList& whi
     }
     step();
   }
+}
+
+// Appends one line to `white` or `black` for every non-empty entry of
+// `expected`, calling `step()` once after each entry of `expected`, empty or
+// not. Only appends: the caller empties the results beforehand.
+template <class Step>
+void ClassifyLinks(const LinkList& site, const LinkList& expected, LinkList& white,
+                   LinkList& black, Step&& step, const std::function<void()>& idle = {}) {
+  AppendResults(FindExpected(site, expected, idle), expected, white, black, step);
 }
 
 }  // namespace tessarin

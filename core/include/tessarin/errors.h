@@ -1,5 +1,7 @@
-// The failures of file operations, as exceptions carrying a finished message
-// text (UTF-8, in the program's language) ready to be shown to the user.
+// The failures of the link-processing core, as exceptions carrying a finished
+// message text (UTF-8, in the program's language) ready to be shown to the
+// user, and the other texts that both programs show. Every such text is built
+// here and nowhere else.
 #ifndef TESSARIN_ERRORS_H_
 #define TESSARIN_ERRORS_H_
 
@@ -48,8 +50,22 @@ class EncodingError : public std::runtime_error {
 [[nodiscard]] FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                                       std::string_view reason);
 
-// The message of the error thrown when a list does not fit in memory.
+// The error thrown when the list file at `path` does not fit in memory.
 [[nodiscard]] CapacityError MakeCapacityError(const std::filesystem::path& path);
+// The error for running out of memory anywhere else in a run.
+[[nodiscard]] CapacityError MakeCapacityError();
+
+// The error for an encoding `name` that the converter library does not know.
+[[nodiscard]] EncodingError MakeEncodingError(std::string_view name);
+
+// Returns the text to show the user for a failure that ended a command:
+// the message of one of the errors above, the capacity error's text for
+// std::bad_alloc and std::length_error, and what() for anything else.
+[[nodiscard]] std::string ErrorMessage(const std::exception& error);
+
+// Returns the refusal shown when a list path is missing or both paths are
+// the same text.
+[[nodiscard]] std::string_view NoListFilesMessage();
 
 }  // namespace tessarin
 

@@ -14,8 +14,8 @@
 // even UTF-8 can carry, as UTF-16 little-endian with its mark), so that nothing
 // is lost and the program reads it back as it was.
 //
-// LinkList::LoadFromFile and LinkList::SaveToFile are these functions together
-// with ReadListFile and ReplaceFile.
+// LinkList::LoadFromFile is ReadListFile and DecodeListBytes together;
+// LinkList::SaveToFile is EncodeListText and ReplaceFile.
 #ifndef TESSARIN_LIST_FILE_H_
 #define TESSARIN_LIST_FILE_H_
 

@@ -1,10 +1,9 @@
-// The search behind ClassifyLinks: an Aho-Corasick automaton over the distinct
+// FindExpected, the search behind ClassifyLinks: an Aho-Corasick automaton over the distinct
 // non-empty expected entries, run once over every site line. Each site line
 // is scanned from the automaton's root, so an entry is only ever found within
 // one line, and the whole search is linear in the size of both lists.
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
@@ -75,13 +74,16 @@ class Automaton {
     std::uint16_t children;
   };
 
-  void ClassifyUnits(const std::vector<std::u16string_view>& entries);
+  void NumberUnitClasses(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
   void LinkFailures(const BigVector<State>& parent, const BigVector<std::uint8_t>& ends);
   void FillDenseTable();
   [[nodiscard]] State Child(State state, CharClass c) const;
+  // The transition the search takes: through the dense table once the walk
+  // reaches one of its states. Needs FillDenseTable.
   [[nodiscard]] State Next(State state, CharClass c) const;
-  // Next, before the dense table exists.
+  // The same transition by children and failure links alone, for building
+  // the failure links and the dense table, before the table exists.
   [[nodiscard]] State Transition(State state, CharClass c) const;
   void MarkMatchesAt(State state);
 
@@ -99,14 +101,14 @@ class Automaton {
 
 Automaton::Automaton(const std::vector<std::u16string_view>& entries,
                      std::vector<State>& terminal) {
-  ClassifyUnits(entries);
+  NumberUnitClasses(entries);
   BuildTrie(entries, terminal);
   seen_.assign(nodes_.size(), 0);
 }
 
 // Classes are numbered in code unit order, so that sorting entries by their
 // code units sorts them by their classes too.
-void Automaton::ClassifyUnits(const std::vector<std::u16string_view>& entries) {
+void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entries) {
   class_of_.assign(0x10000, kForeign);
   for (const std::u16string_view entry : entries) {
     for (const char16_t unit : entry) class_of_[unit] = 1;

@@ -1,0 +1,81 @@
+// One processing run: both loaded lists reduced to their hosts, the expected
+// entries sorted into the White List and the Black List, and saving both.
+//
+//   tessarin::LinkList site = ..., expected = ...;      // as loaded
+//   const tessarin::ResultLists results = tessarin::ProcessLists(site, expected);
+//   tessarin::SaveResults(results, std::filesystem::path("white.txt"), std::nullopt, code_page);
+//
+// Both programs run exactly this; they differ only in how they show progress
+// and where they put the results.
+#ifndef TESSARIN_PROCESS_H_
+#define TESSARIN_PROCESS_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tessarin/code_page.h"
+#include "tessarin/link_list.h"
+
+namespace tessarin {
+
+// Receives the progress of a run. Start comes first, once, with the number
+// of steps the run takes: one per site line and one per expected line while
+// normalising, one in between, and one per expected line while classifying
+// (site count + 2 x expected count + 1). Step then comes once after each.
+class RunProgress {
+ public:
+  virtual ~RunProgress() = default;
+  // The run is about to take its first step; `steps` steps follow.
+  virtual void Start(std::uint64_t steps) { static_cast<void>(steps); }
+  // One more step is done.
+  virtual void Step() {}
+  // Called now and then, every few thousand site lines, while the search
+  // over the site list runs between steps; a caller may redraw here.
+  virtual void Idle() {}
+};
+
+// The two results of a run.
+struct ResultLists {
+  LinkList white;  // the expected entries found, "http://" in front
+  LinkList black;  // the expected entries missing, "http://" in front
+};
+
+// Which expected lines occur within some site line (see FindExpected in
+// classify.h, the search a run uses unless it is given another).
+using ExpectedSearch = std::function<std::vector<bool>(
+    const LinkList& site, const LinkList& expected, const std::function<void()>& idle)>;
+
+// Runs the check on the two loaded lists: normalises every line of `site`
+// and of `expected` in place, then classifies `expected` against `site`.
+// Returns fresh results; reports progress to `progress`.
+[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress);
+// The same without progress.
+[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected);
+// The same with another search in place of the fast one (the benchmarks'
+// nested scan).
+[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                                       const ExpectedSearch& search);
+
+// Takes the bytes of a saved list, for a target that is not a file (the
+// batch command's standard output). Throws on failure.
+using ListWriter = std::function<void(std::string_view bytes)>;
+
+// Where a result list is saved: a file, replaced only once its new content is
+// complete (LinkList::SaveToFile), or a writer.
+using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
+
+// Saves the White List to `white` and the Black List to `black`, where
+// given, in `code_page`. Both lists are encoded before anything is written,
+// then the files are written, and only then the writers. Throws FileError on
+// the first target that fails.
+void SaveResults(const ResultLists& results, const std::optional<ResultTarget>& white,
+                 const std::optional<ResultTarget>& black, const CodePage& code_page);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_PROCESS_H_
