@@ -9,6 +9,21 @@ TESSARIN_PACKAGES=(
   ${TESSARIN_EXTRA_PACKAGES[@]+"${TESSARIN_EXTRA_PACKAGES[@]}"}
 )
 
+# How long to wait for another package operation to let go of the lock.
+: "${TESSARIN_APT_LOCK_TIMEOUT:=600}"
+
+# Returns whether some process holds the package manager's lock.
+tessarin_package_lock_held() {
+  local lock
+  for lock in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock; do
+    [ -e "$lock" ] || continue
+    if command -v fuser >/dev/null 2>&1; then
+      tessarin_as_root fuser "$lock" >/dev/null 2>&1 && return 0
+    fi
+  done
+  return 1
+}
+
 tessarin_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -22,11 +37,17 @@ tessarin_install_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # Another package operation (a desktop's background updates, say) holds
+  # the package manager's lock: wait for it instead of failing at once.
+  local wait=(-o "DPkg::Lock::Timeout=$TESSARIN_APT_LOCK_TIMEOUT")
+  if tessarin_package_lock_held; then
+    echo "Another package operation is running; waiting up to $TESSARIN_APT_LOCK_TIMEOUT s for it to finish..."
+  fi
   # A package the index does not know yet needs a fresh index first.
   if ! apt-cache show "${missing[@]}" >/dev/null 2>&1; then
-    tessarin_as_root apt-get update
+    tessarin_as_root apt-get "${wait[@]}" update
   fi
-  tessarin_as_root apt-get install -y --no-install-recommends "${missing[@]}"
+  tessarin_as_root apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}"
 }
 
 # tessarin_build DIR [CMAKE OPTIONS...]: configures (once) and builds DIR.
