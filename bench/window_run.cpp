@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "Application.h"
 #include "Unit1.h"
 
 namespace {

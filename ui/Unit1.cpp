@@ -1,38 +1,24 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QDesktopServices>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
-#include <QSizeGrip>
-#include <QTextDocument>
-#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <qdrawutil.h>
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <limits>
-#include <string_view>
 #include <utility>
 
-#include "tessarin/classify.h"
-#include "tessarin/normalize.h"
+#include "Application.h"
+#include "tessarin/errors.h"
+#include "tessarin/process.h"
 
 namespace {
 
@@ -40,14 +26,6 @@ namespace {
 constexpr QSize kClientSize(632, 503);
 // Events are handled at least this often while a run is busy.
 constexpr qint64 kEventIntervalMs = 15;
-
-QString FromUtf16(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string_view ToUtf16(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 // A path as typed or chosen, in the file system's own encoding.
 std::filesystem::path ToPath(const QString& text) {
@@ -67,6 +45,20 @@ QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
   auto* label = new QLabel(text, parent);
   label->move(at);
   label->adjustSize();
+  return label;
+}
+
+// A label drawn as a link: blue, underlined in `font`, a pointing hand over
+// it.
+TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
+  auto* label = new TLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  font.setUnderline(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::blue);
+  label->setPalette(palette);
+  label->setCursor(Qt::PointingHandCursor);
   return label;
 }
 
@@ -114,158 +106,6 @@ TMemo* NewMemo(QWidget* parent) {
 
 QString MakerUrl() { return QStringLiteral(TESSARIN_MAKER_URL); }
 
-QString ErrorReportText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-  return message;
-}
-
-// --- TMemo ---------------------------------------------------------------
-
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
-  // One line of the box is one line of its list: never wrap.
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setTabChangesFocus(true);
-}
-
-void TMemo::SetLines(tessarin::LinkList lines) {
-  shown_ = std::move(lines);
-  setPlainText(FromUtf16(shown_.Text()));
-  document()->setModified(false);
-}
-
-tessarin::LinkList TMemo::Lines() const {
-  if (!document()->isModified()) return shown_;
-  // The raw text keeps every character as typed; only the paragraph
-  // separators between the document's blocks stand for line breaks.
-  QString text = document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return tessarin::LinkList(ToUtf16(text));
-}
-
-// --- TProgressBar ----------------------------------------------------------
-
-void TProgressBar::setValue(int value) {
-  if (value == position_ || value < minimum() || value > maximum()) return;
-  const bool shows = Drawn(value) != Drawn(QProgressBar::value()) || value == minimum() ||
-                     value == maximum();
-  position_ = value;
-  if (shows) {
-    const QSignalBlocker quiet(this);  // valueChanged is emitted once, below
-    QProgressBar::setValue(value);
-  }
-  emit valueChanged(value);
-}
-
-// The length of the filled part, in pixels, at `value`.
-qint64 TProgressBar::Drawn(int value) const {
-  const qint64 range = qint64(maximum()) - minimum();
-  return range <= 0 ? 0 : (qint64(value) - minimum()) * width() / range;
-}
-
-// --- TEdit ---------------------------------------------------------------
-
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
-
-QString TEdit::DroppedPath(const QMimeData* data) const {
-  if (isReadOnly() || !data->hasUrls()) return {};
-  const QList<QUrl> urls = data->urls();
-  return urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile() : QString();
-}
-
-void TEdit::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedPath(event->mimeData()).isEmpty()) {
-    QLineEdit::dragEnterEvent(event);
-  } else {
-    event->acceptProposedAction();
-  }
-}
-
-void TEdit::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedPath(event->mimeData()).isEmpty()) {
-    QLineEdit::dragMoveEvent(event);
-  } else {
-    event->acceptProposedAction();
-  }
-}
-
-void TEdit::dropEvent(QDropEvent* event) {
-  const QString path = DroppedPath(event->mimeData());
-  if (path.isEmpty()) {
-    QLineEdit::dropEvent(event);
-    return;
-  }
-  setText(path);
-  event->acceptProposedAction();
-}
-
-// --- TLabel --------------------------------------------------------------
-
-TLabel::TLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  setMouseTracking(true);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent* event) {
-  QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    emit Click();
-  }
-}
-
-void TLabel::mouseMoveEvent(QMouseEvent* event) {
-  QLabel::mouseMoveEvent(event);
-  emit MouseMove();
-}
-
-void TLabel::leaveEvent(QEvent* event) {
-  QLabel::leaveEvent(event);
-  emit MouseLeave();
-}
-
-// --- TStatusBar ----------------------------------------------------------
-
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
-  panels_[0].width = 300;
-  panels_[1].width = 150;
-  panels_[2].width = 150;
-}
-
-void TStatusBar::SetPanelWidth(int panel, int width) {
-  panels_.at(panel).width = width;
-  update();
-}
-
-void TStatusBar::SetPanelText(int panel, const QString& text) {
-  panels_.at(panel).text = text;
-  update();
-}
-
-void TStatusBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  int left = 0;
-  for (int i = 0; i < kPanelCount; ++i) {
-    const bool last = i == kPanelCount - 1;
-    const int width = last ? this->width() - left : panels_[i].width;
-    if (width > 2) {
-      const QRect frame(left, 0, width - 2, height());
-      qDrawShadePanel(&painter, frame, palette(), /*sunken=*/true, 1);
-      const QRect inside = frame.adjusted(3, 1, -3, -1);
-      painter.setPen(palette().color(QPalette::WindowText));
-      painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
-                       fontMetrics().elidedText(panels_[i].text, Qt::ElideRight, inside.width()));
-    }
-    left += std::max(width, 0);
-  }
-}
-
-void TStatusBar::resizeEvent(QResizeEvent*) {
-  const QSize grip = grip_->sizeHint();
-  grip_->setGeometry(width() - grip.width(), height() - grip.height(), grip.width(), grip.height());
-}
-
-// --- TForm1 --------------------------------------------------------------
-
 // Holds the window in its running state for as long as a run lasts: the
 // commands are off, the fields read-only, and the busy cursor shown. Every
 // way out of the run, a failure included, restores all of it.
@@ -292,9 +132,29 @@ class TForm1::RunGuard {
   bool busy_ = true;
 };
 
+// Shows a run's progress in the window: at the start the bar appears and the
+// result boxes are emptied, each step moves the bar, and events are handled
+// now and then so that the window redraws while the run is busy.
+class TForm1::RunProgress final : public tessarin::RunProgress {
+ public:
+  explicit RunProgress(TForm1& form) : form_(form) {}
+
+  void Start(std::uint64_t steps) override {
+    form_.StartProgress(steps);
+    form_.Memo1->SetLines(tessarin::LinkList());
+    form_.Memo2->SetLines(tessarin::LinkList());
+    form_.HandlePendingEvents();
+  }
+  void Step() override { form_.ProgressStep(); }
+  void Idle() override { form_.HandlePendingEventsNowAndThen(); }
+
+ private:
+  TForm1& form_;
+};
+
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
     : QWidget(parent), code_page_(std::move(code_page)) {
-  setWindowTitle(FromUtf16(ui_text::kCaption));
+  setWindowTitle(QString::fromUtf16(ui_text::kCaption));
   setFont(DesignFont());
   resize(kClientSize);
 
@@ -341,22 +201,15 @@ void TForm1::CreatePanel1() {
                       QStringLiteral(":/tessarin/buttons/save-black.png"));
   for (QPushButton* button : {Button3, Button4, Button5}) FitCaption(button);
 
-  Label5 = new TLabel(MakerUrl(), GroupBox1);
-  Label5->setTextFormat(Qt::PlainText);
-  QFont link_font = font();
-  link_font.setUnderline(true);
-  Label5->setFont(link_font);
-  QPalette link_palette = Label5->palette();
-  link_palette.setColor(QPalette::WindowText, Qt::blue);
-  Label5->setPalette(link_palette);
-  Label5->setCursor(Qt::PointingHandCursor);
+  // Designed in the group box, these two move into the status bar as FormCreate runs.
+  Label5 = NewLinkLabel(MakerUrl(), GroupBox1, font());
   // Designed 92 x 13; wider when the address needs it.
   Label5->setGeometry(280, 0, std::max(92, Label5->sizeHint().width()), 13);
 
   ProgressBar1 = new TProgressBar(GroupBox1);
   ProgressBar1->setGeometry(320, 18, 150, 17);
   ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(50);
+  ProgressBar1->SetPosition(50);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
 }
@@ -390,26 +243,15 @@ void TForm1::CreatePanel3() {
 void TForm1::CreateStatusBar() {
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setFixedHeight(19);
-  StatusBar1->SetPanelText(1, FromUtf16(ui_text::kWhiteCount) + QLatin1Char('0'));
-  StatusBar1->SetPanelText(2, FromUtf16(ui_text::kBlackCount) + QLatin1Char('0'));
+  ShowCounts(0, 0);
   layout()->addWidget(StatusBar1);
 }
 
 void TForm1::CreateDialogs() {
-  // Each dialog is made once and reused, so that it offers the path it
-  // returned last. Qt's own dialog behaves the same on every desktop.
-  const QString filter = FromUtf16(ui_text::kListFilter);
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  // A missing file is returned like any other; the run reports it.
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  const QString filter = QString::fromUtf16(ui_text::kListFilter);
+  OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setNameFilter(filter);
-
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setNameFilter(filter);
   SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
 }
@@ -510,7 +352,7 @@ void TForm1::Button3Click() {
   const QString site_path = Edit1->text();
   const QString expected_path = Edit2->text();
   if (site_path.isEmpty() || expected_path.isEmpty() || site_path == expected_path) {
-    ShowMessage(FromUtf16(ui_text::kNoFiles));
+    ShowMessage(QString::fromUtf8(tessarin::NoListFilesMessage()));
     return;
   }
   RunGuard run(*this);
@@ -518,31 +360,17 @@ void TForm1::Button3Click() {
   Memo3.LoadFromFile(ToPath(site_path), code_page_);
   Memo4.LoadFromFile(ToPath(expected_path), code_page_);
 
-  StartProgress(Memo3.Count() + 2 * Memo4.Count() + 1);
-  Memo1->SetLines(tessarin::LinkList());
-  Memo2->SetLines(tessarin::LinkList());
-  HandlePendingEvents();
-
-  const auto step = [this] { ProgressStep(); };
-  tessarin::NormalizeList(Memo3, step);
-  tessarin::NormalizeList(Memo4, step);
-  ProgressStep();
-
-  tessarin::LinkList white;
-  tessarin::LinkList black;
-  tessarin::ClassifyLinks(Memo3, Memo4, white, black, step,
-                          [this] { HandlePendingEventsNowAndThen(); });
-  const auto white_count = white.Count();
-  const auto black_count = black.Count();
-  Memo1->SetLines(std::move(white));
-  Memo2->SetLines(std::move(black));
-
-  StatusBar1->SetPanelText(1, FromUtf16(ui_text::kWhiteCount) + QString::number(white_count));
-  StatusBar1->SetPanelText(2, FromUtf16(ui_text::kBlackCount) + QString::number(black_count));
+  RunProgress progress(*this);
+  tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
+  const auto white_count = results.white.Count();
+  const auto black_count = results.black.Count();
+  Memo1->SetLines(std::move(results.white));
+  Memo2->SetLines(std::move(results.black));
+  ShowCounts(white_count, black_count);
 
   run.EndBusyCursor();
-  ProgressBar1->setValue(ProgressBar1->maximum());
-  ShowMessage(FromUtf16(ui_text::kRunDone));
+  ProgressBar1->SetPosition(ProgressBar1->maximum());
+  ShowMessage(QString::fromUtf16(ui_text::kRunDone));
   ProgressBar1->hide();
 }
 
@@ -566,18 +394,24 @@ void TForm1::SetRunning(bool running) {
   }
 }
 
-void TForm1::StartProgress(std::int64_t maximum) {
-  constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
-  progress_unit_ = (maximum + kBarRange - 1) / kBarRange;
+// Shows the numbers of White List and Black List lines in the status bar.
+void TForm1::ShowCounts(tessarin::LinkList::Index white, tessarin::LinkList::Index black) {
+  StatusBar1->SetPanelText(1, QString::fromUtf16(ui_text::kWhiteCount) + QString::number(white));
+  StatusBar1->SetPanelText(2, QString::fromUtf16(ui_text::kBlackCount) + QString::number(black));
+}
+
+void TForm1::StartProgress(std::uint64_t steps) {
+  constexpr std::uint64_t kBarRange = std::numeric_limits<int>::max();
+  progress_unit_ = std::max<std::uint64_t>(1, (steps + kBarRange - 1) / kBarRange);
   progress_done_ = 0;
-  ProgressBar1->setRange(0, static_cast<int>(maximum / progress_unit_));
-  ProgressBar1->setValue(0);
+  ProgressBar1->setRange(0, static_cast<int>(steps / progress_unit_));
+  ProgressBar1->SetPosition(0);
   ProgressBar1->show();
 }
 
 void TForm1::ProgressStep() {
   ++progress_done_;
-  ProgressBar1->setValue(static_cast<int>(progress_done_ / progress_unit_));
+  ProgressBar1->SetPosition(static_cast<int>(progress_done_ / progress_unit_));
   HandlePendingEventsNowAndThen();
 }
 
@@ -594,78 +428,10 @@ void TForm1::ShowMessage(const QString& text) {
   QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
-std::optional<QString> TForm1::AskPath(QFileDialog* dialog) {
-  QString path;
-  if (next_dialog_answer_) {
-    path = *std::exchange(next_dialog_answer_, std::nullopt);
-  } else {
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-      return std::nullopt;
-    }
-    path = dialog->selectedFiles().constFirst();
-  }
-  // Offered, filled in, the next time the dialog opens.
-  dialog->selectFile(path);
-  return path;
-}
-
 void TForm1::BrowseInto(QLineEdit* edit) {
-  if (const auto path = AskPath(OpenDialog1)) edit->setText(*path);
+  if (OpenDialog1->Execute()) edit->setText(OpenDialog1->FileName());
 }
 
 void TForm1::SaveList(const TMemo* memo) {
-  if (const auto path = AskPath(SaveDialog1)) memo->Lines().SaveToFile(ToPath(*path), code_page_);
-}
-
-// --- TApplication --------------------------------------------------------
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName(FromUtf16(ui_text::kCaption));
-  setApplicationDisplayName(FromUtf16(ui_text::kCaption));
-  setApplicationVersion(QStringLiteral(TESSARIN_VERSION));
-  setDesktopFileName(QStringLiteral("tessarin"));
-
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 256}) {
-    icon.addFile(QStringLiteral(":/tessarin/icons/tessarin-%1.png").arg(size), QSize(size, size));
-  }
-  setWindowIcon(icon);
-
-  // Qt's own texts (dialogs, standard buttons) in the user's language.
-  auto* translator = new QTranslator(this);
-  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    installTranslator(translator);
-  }
-}
-
-void TApplication::Dispatch(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowErrorReport(QString::fromUtf8(error.what()));
-  }
-}
-
-void TApplication::ShowErrorReport(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, applicationDisplayName(), ErrorReportText(message),
-                  QMessageBox::Ok, activeWindow());
-  box.exec();
-}
-
-int TApplication::Run(TForm1& form) {
-  // The program ends when the window is closed, but a run in progress goes
-  // on to its end first. Qt's own quitting on the last window would end the
-  // run's message box at once, so the decision is taken here.
-  setQuitOnLastWindowClosed(false);
-  const auto quit_when_done = [&form] {
-    if (!form.isVisible() && !form.Running()) QCoreApplication::quit();
-  };
-  const auto on_close = connect(this, &QGuiApplication::lastWindowClosed, &form, quit_when_done);
-  const auto on_run_end = connect(&form, &TForm1::RunEnded, &form, quit_when_done);
-  form.show();
-  const int code = exec();
-  disconnect(on_close);
-  disconnect(on_run_end);
-  return code;
+  if (SaveDialog1->Execute()) memo->Lines().SaveToFile(ToPath(SaveDialog1->FileName()), code_page_);
 }

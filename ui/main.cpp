@@ -2,6 +2,7 @@
 // until the window is closed.
 #include <csignal>
 
+#include "Application.h"
 #include "Unit1.h"
 #include "tessarin/code_page.h"
 

@@ -15,9 +15,12 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
+#include "Application.h"
 #include "Unit1.h"
 #include "tessarin/code_page.h"
+#include "tessarin/errors.h"
 
 namespace {
 
@@ -130,6 +133,8 @@ class MainWindowTest : public QObject {
 
   void errorReportText_data();
   void errorReportText();
+  void outOfMemoryIsReportedInWords();
+  void progressBarRedrawsOnlyWhatShows();
   void initialWindow();
   void tabOrderFollowsTheDesign();
   void resizeRule_data();
@@ -219,6 +224,51 @@ void MainWindowTest::errorReportText() {
   QCOMPARE(ErrorReportText(message), report);
 }
 
+// Running out of memory in a handler reaches the user as the core's capacity
+// error, not as the library's "std::bad_alloc".
+void MainWindowTest::outOfMemoryIsReportedInWords() {
+  Show();
+  ModalDriver driver;
+  driver.CloseMessage();
+  TApplication::Dispatch([] { throw std::bad_alloc(); });
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.unexpected, 0);
+
+  QCOMPARE(driver.messages.size(), 1);
+  const ModalDriver::Message& report = driver.messages.front();
+  QCOMPARE(report.text, QString::fromUtf8(tessarin::MakeCapacityError().what()) + ".");
+  QCOMPARE(report.title, "Tessarin");
+  QCOMPARE(report.icon, QMessageBox::Critical);
+  QCOMPARE(report.owner, form_.get());
+}
+
+// The position follows every step, but the drawn bar moves only when its
+// filled part grows by a pixel, and once for the empty bar; it always shows
+// the position's length.
+void MainWindowTest::progressBarRedrawsOnlyWhatShows() {
+  constexpr int kSteps = 100000;
+  constexpr int kWidth = 100;
+  TProgressBar bar;
+  bar.resize(kWidth, 17);
+  bar.setRange(0, kSteps);
+  const auto length = [](int value) { return qint64(value) * kWidth / kSteps; };
+
+  int redraws = 0;
+  for (int position = 0; position <= kSteps; ++position) {
+    const int drawn = bar.value();
+    bar.SetPosition(position);
+    redraws += bar.value() != drawn ? 1 : 0;
+    if (bar.Position() != position || bar.value() < 0 || length(bar.value()) != length(position)) {
+      QFAIL(qPrintable(QString("at %1: position %2, drawn %3")
+                           .arg(position)
+                           .arg(bar.Position())
+                           .arg(bar.value())));
+    }
+  }
+  QCOMPARE(bar.value(), kSteps);
+  QCOMPARE(redraws, kWidth + 1);
+}
+
 void MainWindowTest::initialWindow() {
   Show();
   TForm1& f = *form_;
@@ -277,9 +327,11 @@ void MainWindowTest::initialWindow() {
                qAbs(outer.center().y() - desktop.center().y()) <= 2,
            qPrintable(QString("window at %1,%2").arg(outer.x()).arg(outer.y())));
 
-  for (QFileDialog* dialog : {f.OpenDialog1, f.SaveDialog1}) {
+  for (QFileDialog* dialog : QList<QFileDialog*>{f.OpenDialog1, f.SaveDialog1}) {
     QCOMPARE(dialog->nameFilters(), QStringList{"Текстовой файл со списком ссылок (*.txt)"});
     QCOMPARE(dialog->parentWidget(), &f);
+    // Any path is returned, an existing file or not: the run reports a missing one.
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
   }
   QCOMPARE(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
   QCOMPARE(f.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
@@ -389,7 +441,7 @@ void MainWindowTest::run() {
   ModalDriver driver;
   driver.CloseMessage([&] {
     bar_full = !f.ProgressBar1->isHidden() && f.ProgressBar1->maximum() == maximum &&
-               f.ProgressBar1->value() == maximum;
+               f.ProgressBar1->Position() == maximum && f.ProgressBar1->value() == maximum;
     busy_cursor = QApplication::overrideCursor() != nullptr;
     commands_enabled = f.Button3->isEnabled();
   });
@@ -527,7 +579,8 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     bar_shown = f.ProgressBar1->isVisible() && f.ProgressBar1->maximum() == 4;
     // None of these may start anything: no dialog, no second run.
-    f.AnswerNextDialog(dir_->filePath("chosen.txt"));
+    f.OpenDialog1->SetNextFileName(dir_->filePath("chosen.txt"));
+    f.SaveDialog1->SetNextFileName(dir_->filePath("chosen.txt"));
     for (QPushButton* button : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button5}) {
       QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -546,9 +599,11 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
   QCOMPARE(driver.messages.size(), 1);
   QCOMPARE(f.Edit1->text(), site);
   QVERIFY(!QFile::exists(dir_->filePath("chosen.txt")));
-  // The answer nobody asked for is still waiting: no dialog ran.
+  // The answers nobody asked for are still waiting: no dialog ran.
   f.Button1->click();
   QCOMPARE(f.Edit1->text(), dir_->filePath("chosen.txt"));
+  f.Button4->click();
+  QCOMPARE(ReadFile(dir_->filePath("chosen.txt")), QByteArray("http://a.example\r\n"));
 }
 
 void MainWindowTest::closingDuringRunLetsItFinish() {
@@ -596,13 +651,13 @@ void MainWindowTest::browseFillsPathFields() {
   TForm1& f = *form_;
   const QString site = dir_->filePath("site.txt");
   const QString expected = dir_->filePath("not yet there.txt");
-  f.AnswerNextDialog(site);
+  f.OpenDialog1->SetNextFileName(site);
   QTest::mouseClick(f.Button1, Qt::LeftButton);
   QCOMPARE(f.Edit1->text(), site);
   // The shared dialog offers the last path it returned, whichever button used it.
   QCOMPARE(f.OpenDialog1->selectedFiles(), QStringList{site});
 
-  f.AnswerNextDialog(expected);
+  f.OpenDialog1->SetNextFileName(expected);
   QTest::mouseClick(f.Button2, Qt::LeftButton);
   QCOMPARE(f.Edit2->text(), expected);
   QCOMPARE(f.Edit1->text(), site);
@@ -619,7 +674,7 @@ void MainWindowTest::saveWritesWhatTheBoxHolds() {
 
   // Before the first save and after it, the save dialog offers the last file.
   const QString white = dir_->filePath("white.txt");
-  f.AnswerNextDialog(white);
+  f.SaveDialog1->SetNextFileName(white);
   QTest::mouseClick(f.Button4, Qt::LeftButton);
   QCOMPARE(ReadFile(white), QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example\r\n"));
   QCOMPARE(f.SaveDialog1->selectedFiles(), QStringList{white});
@@ -628,13 +683,13 @@ void MainWindowTest::saveWritesWhatTheBoxHolds() {
   f.Memo1->setFocus();
   f.Memo1->moveCursor(QTextCursor::End);
   QTest::keyClicks(f.Memo1, "http://e.test");
-  f.AnswerNextDialog(white);
+  f.SaveDialog1->SetNextFileName(white);
   QTest::mouseClick(f.Button4, Qt::LeftButton);
   QCOMPARE(ReadFile(white),
            QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example\r\nhttp://e.test"));
 
   // The same name again for the Black List replaces the file.
-  f.AnswerNextDialog(white);
+  f.SaveDialog1->SetNextFileName(white);
   QTest::mouseClick(f.Button5, Qt::LeftButton);
   QCOMPARE(ReadFile(white), QByteArray("http://c.test\r\n"));
 
@@ -643,13 +698,13 @@ void MainWindowTest::saveWritesWhatTheBoxHolds() {
   f.Memo2->selectAll();
   QTest::keyClick(f.Memo2, Qt::Key_Delete);
   const QString empty = dir_->filePath("empty.txt");
-  f.AnswerNextDialog(empty);
+  f.SaveDialog1->SetNextFileName(empty);
   QTest::mouseClick(f.Button5, Qt::LeftButton);
   QCOMPARE(ReadFile(empty), QByteArray());
 
   // A failed save is reported and leaves the box as it was.
   driver.CloseMessage();
-  f.AnswerNextDialog(dir_->filePath("no folder/black.txt"));
+  f.SaveDialog1->SetNextFileName(dir_->filePath("no folder/black.txt"));
   QTest::mouseClick(f.Button5, Qt::LeftButton);
   QTRY_VERIFY(driver.Finished());
   QCOMPARE(driver.messages.size(), 2);

@@ -1,0 +1,43 @@
+// The application object of Tessarin: the program's names, icon and Qt's own
+// texts in the user's language, the event loop that runs the main window,
+// and the standard error report.
+//
+// Failures of the link-processing core are exceptions that no event handler
+// catches: every handler runs through TApplication::Dispatch, which reports
+// an exception that escapes it and lets the program carry on.
+#ifndef TESSARIN_UI_APPLICATION_H_
+#define TESSARIN_UI_APPLICATION_H_
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+class TForm1;
+
+// Returns the text of the standard error report for an error `message`: the
+// message with a full stop appended when its last character's code is above
+// that of '.'.
+QString ErrorReportText(const QString& message);
+
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+
+  // Runs an event handler. An exception that escapes it is shown in the
+  // standard error report here, before it could unwind through Qt's own
+  // frames, which are not built to pass exceptions on.
+  static void Dispatch(const std::function<void()>& handler);
+
+  // Shows `form` and handles events until it has been closed and no run is
+  // in progress: a run started before the window was closed finishes first,
+  // completion message included. Returns the event loop's exit code.
+  int Run(TForm1& form);
+
+  // Shows the standard error report for `message`: a critical message box
+  // captioned with the application title, owned by the active window.
+  static void ShowErrorReport(const QString& message);
+};
+
+#endif  // TESSARIN_UI_APPLICATION_H_

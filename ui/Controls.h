@@ -1,0 +1,163 @@
+// The controls that the main window is built from, beyond Qt's own: path
+// fields that take dropped files, list boxes that hold a LinkList, a link
+// label, a status bar with panels, a progress bar that redraws sparingly, and
+// the open and save file dialogs.
+#ifndef TESSARIN_UI_CONTROLS_H_
+#define TESSARIN_UI_CONTROLS_H_
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+#include "tessarin/link_list.h"
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
+class QSizeGrip;
+
+// A multi-line text box whose lines are a LinkList. It shows the list it is
+// given and hands it back exactly; once the user has edited the box, it hands
+// back what the box holds, read without the losses of toPlainText (U+00A0,
+// U+2028 and the like stay as they are).
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+
+  // Replaces the whole content with `lines`, in one go.
+  void SetLines(tessarin::LinkList lines);
+  // Returns the content as a list, CR LF between lines, a final empty line
+  // kept.
+  [[nodiscard]] tessarin::LinkList Lines() const;
+
+ private:
+  tessarin::LinkList shown_;  // valid while the document is unmodified
+};
+
+// A single-line path field that also takes a local file dropped onto it
+// from a file manager: the file's path replaces the field's text.
+class TEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TEdit(QWidget* parent = nullptr);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  [[nodiscard]] QString DroppedPath(const QMimeData* data) const;
+};
+
+// A label that reports clicks, pointer moves over it and the pointer leaving.
+class TLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TLabel(const QString& text, QWidget* parent = nullptr);
+
+ signals:
+  void Click();
+  void MouseMove();
+  void MouseLeave();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};
+
+// A status bar divided into three sunken panels, each with a width and a
+// text; the last panel always reaches the right end. A size grip sits at the
+// right end. Child widgets placed on the bar are drawn over the panels.
+class TStatusBar : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kPanelCount = 3;
+
+  explicit TStatusBar(QWidget* parent = nullptr);
+
+  [[nodiscard]] int PanelWidth(int panel) const { return panels_.at(panel).width; }
+  void SetPanelWidth(int panel, int width);
+  [[nodiscard]] QString PanelText(int panel) const { return panels_.at(panel).text; }
+  void SetPanelText(int panel, const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Panel {
+    int width = 0;
+    QString text;
+  };
+  std::array<Panel, kPanelCount> panels_;
+  QSizeGrip* grip_;
+};
+
+// The progress bar, moved through Position. A run moves the position by one
+// per step, a million steps and more for big lists, and QProgressBar::setValue
+// costs about a microsecond each time; so the position is kept here and the
+// drawn bar (QProgressBar::value) follows it only when the change would show.
+class TProgressBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  using QProgressBar::QProgressBar;
+
+  // Returns the position last set.
+  [[nodiscard]] int Position() const { return position_; }
+  // Sets the position, emitting valueChanged when it moves; a position
+  // outside the bar's range is ignored, as QProgressBar::setValue ignores it.
+  void SetPosition(int position);
+
+ private:
+  [[nodiscard]] qint64 Drawn(int value) const;
+
+  int position_ = 0;
+};
+
+// The file dialog for choosing a list file to open: Qt's own dialog, alike
+// on every desktop, that returns any path, an existing file or not (the run
+// reports a missing one). Made once and reused, it offers the path it
+// returned last.
+class TOpenDialog : public QFileDialog {
+  Q_OBJECT
+ public:
+  explicit TOpenDialog(QWidget* parent = nullptr);
+
+  // Shows the dialog. Returns true when the user chose a path, which is then
+  // the file name; false when the dialog was cancelled.
+  bool Execute();
+
+  // Returns the path last chosen or set.
+  [[nodiscard]] QString FileName() const { return file_name_; }
+  // Sets the path, offered filled in the next time the dialog is shown.
+  void SetFileName(const QString& path);
+
+  // Test seam: the next Execute returns `path` at once, as if the user had
+  // chosen it, instead of showing the dialog.
+  void SetNextFileName(const QString& path) { next_file_name_ = path; }
+
+ private:
+  QString file_name_;
+  std::optional<QString> next_file_name_;
+};
+
+// The file dialog for choosing where a list is saved; it asks before a file
+// is replaced.
+class TSaveDialog : public TOpenDialog {
+  Q_OBJECT
+ public:
+  explicit TSaveDialog(QWidget* parent = nullptr);
+};
+
+#endif  // TESSARIN_UI_CONTROLS_H_
