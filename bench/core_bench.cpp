@@ -14,7 +14,6 @@
 // SearchSetup), and the bytes written for the stages that save, so the rates
 // of the reading stages compare with one another directly.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "nested_scan.h"
+#include "temp_folder.h"
 #include "tessarin/classify.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -348,22 +348,8 @@ void BM_Encode(benchmark::State& state, ListPair* lists) {
 }
 
 // A folder of its own for the files the saving benchmarks write.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::ostringstream name;
-    name << "tessarin-bench-" << ::getpid();
-    path_ = fs::temp_directory_path() / name.str();
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+struct ScratchFolder : testing::TempFolder {
+  ScratchFolder() : TempFolder("tessarin-bench-") {}
 };
 
 // SaveToFile of both results: encoding, writing, flushing and renaming.
@@ -390,12 +376,12 @@ void BM_Save(benchmark::State& state, ListPair* lists) {
 void BM_WholeRun(benchmark::State& state, ListPair* lists) {
   const ScratchFolder folder;
   const auto run = [&] {
+    ResultFiles result_files(folder.path() / "white.txt", folder.path() / "black.txt");
     LinkList site, expected;
     site.LoadFromFile(lists->site_path(), lists->code_page());
     expected.LoadFromFile(lists->expected_path(), lists->code_page());
     ResultLists results = ProcessLists(site, expected);
-    SaveResults(results, folder.path() / "white.txt", folder.path() / "black.txt",
-                lists->code_page());
+    result_files.Save(results, lists->code_page());
     return results;
   };
   {

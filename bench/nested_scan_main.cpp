@@ -21,14 +21,15 @@ int main(int argc, char** argv) {
   }
   try {
     const tessarin::CodePage code_page(argv[1]);
+    tessarin::ResultFiles result_files{std::filesystem::path(argv[4]),
+                                       std::filesystem::path(argv[5])};
     tessarin::LinkList site, expected;
     site.LoadFromFile(argv[2], code_page);
     expected.LoadFromFile(argv[3], code_page);
     tessarin::RunProgress no_progress;
     const tessarin::ResultLists results = tessarin::ProcessLists(
         site, expected, no_progress, tessarin::testing::NestedScanFind);
-    tessarin::SaveResults(results, std::filesystem::path(argv[4]), std::filesystem::path(argv[5]),
-                          code_page);
+    result_files.Save(results, code_page);
     return results.black.Count() == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                    static_cast<std::uint64_t>(expected.Count()));
     const tessarin::ResultLists results = tessarin::ProcessLists(site, expected, laps);
     clock.Lap("classify");
-    tessarin::SaveResults(results, scratch / "white.txt", scratch / "black.txt", code_page);
+    tessarin::ResultFiles(scratch / "white.txt", scratch / "black.txt").Save(results, code_page);
     clock.Lap("save both results");
     clock.Total();
     std::printf("site %td lines, expected %td lines, white %td, black %td\n", site.Count(),

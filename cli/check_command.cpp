@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "command_line.h"
 #include "tessarin/code_page.h"
@@ -28,13 +29,15 @@ Both lists are plain text, one link per line. Every line is reduced to its
 host ('http://Shop.Example.org/page' becomes 'shop.example.org'). Each entry
 of the expected list that occurs within some entry of the site list goes to
 the White List, every other one to the Black List, both with "http://" in
-front. Either list may be "-" to read it from standard input (not both).
+front. Either list may be "-" to read it from standard input (not both), or
+a pipe such as <(sort list.txt).
 
 Options:
   -w, --white=FILE      save the White List (the entries found) to FILE
   -b, --black=FILE      save the Black List (the entries missing) to FILE;
                           FILE "-" writes the list to standard output, which
-                          only one of the two lists may do
+                          only one of the two lists may do; the two lists
+                          may not name the same file
   -e, --encoding=NAME   code page of list files without a byte-order mark and
                           of the saved lists: windows-1251, KOI8-R, UTF-8, ...
                           (default: the locale's character set; UTF-8 in the
@@ -43,9 +46,12 @@ Options:
   -h, --help            print this help and exit
       --version         print the version and exit
 
-A saved file is replaced only once its new content is complete. A list that
-the code page cannot represent exactly is saved as UTF-8 with a byte-order
-mark. Unless --quiet is given, the counts "White List: N" and "Black List: M"
+Result files are checked before the lists are read, and neither is replaced
+unless both new ones are complete; on an error no result file changes and
+nothing is written to standard output. /dev/stdout, /dev/fd/N and other
+paths naming an open descriptor are written through it, as a shell redirect
+does. A list that the code page cannot represent exactly is saved as UTF-8
+with a byte-order mark. Unless --quiet is given, the counts "White List: N" and "Black List: M"
 are printed on standard error, and a progress bar on a terminal during a long
 run.
 
@@ -78,22 +84,34 @@ void WriteAll(std::ostream& out, std::string_view bytes) {
   if (!out) throw CommandError(WithReason("error writing standard output"));
 }
 
+// Reads `in` to its end. A read error is an error, not the end of the list.
 std::string ReadAll(std::istream& in) {
   std::string bytes;
   char chunk[1 << 16];
   errno = 0;
-  do {
-    in.read(chunk, sizeof chunk);
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-  } while (in);
-  if (in.bad()) throw CommandError(WithReason("error reading standard input"));
+  const std::ios::iostate exceptions = in.exceptions();
+  try {
+    in.exceptions(std::ios::badbit);
+    do {
+      in.read(chunk, sizeof chunk);
+      bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    } while (in);
+  } catch (const std::ios::failure&) {
+    in.exceptions(exceptions);
+    throw CommandError(WithReason("error reading standard input"));
+  } catch (const std::system_error& error) {  // from DescriptorInput
+    in.exceptions(exceptions);
+    throw CommandError("error reading standard input: " + error.code().message());
+  }
+  in.exceptions(exceptions);
   return bytes;
 }
 
 LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in) {
   if (path == kStandardStream) return LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page));
   LinkList list;
-  list.LoadFromFile(path, code_page);
+  // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
+  list.LoadFromFile(path, code_page, ListSource::kFileOrPipe);
   return list;
 }
 
@@ -126,17 +144,24 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     throw CommandError(std::string(NoListFilesMessage()));
   }
 
+  const CodePage code_page = line.encoding ? CodePage(*line.encoding) : CodePage::FromLocale();
+  // The result files are prepared first: one that cannot be written fails
+  // now, before a long run, and neither is replaced unless both can be.
+  ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out));
+  if (result_files.SameFile()) {
+    throw UsageError("--white and --black name the same file '" + *line.white_path + "'");
+  }
+
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;
   ProgressBar progress(err, shown);
-
-  const CodePage code_page = line.encoding ? CodePage(*line.encoding) : CodePage::FromLocale();
   LinkList site = LoadList(site_path, code_page, in);
   LinkList expected = LoadList(expected_path, code_page, in);
   const ResultLists results = ProcessLists(site, expected, progress);
+  progress.Refresh();  // the full bar, last
   progress.Clear();
 
-  SaveResults(results, TargetOf(line.white_path, out), TargetOf(line.black_path, out), code_page);
+  result_files.Save(results, code_page);
   if (!line.quiet) {
     err << "White List: " << results.white.Count() << "\nBlack List: " << results.black.Count()
         << '\n'

@@ -5,16 +5,21 @@
 #include <csignal>
 #include <clocale>
 #include <iostream>
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "check_command.h"
+#include "descriptor_input.h"
+#include "tessarin/pending_file.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // A result file that outgrows the file-size limit must fail as a write
   // error, leaving the old file in place, instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Interrupted, the command leaves no temporary file behind.
+  tessarin::RemovePendingFilesOnSignals();
 
   tessarin::cli::ProgressSettings progress;
   progress.enabled = isatty(STDERR_FILENO) == 1;
@@ -24,5 +29,7 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return tessarin::cli::RunCheck(args, std::cin, std::cout, std::cerr, progress);
+  tessarin::cli::DescriptorInput standard_input(STDIN_FILENO);
+  std::istream in(&standard_input);
+  return tessarin::cli::RunCheck(args, in, std::cout, std::cerr, progress);
 }

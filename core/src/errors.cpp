@@ -48,6 +48,15 @@ FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
   return MakeFileError(kind, path, std::generic_category().message(error_number));
 }
 
+FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
+                               const std::filesystem::path& kept) {
+  std::string reason(WithoutFinalPeriod(std::generic_category().message(error_number)));
+  reason += ". Новое содержимое полностью сохранено в файле \"";
+  reason += AbsoluteText(kept);
+  reason += "\"";
+  return MakeFileError(FileError::Kind::kWrite, path, reason);
+}
+
 CapacityError MakeCapacityError(const std::filesystem::path& path) {
   return CapacityError("Текст файла \"" + AbsoluteText(path) +
                        "\" превышает объём доступной памяти");

@@ -9,6 +9,7 @@
 
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
+#include "tessarin/pending_file.h"
 
 namespace tessarin {
 namespace {
@@ -188,9 +189,10 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 }
 
 
-void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page) {
+void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
+                            ListSource source) {
   try {
-    TextBuffer text = DecodeListBytes(ReadListFile(path), code_page);
+    TextBuffer text = DecodeListBytes(ReadListFile(path, source), code_page);
     *this = FromFileText(std::move(text));
   } catch (const std::bad_alloc&) {
     throw MakeCapacityError(path);

@@ -1,12 +1,17 @@
 #include "tessarin/list_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,16 +20,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "file_descriptor.h"
 #include "tessarin/errors.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
+using internal::FileDescriptor;
 namespace {
 
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr int kMaxSymlinkDepth = 40;
 
 using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
 
@@ -169,66 +175,6 @@ bool BeginsWithMark(std::string_view bytes) {
          bytes.starts_with(kUtf8Mark);
 }
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { Close(); }
-  [[nodiscard]] int get() const { return fd_; }
-  // Returns 0, or the errno of a failed close.
-  int Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Returns 0 once all of `bytes` is written, or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-// Follows symbolic links to the path of the file they name, which need not
-// exist yet.
-fs::path FinalTarget(fs::path path) {
-  std::error_code error;
-  for (int depth = 0; depth < kMaxSymlinkDepth && fs::is_symlink(path, error); ++depth) {
-    const fs::path link = fs::read_symlink(path, error);
-    if (error) break;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return path;
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-// Writes `bytes` straight into an existing file that is not a regular file
-// (a device or a FIFO such as /dev/stdout), which cannot be replaced.
-void WriteInPlace(const fs::path& shown, const fs::path& target, std::string_view bytes) {
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown, errno);
-  int error = WriteAll(file.get(), bytes);
-  if (error == 0) error = file.Close();
-  if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown, error);
-}
-
 }  // namespace
 
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
@@ -242,33 +188,59 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
   const std::u16string text = list.Text();
   auto bytes = EncodeExactly(code_page.name().c_str(), text);
-  if (bytes && !BeginsWithMark(*bytes)) return *std::move(bytes);
+  // Some converters drop characters without reporting them (CR, C1 controls
+  // and U+FEFF in x11-compound-text, say): only bytes that read back as the
+  // very same text count as exact.
+  if (bytes && !BeginsWithMark(*bytes) &&
+      std::u16string_view(DecodeListBytes(*bytes, code_page)) == text) {
+    return *std::move(bytes);
+  }
   if ((bytes = EncodeExactly("UTF-8", text))) return std::string(kUtf8Mark) + *bytes;
   return EncodeUtf16Le(text);  // lone surrogates: only UTF-16 keeps them
 }
 
-ByteBuffer ReadListFile(const fs::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+}
+
+ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
+  // Without O_NONBLOCK, opening a FIFO waits for its writer.
+  const int wait = source == ListSource::kFileOrPipe ? 0 : O_NONBLOCK;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait));
   if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
   if (S_ISDIR(status.st_mode)) throw MakeFileError(FileError::Kind::kOpen, path, EISDIR);
-  if (!S_ISREG(status.st_mode)) {
+  const bool pipe = S_ISFIFO(status.st_mode) && source == ListSource::kFileOrPipe;
+  if (!S_ISREG(status.st_mode) && !pipe) {
     throw MakeFileError(FileError::Kind::kOpen, path, "Not a regular file");
+  }
+  // A regular file is read as it was when opened, even while it grows; only
+  // the files of /proc and /sys, which report no size at all, and pipes are
+  // read to their end.
+  std::size_t limit = static_cast<std::size_t>(status.st_size);
+  struct statfs system {};
+  if (pipe || (limit == 0 && ::fstatfs(file.get(), &system) == 0 &&
+               (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))) {
+    limit = SIZE_MAX;
   }
   ByteBuffer bytes;
   try {
-    // The size is a hint: a file may grow while it is read, and some (those
-    // under /proc) report none at all.
-    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(status.st_size) + 1));
     std::size_t filled = 0;
-    for (;;) {
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw MakeFileError(FileError::Kind::kOpen, path, errno);
+    while (filled < limit) {
+      if (filled == bytes.size()) {
+        bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
       }
+      const ssize_t got = ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
+      if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
@@ -279,47 +251,6 @@ ByteBuffer ReadListFile(const fs::path& path) {
     throw MakeCapacityError(path);
   }
   return bytes;
-}
-
-void ReplaceFile(const fs::path& path, std::string_view bytes) {
-  const fs::path target = FinalTarget(path);
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    throw MakeFileError(FileError::Kind::kCreate, path, EISDIR);
-  }
-  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, target, bytes);
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    throw MakeFileError(FileError::Kind::kCreate, path, errno);
-  }
-
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = ".";  // a hidden name beside the target, unique by mkostemp
-  name += target.filename().string();
-  name += ".XXXXXX";
-  std::string temporary = (folder / name).string();
-  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) throw MakeFileError(FileError::Kind::kCreate, path, errno);
-
-  const auto fail = [&](FileError::Kind kind, int error) {
-    file.Close();
-    ::unlink(temporary.c_str());
-    return MakeFileError(kind, path, error);
-  };
-  if (exists) {
-    // Keep the owner where we may (as root) and the permission bits always.
-    [[maybe_unused]] const int ignored = ::fchown(file.get(), existing.st_uid, existing.st_gid);
-  }
-  const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (::fchmod(file.get(), mode) != 0) throw fail(FileError::Kind::kCreate, errno);
-  if (int error = WriteAll(file.get(), bytes)) throw fail(FileError::Kind::kWrite, error);
-  if (::fsync(file.get()) != 0) throw fail(FileError::Kind::kWrite, errno);
-  if (int error = file.Close()) throw fail(FileError::Kind::kWrite, error);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    throw fail(FileError::Kind::kCreate, errno);
-  }
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());  // makes the rename itself durable
 }
 
 }  // namespace tessarin

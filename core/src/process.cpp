@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "tessarin/classify.h"
 #include "tessarin/list_file.h"
@@ -42,23 +43,39 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected) {
   return ProcessLists(site, expected, NoProgress());
 }
 
-void SaveResults(const ResultLists& results, const std::optional<ResultTarget>& white,
-                 const std::optional<ResultTarget>& black, const CodePage& code_page) {
-  struct Save {
-    const ResultTarget* target;
-    std::string bytes;
-  };
-  std::vector<Save> saves;
-  for (const auto& [list, target] : {std::pair{&results.white, &white}, {&results.black, &black}}) {
-    if (*target) saves.push_back(Save{&**target, EncodeListText(*list, code_page)});
-  }
-  for (const Save& save : saves) {
-    if (const auto* path = std::get_if<std::filesystem::path>(save.target)) {
-      ReplaceFile(*path, save.bytes);
+ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
+                         const std::optional<ResultTarget>& black) {
+  const std::optional<ResultTarget>* targets[] = {&white, &black};
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (!*targets[i]) continue;
+    if (const auto* path = std::get_if<std::filesystem::path>(&**targets[i])) {
+      outputs_[i].file.emplace(*path);
+    } else {
+      outputs_[i].writer = std::get<ListWriter>(**targets[i]);
     }
   }
-  for (const Save& save : saves) {
-    if (const auto* writer = std::get_if<ListWriter>(save.target)) (*writer)(save.bytes);
+}
+
+bool ResultFiles::SameFile() const {
+  return outputs_[0].file && outputs_[1].file && outputs_[0].file->SameFileAs(*outputs_[1].file);
+}
+
+void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
+  const LinkList* lists[] = {&results.white, &results.black};
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (outputs_[i].file || outputs_[i].writer) {
+      outputs_[i].bytes = EncodeListText(*lists[i], code_page);
+    }
+  }
+  for (Output& output : outputs_) {
+    if (output.file) output.file->Write(output.bytes);
+  }
+  for (Output& output : outputs_) {
+    if (output.file && !output.file->WritesThrough()) output.file->Commit();
+  }
+  for (Output& output : outputs_) {
+    if (output.file && output.file->WritesThrough()) output.file->Commit();
+    if (output.writer) output.writer(output.bytes);
   }
 }
 

@@ -50,6 +50,11 @@ class EncodingError : public std::runtime_error {
 [[nodiscard]] FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                                       std::string_view reason);
 
+// The write error for `path` when writing into it failed part-way and the
+// complete new content is kept in the file `kept`.
+[[nodiscard]] FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
+                                             const std::filesystem::path& kept);
+
 // The error thrown when the list file at `path` does not fit in memory.
 [[nodiscard]] CapacityError MakeCapacityError(const std::filesystem::path& path);
 // The error for running out of memory anywhere else in a run.

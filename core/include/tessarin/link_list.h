@@ -31,6 +31,12 @@ namespace tessarin {
 
 class CodePage;
 
+// Which kinds of file a list is read from.
+enum class ListSource {
+  kRegularFile,  // regular files only: never waits for a writer
+  kFileOrPipe,   // pipes and FIFOs too, read to their end (the batch command)
+};
+
 class LinkList {
  public:
   using Index = std::ptrdiff_t;
@@ -76,9 +82,11 @@ class LinkList {
   void SetText(std::u16string_view text);
 
   // Replaces the whole text with the content of a list file (see list_file.h
-  // for the format). Throws FileError or CapacityError; on failure the list
-  // is unchanged.
-  void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page);
+  // for the format). Reads regular files only, unless `source` says pipes
+  // too. Throws FileError or CapacityError; on failure the list is
+  // unchanged.
+  void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
+                    ListSource source = ListSource::kRegularFile);
 
   // Writes the whole text to a list file, replacing it only once the new
   // content is complete on disk. Throws FileError on failure; the old file is

@@ -15,10 +15,13 @@
 // is lost and the program reads it back as it was.
 //
 // LinkList::LoadFromFile is ReadListFile and DecodeListBytes together;
-// LinkList::SaveToFile is EncodeListText and ReplaceFile.
+// LinkList::SaveToFile is EncodeListText and ReplaceFile (pending_file.h).
 #ifndef TESSARIN_LIST_FILE_H_
 #define TESSARIN_LIST_FILE_H_
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,18 +39,18 @@ namespace tessarin {
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);
 
-// Returns the whole content of the regular file at `path`. Throws FileError
-// (kOpen) when it cannot be opened or read, or is not a regular file (a folder,
-// a FIFO, a device), and CapacityError when it does not fit in memory.
-[[nodiscard]] ByteBuffer ReadListFile(const std::filesystem::path& path);
+// Returns the content of the file at `path`: of a regular file, what it held
+// when it was opened, even if it grows meanwhile. Throws FileError (kOpen)
+// when it cannot be opened or read, or is of a kind `source` does not take (a
+// folder, a device, a socket), and CapacityError when it does not fit in
+// memory.
+[[nodiscard]] ByteBuffer ReadListFile(const std::filesystem::path& path,
+                                      ListSource source = ListSource::kRegularFile);
 
-// Writes `bytes` as the whole content of `path`: into a new file in the same
-// folder, flushed to disk and then renamed over the target, so the old file
-// stays intact until the new one is complete. A symbolic link is followed and
-// the file it names is replaced; an existing file keeps its permission bits.
-// Throws FileError (kCreate when the file cannot be created or the target may
-// not be written, kWrite when writing fails part-way); nothing is left behind.
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Reads up to `size` bytes from `fd` into `buffer`, waiting for data where
+// the descriptor does not (O_NONBLOCK). Returns how many, 0 at the end of
+// the file, or -1 with errno set.
+[[nodiscard]] ssize_t ReadWaiting(int fd, char* buffer, std::size_t size);
 
 }  // namespace tessarin
 

@@ -3,23 +3,25 @@
 //
 //   tessarin::LinkList site = ..., expected = ...;      // as loaded
 //   const tessarin::ResultLists results = tessarin::ProcessLists(site, expected);
-//   tessarin::SaveResults(results, std::filesystem::path("white.txt"), std::nullopt, code_page);
 //
 // Both programs run exactly this; they differ only in how they show progress
 // and where they put the results.
 #ifndef TESSARIN_PROCESS_H_
 #define TESSARIN_PROCESS_H_
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
+#include "tessarin/pending_file.h"
 
 namespace tessarin {
 
@@ -65,16 +67,41 @@ using ExpectedSearch = std::function<std::vector<bool>(
 // batch command's standard output). Throws on failure.
 using ListWriter = std::function<void(std::string_view bytes)>;
 
-// Where a result list is saved: a file, replaced only once its new content is
-// complete (LinkList::SaveToFile), or a writer.
+// Where a result list is saved: a file (see PendingFile), or a writer.
 using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
 
-// Saves the White List to `white` and the Black List to `black`, where
-// given, in `code_page`. Both lists are encoded before anything is written,
-// then the files are written, and only then the writers. Throws FileError on
-// the first target that fails.
-void SaveResults(const ResultLists& results, const std::optional<ResultTarget>& white,
-                 const std::optional<ResultTarget>& black, const CodePage& code_page);
+// The targets of a run's two results, prepared before the run so that one
+// that cannot be written fails at once, and saved together so that neither
+// changes unless both can:
+//
+//   tessarin::ResultFiles files(std::filesystem::path("white.txt"), std::nullopt);
+//   ... load the lists, ProcessLists ...
+//   files.Save(results, code_page);
+class ResultFiles {
+ public:
+  // Prepares the targets given: a temporary file beside each file target.
+  // Throws FileError (kCreate) when one cannot be written.
+  ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black);
+
+  // Returns whether both targets would replace the same file.
+  [[nodiscard]] bool SameFile() const;
+
+  // Saves the White List and the Black List to their targets, in
+  // `code_page`: both are encoded and written in full into their temporary
+  // files first, then the files are put in place, and only then are the
+  // lists written through (descriptors, devices, writers). Throws on the
+  // first failure; no file has changed then unless the failure came while
+  // putting them in place.
+  void Save(const ResultLists& results, const CodePage& code_page);
+
+ private:
+  struct Output {
+    std::optional<PendingFile> file;
+    ListWriter writer;
+    std::string bytes;
+  };
+  std::array<Output, 2> outputs_;  // white, black
+};
 
 }  // namespace tessarin
 

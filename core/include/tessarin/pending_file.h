@@ -1,0 +1,89 @@
+// Saving a file so that nothing is lost, in three steps that callers may
+// spread out: prepare, write, commit.
+//
+//   tessarin::PendingFile file("white.txt");  // a temporary file beside it, now
+//   file.Write(bytes);                        // complete and flushed to disk
+//   file.Commit();                            // put in place
+//
+// Until Commit the target is untouched. A PendingFile destroyed before then
+// removes its temporary file, and so does a terminating signal once
+// RemovePendingFilesOnSignals has been called. A temporary file is named
+// ".tessarin-" and six characters, in the target's folder; only a process
+// killed outright (SIGKILL, a crash) can leave one behind.
+#ifndef TESSARIN_PENDING_FILE_H_
+#define TESSARIN_PENDING_FILE_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessarin {
+
+class PendingFile {
+ public:
+  // Prepares saving to `path`. Symbolic links are followed to the file they
+  // name. A path that names an open descriptor of this process (/dev/stdout,
+  // /dev/stderr, /dev/fd/N, /proc/self/fd/N) and an existing file that is
+  // not a regular one (a device, a FIFO) are written through at Commit, in
+  // place, as a shell redirect writes them. Throws FileError (kCreate) when
+  // the target may not be written, the links loop, or the temporary file
+  // cannot be created.
+  explicit PendingFile(const std::filesystem::path& path);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Returns whether Commit writes into the target in place, with no
+  // temporary file to rename (a descriptor, a device, a FIFO).
+  [[nodiscard]] bool WritesThrough() const { return writes_through_; }
+
+  // Returns whether `other` would replace the same regular file: the same
+  // file (device and inode) where it exists, else the same path once
+  // resolved. Targets written through are never the same: nothing written
+  // to them replaces anything.
+  [[nodiscard]] bool SameFileAs(const PendingFile& other) const;
+
+  // Makes `bytes` the whole new content, once: writes them into the
+  // temporary file and flushes it to disk, or keeps them for a target
+  // written through. Throws FileError (kWrite).
+  void Write(std::string_view bytes);
+
+  // Puts the new content in place. A regular file is replaced by renaming
+  // the temporary file over it, after giving that the target's permission
+  // bits, owner, group and extended attributes (ACLs among them). Where the
+  // rename would lose something (the target has several hard links, or its
+  // owner, group or an attribute cannot be given to the new file), the
+  // content is written into the target instead; should that fail part-way,
+  // the temporary file stays, with the complete content, and the error names
+  // it. Throws FileError.
+  void Commit();
+
+ private:
+  void CreateTemporary();
+  void WriteThrough();
+  [[nodiscard]] bool CopyMetadata();
+  void WriteIntoTarget();
+  void Discard() noexcept;
+
+  std::filesystem::path shown_;   // the path as given, for messages
+  std::filesystem::path target_;  // the path with links followed
+  int descriptor_ = -1;           // the descriptor the path names, if any
+  bool writes_through_ = false;
+  std::string temporary_;         // the temporary file, while there is one
+  int temporary_fd_ = -1;
+  int slot_ = -1;                 // its place among the files signals remove
+  std::string through_bytes_;     // what WriteThrough writes
+};
+
+// Writes `bytes` as the whole content of `path`: a PendingFile prepared,
+// written and committed at once.
+void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files of every PendingFile not yet committed when
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE arrives, then ends the process with the
+// signal's usual status. Signals that are ignored stay ignored.
+void RemovePendingFilesOnSignals();
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_PENDING_FILE_H_

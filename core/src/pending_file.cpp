@@ -1,0 +1,343 @@
+#include "tessarin/pending_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_descriptor.h"
+#include "tessarin/errors.h"
+
+namespace tessarin {
+namespace fs = std::filesystem;
+using internal::FileDescriptor;
+using internal::WriteAll;
+
+namespace {
+
+constexpr int kMaxSymlinkDepth = 40;
+// Short and fixed, so that the temporary name fits wherever the target's does.
+constexpr std::string_view kTemporaryName = ".tessarin-XXXXXX";
+
+// ---- Temporary files that a terminating signal removes ----
+//
+// A fixed table, so that the signal handler touches nothing but atomics,
+// plain characters and unlink().
+
+constexpr int kSlots = 16;
+struct Slot {
+  std::atomic<bool> used{false};
+  std::atomic<bool> ready{false};
+  char path[PATH_MAX];
+};
+Slot slots[kSlots];
+
+int ClaimSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool free = false;
+    if (slots[i].used.compare_exchange_strong(free, true)) {
+      std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+      slots[i].ready.store(true);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ReleaseSlot(int slot) {
+  if (slot < 0) return;
+  slots[slot].ready.store(false);
+  slots[slot].used.store(false);
+}
+
+extern "C" void RemoveAndRaise(int signal_number) {
+  for (Slot& slot : slots) {
+    if (slot.ready.load()) ::unlink(slot.path);
+  }
+  // The handler was reset on entry: the signal now takes its usual course
+  // once this handler returns.
+  ::raise(signal_number);
+}
+
+// Blocks the signals that remove temporary files for as long as it lives,
+// so that a file is never created without its slot.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// ---- Paths ----
+
+// Returns the descriptor of this process that `path` names (/dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N with
+// our own PID), or -1.
+int DescriptorNamed(const fs::path& path) {
+  const std::string text = path.lexically_normal().string();
+  if (text == "/dev/stdin") return 0;
+  if (text == "/dev/stdout") return 1;
+  if (text == "/dev/stderr") return 2;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (!text.starts_with(folder)) continue;
+    const char* first = text.data() + folder.size();
+    const char* last = text.data() + text.size();
+    int fd = -1;
+    const auto [end, error] = std::from_chars(first, last, fd);
+    if (error == std::errc() && end == last && first != last && fd >= 0) return fd;
+  }
+  return -1;
+}
+
+// Follows symbolic links from `path` to the file they name, which need not
+// exist yet, stopping at a path that names a descriptor (`descriptor` then
+// receives it). Throws FileError (ELOOP) for links that never end.
+fs::path FollowLinks(const fs::path& shown, int& descriptor) {
+  fs::path path = shown;
+  for (int depth = 0;; ++depth) {
+    descriptor = DescriptorNamed(path);
+    if (descriptor >= 0) return path;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (depth == kMaxSymlinkDepth) throw MakeFileError(FileError::Kind::kCreate, shown, ELOOP);
+    std::error_code error;
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) return path;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Returns the value of attribute `name` of the file `path` (or, with `fd`
+// >= 0, of that descriptor's file), or nothing when it cannot be read.
+std::optional<std::string> Attribute(const char* path, int fd, const char* name) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = fd >= 0 ? ::fgetxattr(fd, name, nullptr, 0)
+                                 : ::getxattr(path, name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = fd >= 0 ? ::fgetxattr(fd, name, value.data(), value.size())
+                                : ::getxattr(path, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;  // ERANGE: it grew meanwhile
+  }
+  return std::nullopt;
+}
+
+// Gives the file open as `to` every extended attribute of the file `from`
+// (ACLs and security labels among them). Returns false when one of them
+// cannot be read or given.
+bool CopyExtendedAttributes(const char* from, int to) {
+  ssize_t size = ::listxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;  // a file system without attributes
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::listxattr(from, names.data(), names.size());
+  if (size < 0) return false;
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    const std::optional<std::string> value = Attribute(from, -1, name);
+    if (!value) return false;
+    if (Attribute(nullptr, to, name) == value) continue;  // given already, by the folder
+    if (::fsetxattr(to, name, value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const fs::path& path) : shown_(path) {
+  target_ = FollowLinks(path, descriptor_);
+  if (descriptor_ >= 0) {
+    const int flags = ::fcntl(descriptor_, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      throw MakeFileError(FileError::Kind::kCreate, shown_, EBADF);
+    }
+    writes_through_ = true;
+    return;
+  }
+  if (target_.empty()) throw MakeFileError(FileError::Kind::kCreate, shown_, ENOENT);
+  struct stat existing {};
+  if (::stat(target_.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) throw MakeFileError(FileError::Kind::kCreate, shown_, EISDIR);
+    if (::access(target_.c_str(), W_OK) != 0) {
+      throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+    }
+    if (!S_ISREG(existing.st_mode)) {
+      writes_through_ = true;  // a device or a FIFO cannot be replaced
+      return;
+    }
+  }
+  CreateTemporary();
+}
+
+void PendingFile::CreateTemporary() {
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  std::string name = (folder / kTemporaryName).string();
+  const SignalsHeld held;
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  temporary_fd_ = fd;
+  temporary_ = std::move(name);
+  slot_ = ClaimSlot(temporary_);
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() noexcept {
+  if (temporary_fd_ >= 0) ::close(temporary_fd_);
+  temporary_fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  ReleaseSlot(slot_);
+  slot_ = -1;
+}
+
+bool PendingFile::SameFileAs(const PendingFile& other) const {
+  if (writes_through_ || other.writes_through_) return false;
+  struct stat mine {}, theirs {};
+  const bool mine_exists = ::stat(target_.c_str(), &mine) == 0;
+  const bool theirs_exists = ::stat(other.target_.c_str(), &theirs) == 0;
+  if (mine_exists && theirs_exists) return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  if (mine_exists != theirs_exists) return false;
+  std::error_code error;
+  const fs::path a = fs::weakly_canonical(fs::absolute(target_, error), error);
+  const fs::path b = fs::weakly_canonical(fs::absolute(other.target_, error), error);
+  return !error && a == b;
+}
+
+void PendingFile::Write(std::string_view bytes) {
+  if (writes_through_) {
+    through_bytes_.assign(bytes);
+    return;
+  }
+  if (int error = WriteAll(temporary_fd_, bytes)) {
+    throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+  }
+  if (::fsync(temporary_fd_) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, errno);
+}
+
+void PendingFile::Commit() {
+  if (writes_through_) return WriteThrough();
+  const bool keeps_everything = CopyMetadata();
+  const int fd = std::exchange(temporary_fd_, -1);
+  if (::close(fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, errno);
+  if (!keeps_everything) return WriteIntoTarget();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  }
+  temporary_.clear();
+  Discard();
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) ::fsync(directory.get());  // makes the rename itself durable
+}
+
+// Gives the temporary file what the target carries. Returns false when a
+// rename would lose something of it.
+bool PendingFile::CopyMetadata() {
+  struct stat existing {};
+  if (::stat(target_.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
+    return ::fchmod(temporary_fd_, 0666 & ~CurrentUmask()) == 0;  // a new file
+  }
+  if (existing.st_nlink > 1) return false;
+  // Changing the owner clears the set-user-ID bits, so the mode comes after.
+  return ::fchown(temporary_fd_, existing.st_uid, existing.st_gid) == 0 &&
+         ::fchmod(temporary_fd_, existing.st_mode & 07777) == 0 &&
+         CopyExtendedAttributes(target_.c_str(), temporary_fd_);
+}
+
+// Copies the complete temporary file into the target, which keeps its own
+// inode, links, owner and attributes.
+void PendingFile::WriteIntoTarget() {
+  FileDescriptor target(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  if (target.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  const auto keep_temporary = [&](int error) {
+    const fs::path kept = temporary_;
+    ReleaseSlot(std::exchange(slot_, -1));
+    temporary_.clear();
+    return MakeKeptContentError(shown_, error, kept);
+  };
+  FileDescriptor source(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) throw keep_temporary(errno);
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw keep_temporary(errno);
+    if (got == 0) break;
+    if (int error = WriteAll(target.get(), {buffer.data(), static_cast<std::size_t>(got)})) {
+      throw keep_temporary(error);
+    }
+  }
+  if (::fsync(target.get()) != 0) throw keep_temporary(errno);
+  if (int error = target.Close()) throw keep_temporary(error);
+  Discard();
+}
+
+void PendingFile::WriteThrough() {
+  if (descriptor_ >= 0) {
+    if (int error = WriteAll(descriptor_, through_bytes_)) {
+      throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+    }
+    return;
+  }
+  FileDescriptor file(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  int error = WriteAll(file.get(), through_bytes_);
+  if (error == 0) error = file.Close();
+  if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+}
+
+void ReplaceFile(const fs::path& path, std::string_view bytes) {
+  PendingFile file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+void RemovePendingFilesOnSignals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction removing {};
+    removing.sa_handler = RemoveAndRaise;
+    sigemptyset(&removing.sa_mask);
+    removing.sa_flags = SA_RESETHAND;
+    ::sigaction(signal_number, &removing, nullptr);
+  }
+}
+
+}  // namespace tessarin
