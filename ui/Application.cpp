@@ -7,9 +7,40 @@
 #include <QTranslator>
 
 #include <exception>
+#include <utility>
 
 #include "Unit1.h"
 #include "tessarin/errors.h"
+
+namespace {
+
+// Holds the main window open while a run is in progress. A close asked for
+// meanwhile (the window's close button, a shortcut) is refused and kept;
+// the window closes once the handler that ran the run has returned, with
+// its completion message or error report answered.
+class CloseAfterRun : public QObject {
+ public:
+  CloseAfterRun(TApplication& application, TForm1& form) : form_(form) {
+    form_.installEventFilter(this);
+    connect(&application, &TApplication::HandlerReturned, this, [this] {
+      if (!form_.Running() && std::exchange(close_asked_, false)) form_.close();
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &form_ || event->type() != QEvent::Close || !form_.Running()) return false;
+    close_asked_ = true;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  TForm1& form_;
+  bool close_asked_ = false;
+};
+
+}  // namespace
 
 QString ErrorReportText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
@@ -43,6 +74,9 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
     // The core words every failure, running out of memory included.
     ShowErrorReport(QString::fromStdString(tessarin::ErrorMessage(error)));
   }
+  if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
+    emit application->HandlerReturned();
+  }
 }
 
 void TApplication::ShowErrorReport(const QString& message) {
@@ -52,18 +86,9 @@ void TApplication::ShowErrorReport(const QString& message) {
 }
 
 int TApplication::Run(TForm1& form) {
-  // The program ends when the window is closed, but a run in progress goes
-  // on to its end first. Qt's own quitting on the last window would end the
-  // run's message box at once, so the decision is taken here.
-  setQuitOnLastWindowClosed(false);
-  const auto quit_when_done = [&form] {
-    if (!form.isVisible() && !form.Running()) QCoreApplication::quit();
-  };
-  const auto on_close = connect(this, &QGuiApplication::lastWindowClosed, &form, quit_when_done);
-  const auto on_run_end = connect(&form, &TForm1::RunEnded, &form, quit_when_done);
+  // The window never closes during a run, so Qt's own quitting on the last
+  // window closed ends the program only once the run is over.
+  const CloseAfterRun close_after_run(*this, form);
   form.show();
-  const int code = exec();
-  disconnect(on_close);
-  disconnect(on_run_end);
-  return code;
+  return exec();
 }

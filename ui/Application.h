@@ -27,17 +27,24 @@ class TApplication : public QApplication {
 
   // Runs an event handler. An exception that escapes it is shown in the
   // standard error report here, before it could unwind through Qt's own
-  // frames, which are not built to pass exceptions on.
+  // frames, which are not built to pass exceptions on. Emits
+  // HandlerReturned at the end.
   static void Dispatch(const std::function<void()>& handler);
 
-  // Shows `form` and handles events until it has been closed and no run is
-  // in progress: a run started before the window was closed finishes first,
-  // completion message included. Returns the event loop's exit code.
+  // Shows `form` and handles events until it has been closed. A close asked
+  // for while a run is in progress waits: the window stays, its commands
+  // off, until the run has ended and its completion message or error report
+  // has been answered; then it closes. Returns the event loop's exit code.
   int Run(TForm1& form);
 
   // Shows the standard error report for `message`: a critical message box
   // captioned with the application title, owned by the active window.
   static void ShowErrorReport(const QString& message);
+
+ signals:
+  // A handler run through Dispatch has returned, its error report, if any,
+  // answered.
+  void HandlerReturned();
 };
 
 #endif  // TESSARIN_UI_APPLICATION_H_

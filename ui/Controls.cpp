@@ -2,13 +2,16 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -21,6 +24,10 @@ namespace {
 std::u16string_view ToUtf16(const QString& text) {
   return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+// The room for a status bar panel's text inside the panel's frame: the bevel
+// and a margin take 3 pixels on each side.
+QRect TextRect(const QRect& frame) { return frame.adjusted(3, 1, -3, -1); }
 
 }  // namespace
 
@@ -35,8 +42,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TMemo::SetLines(tessarin::LinkList lines) {
+  // The text is made before anything changes: when there is no memory for
+  // it, the box keeps what it held, and so does shown_.
+  setPlainText(QString::fromStdU16String(lines.Text()));
   shown_ = std::move(lines);
-  setPlainText(QString::fromStdU16String(shown_.Text()));
   document()->setModified(false);
 }
 
@@ -49,14 +58,20 @@ tessarin::LinkList TMemo::Lines() const {
   return tessarin::LinkList(ToUtf16(text));
 }
 
+tessarin::LinkList::Index TMemo::LineCount() const {
+  return document()->isModified() ? Lines().Count() : shown_.Count();
+}
+
 // --- TEdit ---------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 QString TEdit::DroppedPath(const QMimeData* data) const {
   if (isReadOnly() || !data->hasUrls()) return {};
+  // An empty "text/uri-list" counts as URLs, yet holds none.
   const QList<QUrl> urls = data->urls();
-  return urls.constFirst().isLocalFile() ? urls.constFirst().toLocalFile() : QString();
+  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) return {};
+  return urls.constFirst().toLocalFile();
 }
 
 void TEdit::dragEnterEvent(QDragEnterEvent* event) {
@@ -126,21 +141,37 @@ void TStatusBar::SetPanelText(int panel, const QString& text) {
   update();
 }
 
+QString TStatusBar::ShownText(int panel) const {
+  const QRect frame = PanelFrame(panel);
+  return frame.isEmpty() ? QString() : Elided(panels_.at(panel).text, frame);
+}
+
+bool TStatusBar::ShowsWhole(const QString& text, int width) const {
+  return Elided(text, QRect(0, 0, width - 2, height())) == text;
+}
+
+// The sunken frame of `panel` at the bar's present width, 2 pixels short of
+// the next panel; empty when the panel has no room for it.
+QRect TStatusBar::PanelFrame(int panel) const {
+  int left = 0;
+  for (int i = 0; i < panel; ++i) left += std::max(panels_[i].width, 0);
+  const int width = panel == kPanelCount - 1 ? this->width() - left : panels_.at(panel).width;
+  return {left, 0, width - 2, height()};
+}
+
+// `text` as it fits inside the panel `frame`.
+QString TStatusBar::Elided(const QString& text, const QRect& frame) const {
+  return fontMetrics().elidedText(text, Qt::ElideRight, TextRect(frame).width());
+}
+
 void TStatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  int left = 0;
   for (int i = 0; i < kPanelCount; ++i) {
-    const bool last = i == kPanelCount - 1;
-    const int width = last ? this->width() - left : panels_[i].width;
-    if (width > 2) {
-      const QRect frame(left, 0, width - 2, height());
-      qDrawShadePanel(&painter, frame, palette(), /*sunken=*/true, 1);
-      const QRect inside = frame.adjusted(3, 1, -3, -1);
-      painter.setPen(palette().color(QPalette::WindowText));
-      painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter,
-                       fontMetrics().elidedText(panels_[i].text, Qt::ElideRight, inside.width()));
-    }
-    left += std::max(width, 0);
+    const QRect frame = PanelFrame(i);
+    if (frame.isEmpty()) continue;
+    qDrawShadePanel(&painter, frame, palette(), /*sunken=*/true, 1);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(TextRect(frame), Qt::AlignLeft | Qt::AlignVCenter, ShownText(i));
   }
 }
 
@@ -195,4 +226,70 @@ void TOpenDialog::SetFileName(const QString& path) {
 
 TSaveDialog::TSaveDialog(QWidget* parent) : TOpenDialog(parent) {
   setAcceptMode(QFileDialog::AcceptSave);
+}
+
+// ---- Building a window from the controls ----
+
+QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
+  auto* label = new QLabel(text, parent);
+  label->move(at);
+  label->adjustSize();
+  return label;
+}
+
+// A label drawn as a link: blue, underlined in `font`, a pointing hand over
+// it.
+TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
+  auto* label = new TLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  font.setUnderline(true);
+  // Every property its own: the label keeps this font in the status bar,
+  // whose font may be narrowed for the counts.
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::blue);
+  label->setPalette(palette);
+  label->setCursor(Qt::PointingHandCursor);
+  return label;
+}
+
+// A panel: a plain container without a bevel, its children laid out from
+// top to bottom inside `border` pixels.
+QWidget* NewPanel(QWidget* parent, int border) {
+  auto* panel = new QWidget(parent);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(border, border, border, border);
+  layout->setSpacing(0);
+  return panel;
+}
+
+QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
+                       const QString& image) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(geometry);
+  // Enter on the focused button presses it, as space does.
+  button->setAutoDefault(true);
+  if (!image.isEmpty()) {
+    button->setIcon(QIcon(image));
+    button->setIconSize(QSize(16, 16));
+  }
+  return button;
+}
+
+// Narrows the font of `widget` step by step, to three quarters of its width
+// at most, until `fits` holds: the system's fallback for Tahoma is often
+// wider than Tahoma.
+void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits) {
+  QFont font = widget->font();
+  for (int stretch = 95; stretch >= 75 && !fits(); stretch -= 5) {
+    font.setStretch(stretch);
+    widget->setFont(font);
+  }
+}
+
+// Narrows the font of `button` until its caption and image fit its designed
+// width.
+void FitCaption(QPushButton* button) {
+  NarrowFontUntil(button, [button] { return button->sizeHint().width() <= button->width(); });
 }

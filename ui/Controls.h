@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "tessarin/link_list.h"
@@ -22,6 +23,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
+class QPushButton;
 class QSizeGrip;
 
 // A multi-line text box whose lines are a LinkList. It shows the list it is
@@ -38,6 +40,9 @@ class TMemo : public QPlainTextEdit {
   // Returns the content as a list, CR LF between lines, a final empty line
   // kept.
   [[nodiscard]] tessarin::LinkList Lines() const;
+  // Returns the number of lines in Lines(); without a copy while the box
+  // holds what it was given.
+  [[nodiscard]] tessarin::LinkList::Index LineCount() const;
 
  private:
   tessarin::LinkList shown_;  // valid while the document is unmodified
@@ -91,6 +96,12 @@ class TStatusBar : public QWidget {
   [[nodiscard]] QString PanelText(int panel) const { return panels_.at(panel).text; }
   void SetPanelText(int panel, const QString& text);
 
+  // Returns the text of `panel` as it is drawn at the bar's present width:
+  // cut short with an ellipsis where the panel is too narrow for it.
+  [[nodiscard]] QString ShownText(int panel) const;
+  // Returns whether `text` is drawn whole in a panel `width` pixels wide.
+  [[nodiscard]] bool ShowsWhole(const QString& text, int width) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +111,9 @@ class TStatusBar : public QWidget {
     int width = 0;
     QString text;
   };
+  [[nodiscard]] QRect PanelFrame(int panel) const;
+  [[nodiscard]] QString Elided(const QString& text, const QRect& frame) const;
+
   std::array<Panel, kPanelCount> panels_;
   QSizeGrip* grip_;
 };
@@ -159,5 +173,33 @@ class TSaveDialog : public TOpenDialog {
  public:
   explicit TSaveDialog(QWidget* parent = nullptr);
 };
+
+// ---- Building a window from the controls ----
+
+// A label showing `text`, placed at `at` in `parent` and sized to the text.
+QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at);
+
+// A label drawn as a link: blue, underlined in `font`, a pointing hand over
+// it. It keeps `font` wherever it is moved.
+TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font);
+
+// A panel: a plain container without a bevel, its children laid out from
+// top to bottom inside `border` pixels.
+QWidget* NewPanel(QWidget* parent, int border);
+
+// A push button at `geometry` in `parent`, with the 16 x 16 image `image`
+// (a resource path) left of its caption when one is given. Enter presses it
+// when it has the focus, as space does.
+QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
+                       const QString& image = {});
+
+// Narrows the font of `widget` step by step, to three quarters of its width
+// at most, until `fits` holds: the system's fallback for Tahoma is often
+// wider than Tahoma.
+void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits);
+
+// Narrows the font of `button` until its caption and image fit its designed
+// width.
+void FitCaption(QPushButton* button);
 
 #endif  // TESSARIN_UI_CONTROLS_H_

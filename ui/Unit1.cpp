@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -26,6 +26,12 @@ namespace {
 constexpr QSize kClientSize(632, 503);
 // Events are handled at least this often while a run is busy.
 constexpr qint64 kEventIntervalMs = 15;
+// The status bar shows counts up to this one whole.
+constexpr qint64 kLargestShownCount = 10'000'000;
+// The list headings are placed for Tahoma at 8 points, whose tallest glyphs
+// start this many pixels below a label's top: the Black List heading,
+// designed 3 pixels above its panel, shows them from the panel's first row.
+constexpr int kDesignedGlyphTop = 3;
 
 // A path as typed or chosen, in the file system's own encoding.
 std::filesystem::path ToPath(const QString& text) {
@@ -41,59 +47,38 @@ QFont DesignFont() {
   return font;
 }
 
-QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
-  auto* label = new QLabel(text, parent);
-  label->move(at);
-  label->adjustSize();
+// How far below the top of `label` its tallest glyph starts.
+int GlyphTop(const QLabel* label) {
+  const QFontMetrics metrics = label->fontMetrics();
+  return metrics.ascent() + metrics.tightBoundingRect(label->text()).top();
+}
+
+// A list heading, placed at `at` in its panel, which clips anything above
+// the panel's top. Where the system's font reaches higher than Tahoma, the
+// heading moves down by the difference, so that its glyphs start where
+// Tahoma's would and none is cut; otherwise it stays where it was designed.
+QLabel* NewHeading(const QString& text, QWidget* panel, QPoint at) {
+  QLabel* label = NewLabel(text, panel, at);
+  label->move(at.x(), at.y() + std::max(0, kDesignedGlyphTop - GlyphTop(label)));
   return label;
 }
 
-// A label drawn as a link: blue, underlined in `font`, a pointing hand over
-// it.
-TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
-  auto* label = new TLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  font.setUnderline(true);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::blue);
-  label->setPalette(palette);
-  label->setCursor(Qt::PointingHandCursor);
-  return label;
+// A count as the status bar shows it: `label` followed by `count`.
+QString CountText(const char16_t* label, qint64 count) {
+  return QString::fromUtf16(label) + QString::number(count);
 }
 
-// A panel: a plain container without a bevel, its children laid out from
-// top to bottom inside `border` pixels.
-QWidget* NewPanel(QWidget* parent, int border) {
-  auto* panel = new QWidget(parent);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(border, border, border, border);
-  layout->setSpacing(0);
-  return panel;
-}
-
-QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
-                       const QString& image = {}) {
-  auto* button = new QPushButton(text, parent);
-  button->setGeometry(geometry);
-  // Enter on the focused button presses it, as space does.
-  button->setAutoDefault(true);
-  if (!image.isEmpty()) {
-    button->setIcon(QIcon(image));
-    button->setIconSize(QSize(16, 16));
-  }
-  return button;
-}
-
-// Narrows the font of `button` until its caption and image fit its designed
-// width: the system's fallback for Tahoma is often wider than Tahoma.
-void FitCaption(QPushButton* button) {
-  QFont font = button->font();
-  for (int stretch = 95; stretch >= 75 && button->sizeHint().width() > button->width();
-       stretch -= 5) {
-    font.setStretch(stretch);
-    button->setFont(font);
-  }
+// Narrows the font of `bar` until the largest counts show whole in the count
+// panel at its designed width. That is panel 1's; panel 2, reaching to the
+// right end, is wider at the designed window size.
+void FitCounts(TStatusBar* bar) {
+  const int width = bar->PanelWidth(1);
+  const std::array largest = {CountText(ui_text::kWhiteCount, kLargestShownCount),
+                              CountText(ui_text::kBlackCount, kLargestShownCount)};
+  NarrowFontUntil(bar, [&] {
+    return std::ranges::all_of(largest,
+                               [&](const QString& text) { return bar->ShowsWhole(text, width); });
+  });
 }
 
 TMemo* NewMemo(QWidget* parent) {
@@ -134,12 +119,22 @@ class TForm1::RunGuard {
 
 // Shows a run's progress in the window: at the start the bar appears and the
 // result boxes are emptied, each step moves the bar, and events are handled
-// now and then so that the window redraws while the run is busy.
+// now and then so that the window redraws while the run is busy. Every way
+// out of the run, a failure part-way included, hides the bar again and,
+// once the boxes have been emptied, leaves counts that are those of the
+// boxes.
 class TForm1::RunProgress final : public tessarin::RunProgress {
  public:
   explicit RunProgress(TForm1& form) : form_(form) {}
+  ~RunProgress() override {
+    form_.ProgressBar1->hide();
+    if (started_) form_.ShowCounts();
+  }
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
 
   void Start(std::uint64_t steps) override {
+    started_ = true;
     form_.StartProgress(steps);
     form_.Memo1->SetLines(tessarin::LinkList());
     form_.Memo2->SetLines(tessarin::LinkList());
@@ -150,6 +145,7 @@ class TForm1::RunProgress final : public tessarin::RunProgress {
 
  private:
   TForm1& form_;
+  bool started_ = false;
 };
 
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
@@ -222,8 +218,9 @@ void TForm1::CreatePanel2() {
   Panel4 = new QWidget(Panel2);
   Panel4->setFixedHeight(15);
   Panel2->layout()->addWidget(Panel4);
-  Label3 = NewLabel(QStringLiteral("Ссылки, обнаруженные среди внешних ссылок сайта (White List):"),
-                    Panel4, {2, -2});
+  Label3 = NewHeading(
+      QStringLiteral("Ссылки, обнаруженные среди внешних ссылок сайта (White List):"), Panel4,
+      {2, -2});
   Memo1 = NewMemo(Panel2);
 }
 
@@ -234,7 +231,7 @@ void TForm1::CreatePanel3() {
   Panel5 = new QWidget(Panel3);
   Panel5->setFixedHeight(15);
   Panel3->layout()->addWidget(Panel5);
-  Label4 = NewLabel(
+  Label4 = NewHeading(
       QStringLiteral("Ссылки, отсутствующие среди внешних ссылок сайта (Black List):"), Panel5,
       {2, -3});
   Memo2 = NewMemo(Panel3);
@@ -243,7 +240,8 @@ void TForm1::CreatePanel3() {
 void TForm1::CreateStatusBar() {
   StatusBar1 = new TStatusBar(this);
   StatusBar1->setFixedHeight(19);
-  ShowCounts(0, 0);
+  FitCounts(StatusBar1);
+  ShowCounts();
   layout()->addWidget(StatusBar1);
 }
 
@@ -362,16 +360,13 @@ void TForm1::Button3Click() {
 
   RunProgress progress(*this);
   tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
-  const auto white_count = results.white.Count();
-  const auto black_count = results.black.Count();
   Memo1->SetLines(std::move(results.white));
   Memo2->SetLines(std::move(results.black));
-  ShowCounts(white_count, black_count);
+  ShowCounts();
 
   run.EndBusyCursor();
   ProgressBar1->SetPosition(ProgressBar1->maximum());
   ShowMessage(QString::fromUtf16(ui_text::kRunDone));
-  ProgressBar1->hide();
 }
 
 void TForm1::SetRunning(bool running) {
@@ -388,16 +383,14 @@ void TForm1::SetRunning(bool running) {
   Memo1->setReadOnly(running);
   Memo2->setReadOnly(running);
 
-  if (!running) {
-    if (focus_before_run_) focus_before_run_->setFocus();
-    emit RunEnded();
-  }
+  if (!running && focus_before_run_) focus_before_run_->setFocus();
 }
 
-// Shows the numbers of White List and Black List lines in the status bar.
-void TForm1::ShowCounts(tessarin::LinkList::Index white, tessarin::LinkList::Index black) {
-  StatusBar1->SetPanelText(1, QString::fromUtf16(ui_text::kWhiteCount) + QString::number(white));
-  StatusBar1->SetPanelText(2, QString::fromUtf16(ui_text::kBlackCount) + QString::number(black));
+// Shows the numbers of lines in the White List and the Black List boxes in
+// the status bar.
+void TForm1::ShowCounts() {
+  StatusBar1->SetPanelText(1, CountText(ui_text::kWhiteCount, Memo1->LineCount()));
+  StatusBar1->SetPanelText(2, CountText(ui_text::kBlackCount, Memo2->LineCount()));
 }
 
 void TForm1::StartProgress(std::uint64_t steps) {
@@ -412,6 +405,7 @@ void TForm1::StartProgress(std::uint64_t steps) {
 void TForm1::ProgressStep() {
   ++progress_done_;
   ProgressBar1->SetPosition(static_cast<int>(progress_done_ / progress_unit_));
+  if (step_hook_) step_hook_(progress_done_);
   HandlePendingEventsNowAndThen();
 }
 

@@ -22,6 +22,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "Controls.h"
 #include "tessarin/code_page.h"
@@ -52,6 +54,11 @@ class TForm1 : public QWidget {
   // Returns whether a processing run is in progress.
   [[nodiscard]] bool Running() const { return running_; }
 
+  // Test seam: `hook` is called at every step of a run with the number of
+  // steps done, after the progress bar has moved; a test throws from it to
+  // make a run fail part-way.
+  void SetStepHook(std::function<void(std::uint64_t done)> hook) { step_hook_ = std::move(hook); }
+
   // The controls, named as the window's design names them.
   QWidget* Panel1;
   QGroupBox* GroupBox1;
@@ -81,10 +88,6 @@ class TForm1 : public QWidget {
   // The working copies of the site list and the expected list; never shown.
   tessarin::LinkList Memo3;
   tessarin::LinkList Memo4;
-
- signals:
-  // A processing run has ended, completed or not.
-  void RunEnded();
 
  public slots:
   void FormCreate();
@@ -117,7 +120,7 @@ class TForm1 : public QWidget {
   void MoveToDesktopCentre();
 
   void SetRunning(bool running);
-  void ShowCounts(tessarin::LinkList::Index white, tessarin::LinkList::Index black);
+  void ShowCounts();
   void StartProgress(std::uint64_t steps);
   void ProgressStep();
   void HandlePendingEvents();
@@ -138,6 +141,7 @@ class TForm1 : public QWidget {
   std::uint64_t progress_done_ = 0;
   std::uint64_t progress_unit_ = 1;
   QElapsedTimer since_events_;
+  std::function<void(std::uint64_t done)> step_hook_;
 };
 
 #endif  // TESSARIN_UI_UNIT1_H_
