@@ -2,16 +2,12 @@
 // it either gives the right result or stops with status 2 and one message that
 // names the file and the reason, and it never leaves a result file changed,
 // half-written or accompanied by a temporary file.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +15,11 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "check_command.h"
+#include "child_process.h"
+#include "run_check.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -33,68 +28,14 @@ namespace tessarin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
 using namespace std::string_literals;
 
 constexpr std::string_view kOpenError = "tessarin-check: Не удаётся открыть файл \"";
 constexpr std::string_view kCreateError = "tessarin-check: Не удаётся создать файл \"";
 constexpr std::string_view kWriteError = "tessarin-check: Ошибка записи в файл \"";
-constexpr uid_t kNobody = 65534;
 constexpr std::uintmax_t kLargestCompared = std::uintmax_t{64} << 20;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunHere(const Args& args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunCheck(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
-
-// Gives up root, so that permissions apply; a no-op for other users.
-void BecomeUnprivileged() {
-  if (::geteuid() != 0) return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-    ::_exit(100);
-  }
-}
-
-// Runs the command in a child process after `prepare` (which may give up
-// root or lower a limit), so that nothing it changes reaches the tests.
-Outcome RunInChild(const Args& args, const std::function<void()>& prepare) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    prepare();
-    const Outcome outcome = RunHere(args);
-    const std::string report = outcome.out + '\0' + outcome.err;
-    const bool sent = ::write(pipe_ends[1], report.data(), report.size()) ==
-                      static_cast<ssize_t>(report.size());
-    ::_exit(sent ? outcome.status : 101);
-  }
-  ::close(pipe_ends[1]);
-  std::string report;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
-    report.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_ends[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 200 + WTERMSIG(wait_status);
-  const std::size_t split = report.find('\0');
-  outcome.out = report.substr(0, split);
-  if (split != std::string::npos) outcome.err = report.substr(split + 1);
-  return outcome;
-}
+using testing::BecomeUnprivileged;
 
 class BadInputTest : public ::testing::Test {
  protected:
@@ -104,7 +45,7 @@ class BadInputTest : public ::testing::Test {
     files_.Write("white.txt", "old white\r\n");
     files_.Write("black.txt", "old black\r\n");
     // Readable by the unprivileged user that some cases run as.
-    fs::permissions(files_.root(), fs::perms(0755));
+    fs::permissions(files_.path(), fs::perms(0755));
     for (const char* name : {"site.txt", "expected.txt", "white.txt", "black.txt"}) {
       fs::permissions(Path(name), fs::perms(0644));
     }
@@ -114,8 +55,8 @@ class BadInputTest : public ::testing::Test {
   // and every folder: shows that a run changed nothing and left nothing behind.
   [[nodiscard]] std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(files_.root())) {
-      const std::string name = fs::relative(entry.path(), files_.root()).string();
+    for (const auto& entry : fs::recursive_directory_iterator(files_.path())) {
+      const std::string name = fs::relative(entry.path(), files_.path()).string();
       if (entry.is_symlink()) {
         entries[name] = "-> " + fs::read_symlink(entry.path()).string();
       } else if (entry.is_regular_file() && entry.file_size() > kLargestCompared) {
@@ -133,7 +74,7 @@ class BadInputTest : public ::testing::Test {
 
   [[nodiscard]] std::string Path(std::string_view name) const { return files_.Path(name); }
 
-  TempFolder files_;
+  testing::TempFolder files_;
 };
 
 TEST_F(BadInputTest, UnreadableInputsAreNamedWithTheReasonAndNothingIsWritten) {
@@ -145,8 +86,6 @@ TEST_F(BadInputTest, UnreadableInputsAreNamedWithTheReasonAndNothingIsWritten) {
   } cases[] = {
       {"folder", [&] { fs::create_directory(Path("folder")); return Path("folder"); },
        "Is a directory"},
-      {"FIFO, which would never end",
-       [&] { ::mkfifo(Path("fifo").c_str(), 0644); return Path("fifo"); }, "Not a regular file"},
       {"endless device", [] { return std::string("/dev/zero"); }, "Not a regular file"},
       {"socket",
        [&] {
@@ -180,7 +119,7 @@ TEST_F(BadInputTest, UnreadableInputsAreNamedWithTheReasonAndNothingIsWritten) {
       const Args args = {"-e", "UTF-8", "-w", Path("white.txt"), "-b", Path("black.txt"),
                          "--", lists[0], lists[1]};
       const Outcome result =
-          c.unprivileged ? RunInChild(args, BecomeUnprivileged) : RunHere(args);
+          c.unprivileged ? RunCheckInChild(args, BecomeUnprivileged) : RunCheckHere(args);
       EXPECT_EQ(result.status, 2);
       EXPECT_EQ(result.err, std::string(kOpenError) + input + "\". " + c.reason + "\n");
       EXPECT_EQ(result.out, "");
@@ -204,17 +143,17 @@ TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
       {"line\nbreak.txt", "tab\there.txt"},
   };
   const fs::path before = fs::current_path();
-  fs::current_path(files_.root());
+  fs::current_path(files_.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
     files_.Write(c.site, "http://a.example/\r\n");
     const Outcome found =
-        RunHere({"-q", "-e", "UTF-8", "-w", c.white, "--", c.site, "expected.txt"});
+        RunCheckHere({"-q", "-e", "UTF-8", "-w", c.white, "--", c.site, "expected.txt"});
     EXPECT_EQ(found.status, 1) << found.err;
     EXPECT_EQ(files_.Read(c.white), "http://a.example\r\n");
 
     fs::remove(c.site);
-    const Outcome missing = RunHere({"-e", "UTF-8", "--", c.site, "expected.txt"});
+    const Outcome missing = RunCheckHere({"-e", "UTF-8", "--", c.site, "expected.txt"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err,
               std::string(kOpenError) + Path(c.site) + "\". No such file or directory\n");
@@ -267,7 +206,7 @@ TEST_F(BadInputTest, StrangeContentGivesTheRightResult) {
     files_.Write("site.txt", c.site);
     files_.Write("expected.txt", c.expected);
     // No encoding named: the locale's, UTF-8.
-    const Outcome result = RunInChild(
+    const Outcome result = RunCheckInChild(
         {"-q", "-w", Path("white.txt"), "-b", Path("black.txt"), Path("site.txt"),
          Path("expected.txt")},
         [] { ::setenv("LC_ALL", "C.UTF-8", 1); });
@@ -294,8 +233,9 @@ TEST_F(BadInputTest, RandomBytesGiveListsThatMatchTheCounts) {
       SCOPED_TRACE(std::string(encoding) + " round " + std::to_string(round));
       files_.Write("site.txt", random_bytes());
       files_.Write("expected.txt", random_bytes());
-      const Outcome result = RunHere({"-e", encoding, "-w", Path("white.txt"), "-b",
-                                  Path("black.txt"), Path("site.txt"), Path("expected.txt")});
+      const Outcome result = RunCheckHere({"-e", encoding, "-w", Path("white.txt"), "-b",
+                                           Path("black.txt"), Path("site.txt"),
+                                           Path("expected.txt")});
       ASSERT_TRUE(result.status == 0 || result.status == 1) << result.err;
       // What was saved reads back as the lists that were counted.
       LinkList white;
@@ -322,11 +262,7 @@ TEST_F(BadInputTest, FailedSavesLeaveTheOldFileAndNothingElse) {
   fs::permissions(Path("black.txt"), fs::perms(0444));
   files_.Write("writable.txt", "old writable\r\n");
 
-  const auto limit_file_size = [] {
-    std::signal(SIGXFSZ, SIG_IGN);  // as the program does: a write error, not death
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  };
+  const auto limit_file_size = [] { testing::LimitFileSize(4096); };
   const struct {
     const char* name;
     std::string target;
@@ -347,14 +283,13 @@ TEST_F(BadInputTest, FailedSavesLeaveTheOldFileAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = Snapshot();
-    const Outcome result = RunInChild(
+    const Outcome result = RunCheckInChild(
         {"-e", "UTF-8", "-b", c.target, Path("site.txt"), Path("expected.txt")}, c.prepare);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, std::string(c.lead) + c.target + "\". " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Snapshot(), before);
   }
-  fs::permissions(Path("locked"), fs::perms(0755));
 }
 
 // AddressSanitizer reserves terabytes of address space for itself, so no
@@ -366,11 +301,9 @@ TEST_F(BadInputTest, AListLargerThanMemoryExceedsCapacity) {
   }
   fs::resize_file(Path("huge.txt"), std::uintmax_t{1} << 30);  // sparse: costs no disk
   const auto before = Snapshot();
-  const Outcome result = RunInChild(
-      {"-e", "UTF-8", "-b", Path("black.txt"), Path("huge.txt"), Path("expected.txt")}, [] {
-        const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
-      });
+  const Outcome result = RunCheckInChild(
+      {"-e", "UTF-8", "-b", Path("black.txt"), Path("huge.txt"), Path("expected.txt")},
+      [] { testing::LimitAddressSpace(rlim_t{256} << 20); });
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "tessarin-check: Текст файла \"" + Path("huge.txt") +
                             "\" превышает объём доступной памяти\n");

@@ -2,24 +2,19 @@
 #include "check_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "run_check.h"
 #include "temp_folder.h"
 
 namespace tessarin::cli {
 namespace {
-
-using Args = std::vector<std::string>;
 
 // The site links to a.example over http and to b.example over https; c.test
 // is nowhere.
@@ -42,12 +37,6 @@ std::string Utf16LeWithMark(std::string_view ascii) {
   return bytes;
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class CheckCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,25 +44,17 @@ class CheckCommandTest : public ::testing::Test {
     files_.Write("expected.txt", kExpected);
   }
 
-  Outcome Run(const Args& args, const std::string& input = {},
-              const ProgressSettings& progress = {}) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCheck(args, in, out, err, progress);
-    return {status, out.str(), err.str()};
-  }
-
   [[nodiscard]] std::string Site() const { return files_.Path("site.txt"); }
   [[nodiscard]] std::string Expected() const { return files_.Path("expected.txt"); }
   [[nodiscard]] std::string White() const { return files_.Path("white.txt"); }
   [[nodiscard]] std::string Black() const { return files_.Path("black.txt"); }
 
-  TempFolder files_;
+  testing::TempFolder files_;
 };
 
 TEST_F(CheckCommandTest, SavesBothListsAndPrintsTheCounts) {
-  const Outcome result = Run({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
+  const Outcome result =
+      RunCheckHere({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(files_.Read("white.txt"), kWhite);
   EXPECT_EQ(files_.Read("black.txt"), kBlack);
@@ -85,7 +66,8 @@ TEST_F(CheckCommandTest, ExitsZeroWhenEveryEntryIsFound) {
   // A blank expected line gives no result line and does not count as missing.
   files_.Write("site.txt", "a.example/x\r\nwww.b.example\r\n");
   files_.Write("expected.txt", "a.example\r\n\r\nB.example\r\n");
-  const Outcome result = Run({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
+  const Outcome result =
+      RunCheckHere({"-e", "UTF-8", "-w", White(), "-b", Black(), Site(), Expected()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(files_.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
   EXPECT_EQ(files_.Read("black.txt"), "");
@@ -93,7 +75,7 @@ TEST_F(CheckCommandTest, ExitsZeroWhenEveryEntryIsFound) {
 }
 
 TEST_F(CheckCommandTest, QuietPrintsNothing) {
-  const Outcome result = Run({"-q", "-e", "UTF-8", Site(), Expected()});
+  const Outcome result = RunCheckHere({"-q", "-e", "UTF-8", Site(), Expected()});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
@@ -115,7 +97,7 @@ TEST_F(CheckCommandTest, ReadsEitherListFromStandardInput) {
     SCOPED_TRACE(c.name);
     Args args = {"-e", "UTF-8", "-b", "-"};
     args.insert(args.end(), c.lists.begin(), c.lists.end());
-    const Outcome result = Run(args, c.input);
+    const Outcome result = RunCheckHere(args, c.input);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kBlack);
     EXPECT_EQ(result.err, kCounts);
@@ -127,15 +109,16 @@ TEST_F(CheckCommandTest, EncodingAppliesToReadingAndSavingAndStdoutGetsTheFileBy
   files_.Write("expected.txt", "\xCF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n");
   const std::string black_1251 = "http://\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n";
 
-  const Outcome to_file = Run({"--encoding=cp1251", "-b", Black(), Site(), Expected()});
+  const Outcome to_file =
+      RunCheckHere({"--encoding=cp1251", "-b", Black(), Site(), Expected()});
   EXPECT_EQ(to_file.status, 1);
   EXPECT_EQ(files_.Read("black.txt"), black_1251);
 
-  const Outcome to_stdout = Run({"-e", "windows-1251", "-b", "-", Site(), Expected()});
+  const Outcome to_stdout = RunCheckHere({"-e", "windows-1251", "-b", "-", Site(), Expected()});
   EXPECT_EQ(to_stdout.status, 1);
   EXPECT_EQ(to_stdout.out, black_1251);
 
-  const Outcome in_utf8 = Run({"-e", "UTF-8", "-b", "-", Site(), Expected()});
+  const Outcome in_utf8 = RunCheckHere({"-e", "UTF-8", "-b", "-", Site(), Expected()});
   EXPECT_NE(in_utf8.out, black_1251);
 }
 
@@ -147,7 +130,7 @@ TEST_F(CheckCommandTest, RefusesMissingOrEqualPaths) {
     SCOPED_TRACE(::testing::PrintToString(lists));
     Args args = {"-e", "UTF-8", "-w", White()};
     args.insert(args.end(), lists.begin(), lists.end());
-    const Outcome result = Run(args, std::string(kSite));
+    const Outcome result = RunCheckHere(args, std::string(kSite));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, kNoListFiles);
     EXPECT_EQ(result.out, "");
@@ -156,7 +139,7 @@ TEST_F(CheckCommandTest, RefusesMissingOrEqualPaths) {
 }
 
 TEST_F(CheckCommandTest, InputErrorsNameTheFileAndWriteNothing) {
-  std::filesystem::create_directory(files_.root() / "folder");
+  std::filesystem::create_directory(files_.path() / "folder");
   files_.Write("white.txt", "old\r\n");
   const struct {
     std::string site;
@@ -171,7 +154,8 @@ TEST_F(CheckCommandTest, InputErrorsNameTheFileAndWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site + " " + c.expected);
     const Outcome result =
-        Run({"-e", "UTF-8", "-w", White(), "-b", "-", c.site, c.expected}, std::string(kSite));
+        RunCheckHere({"-e", "UTF-8", "-w", White(), "-b", "-", c.site, c.expected},
+                     std::string(kSite));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся открыть файл \"" + c.failing + "\". ", 0),
               0u)
@@ -183,7 +167,8 @@ TEST_F(CheckCommandTest, InputErrorsNameTheFileAndWriteNothing) {
 }
 
 TEST_F(CheckCommandTest, UnknownEncodingIsAnError) {
-  const Outcome result = Run({"-e", "no-such-code-page", "-w", White(), Site(), Expected()});
+  const Outcome result =
+      RunCheckHere({"-e", "no-such-code-page", "-w", White(), Site(), Expected()});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err.rfind("tessarin-check: ", 0), 0u);
   EXPECT_NE(result.err.find("no-such-code-page"), std::string::npos) << result.err;
@@ -192,7 +177,7 @@ TEST_F(CheckCommandTest, UnknownEncodingIsAnError) {
 
 TEST_F(CheckCommandTest, UncreatableOutputIsAnError) {
   const std::string target = files_.Path("no-folder/white.txt");
-  const Outcome result = Run({"-e", "UTF-8", "-w", target, Site(), Expected()});
+  const Outcome result = RunCheckHere({"-e", "UTF-8", "-w", target, Site(), Expected()});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся создать файл \"" + target + "\". ", 0),
             0u)
@@ -205,29 +190,12 @@ TEST_F(CheckCommandTest, FailedWriteLeavesTheOldFileIntact) {
   for (int i = 0; i < 1000; ++i) expected += "host" + std::to_string(i) + ".example\r\n";
   files_.Write("expected.txt", expected);
   files_.Write("black.txt", "old\r\n");
-
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    _exit(RunCheck({"-q", "-e", "UTF-8", "-b", Black(), Site(), Expected()}, in, out, err));
-  }
-  int wait_status = 0;
-  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 2);
+  const Outcome result =
+      RunCheckInChild({"-q", "-e", "UTF-8", "-b", Black(), Site(), Expected()},
+                      [] { testing::LimitFileSize(4096); });
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(files_.Read("black.txt"), "old\r\n");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(files_.root())) {
-    left.push_back(entry.path().filename().string());
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"black.txt", "expected.txt", "site.txt"}));
+  EXPECT_EQ(files_.Names(), (std::vector<std::string>{"black.txt", "expected.txt", "site.txt"}));
 }
 
 TEST_F(CheckCommandTest, FailedStandardOutputIsAnError) {
@@ -255,7 +223,7 @@ TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {
     std::filesystem::remove(white);
     Args with_encoding = args;
     with_encoding.insert(with_encoding.begin(), "-eUTF-8");
-    const Outcome result = Run(with_encoding);
+    const Outcome result = RunCheckHere(with_encoding);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(files_.Read("white.txt"), kWhite);
   }
@@ -264,8 +232,9 @@ TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {
 TEST_F(CheckCommandTest, DoubleDashLetsAListNameBeginWithADash) {
   files_.Write("-site.txt", kSite);
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(files_.root());
-  const Outcome result = Run({"-e", "UTF-8", "-b", "-", "--", "-site.txt", "expected.txt"});
+  std::filesystem::current_path(files_.path());
+  const Outcome result =
+      RunCheckHere({"-e", "UTF-8", "-b", "-", "--", "-site.txt", "expected.txt"});
   std::filesystem::current_path(before);
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, kBlack);
@@ -287,7 +256,7 @@ TEST_F(CheckCommandTest, BadCommandLinesAreUsageErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const Outcome result = Run(c.args);
+    const Outcome result = RunCheckHere(c.args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "tessarin-check: " + c.message +
                               "\nTry 'tessarin-check --help' for more information.\n");
@@ -298,7 +267,7 @@ TEST_F(CheckCommandTest, BadCommandLinesAreUsageErrors) {
 TEST_F(CheckCommandTest, HelpDescribesUsageAndExitStatuses) {
   for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--he"}, Args{"-h", "x", "x"}}) {
     SCOPED_TRACE(args[0]);
-    const Outcome result = Run(args);
+    const Outcome result = RunCheckHere(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST\n", 0), 0u);
     EXPECT_NE(result.out.find("Exit status:"), std::string::npos);
@@ -307,7 +276,7 @@ TEST_F(CheckCommandTest, HelpDescribesUsageAndExitStatuses) {
 }
 
 TEST_F(CheckCommandTest, VersionIsOneLine) {
-  const Outcome result = Run({"--version"});
+  const Outcome result = RunCheckHere({"--version"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "tessarin-check (Tessarin) 1.0.0.2\n");
   EXPECT_EQ(result.err, "");
@@ -319,7 +288,7 @@ TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCount
   terminal.delay = std::chrono::milliseconds(0);
   terminal.interval = std::chrono::milliseconds(0);
 
-  const Outcome shown = Run({"-e", "UTF-8", Site(), Expected()}, {}, terminal);
+  const Outcome shown = RunCheckHere({"-e", "UTF-8", Site(), Expected()}, {}, terminal);
   EXPECT_EQ(shown.status, 1);
   // The last drawing is the full bar (every step counted), then blanks.
   const std::size_t counts = shown.err.rfind(kCounts);
@@ -333,12 +302,12 @@ TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCount
   const std::size_t end = full + 8;  // after the turning mark
   EXPECT_EQ(drawing.substr(end), "\r" + std::string(end - (last_bar + 1), ' ') + "\r");
 
-  const Outcome quiet = Run({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
+  const Outcome quiet = RunCheckHere({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
   EXPECT_EQ(quiet.err, "");
 
   ProgressSettings slow = terminal;
   slow.delay = std::chrono::hours(1);
-  EXPECT_EQ(Run({"-e", "UTF-8", Site(), Expected()}, {}, slow).err, kCounts);
+  EXPECT_EQ(RunCheckHere({"-e", "UTF-8", Site(), Expected()}, {}, slow).err, kCounts);
 }
 
 }  // namespace

@@ -7,19 +7,18 @@
 #include <cstdio>
 #include <string>
 
+#include "outcome.h"
 #include "temp_folder.h"
 
 namespace tessarin::cli {
 namespace {
 
-struct Finished {
-  int status;
-  std::string out;
-};
+using testing::Outcome;
 
-// Runs `command` under the shell and returns its exit status and output.
-Finished RunShell(const std::string& command) {
-  Finished result{-1, {}};
+// Runs `command` under the shell and returns its exit status and standard
+// output (its standard error goes where the command sends it).
+Outcome RunShell(const std::string& command) {
+  Outcome result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "popen failed: " << command;
@@ -34,11 +33,11 @@ Finished RunShell(const std::string& command) {
 }
 
 TEST(ExecutableTest, ChecksTheExamplesFromStandardInputToStandardOutput) {
-  TempFolder files;
+  testing::TempFolder files;
   const std::string examples = TESSARIN_EXAMPLES_DIR;
-  const Finished run = RunShell(std::string("'") + TESSARIN_CHECK_EXECUTABLE +
-                                "' -e UTF-8 -b - - '" + examples + "/expected.txt' < '" +
-                                examples + "/site.txt' 2> '" + files.Path("err") + "'");
+  const Outcome run = RunShell(std::string("'") + TESSARIN_CHECK_EXECUTABLE +
+                               "' -e UTF-8 -b - - '" + examples + "/expected.txt' < '" +
+                               examples + "/site.txt' 2> '" + files.Path("err") + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "http://c.test\r\n");
   // Not a terminal: the counts only, no progress bar.

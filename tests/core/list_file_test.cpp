@@ -1,17 +1,17 @@
 #include "tessarin/list_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "child_process.h"
+#include "temp_folder.h"
 #include "tessarin/errors.h"
 #include "test_text.h"
 
@@ -35,15 +35,6 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (const int value : values) bytes.push_back(static_cast<char>(value));
   return bytes;
-}
-
-TEST(CodePageTest, KnowsNamesAndAliasesAndRefusesOthers) {
-  EXPECT_TRUE(CodePage("utf8").IsUtf8());
-  EXPECT_FALSE(Cp1251().IsUtf8());
-  EXPECT_EQ(CodePage("cp1251").name(), Cp1251().name());
-  EXPECT_NO_THROW(CodePage("KOI8-R"));
-  EXPECT_THROW(CodePage("no-such-encoding"), EncodingError);
-  EXPECT_THROW(CodePage(""), EncodingError);
 }
 
 TEST(DecodeListBytesTest, ChoosesTheEncodingByMarkElseTheCodePage) {
@@ -122,81 +113,37 @@ TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
 
 class ListFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("tessarin-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::all, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    return folder_ / name;
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-  }
-  // Names in the folder, to show that nothing (a temporary file) was left.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // Runs `body` in a child process as an unprivileged user (when we are
-  // root, since root may write anything) and returns its exit status.
-  static int RunInChild(const std::function<int()>& body, bool unprivileged) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        ::_exit(100);
-      }
-      ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
-  }
-
-  fs::path folder_;
+  testing::TempFolder folder_;
 };
 
 TEST_F(ListFileTest, SavesAndLoadsBackTheSameList) {
   LinkList list;
   list.Add(u"a");
   list.Add(u"b");
-  const fs::path path = folder_ / "out.txt";
+  const fs::path path = folder_.Path("out.txt");
   list.SaveToFile(path, Cp1251());
-  EXPECT_EQ(Read(path), "a\r\nb\r\n");
+  EXPECT_EQ(folder_.Read(path), "a\r\nb\r\n");
   LinkList loaded(u"old");
   loaded.LoadFromFile(path, Cp1251());
   EXPECT_EQ(loaded.Text(), u"a\r\nb\r\n");
   LinkList().SaveToFile(path, Cp1251());
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(folder_.Read(path), "");
 }
 
 TEST_F(ListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
-  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
-  fs::create_directory(folder_ / "folder");
-  const std::string absolute = folder_.string();
+  ASSERT_EQ(::mkfifo(folder_.Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(folder_.Path("folder"));
+  const std::string absolute = folder_.path().string();
   const struct {
     fs::path path;
     std::string message;
   } cases[] = {
-      {folder_ / "missing.txt",
+      {folder_.Path("missing.txt"),
        "Не удаётся открыть файл \"" + absolute + "/missing.txt\". No such file or directory"},
-      {folder_ / "folder", "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
-      {folder_ / "fifo", "Не удаётся открыть файл \"" + absolute + "/fifo\". Not a regular file"},
+      {folder_.Path("folder"),
+       "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
+      {folder_.Path("fifo"),
+       "Не удаётся открыть файл \"" + absolute + "/fifo\". Not a regular file"},
       {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Not a regular file"},
       {"", "Не удаётся открыть файл \"\". No such file or directory"},
   };
@@ -216,34 +163,34 @@ TEST_F(ListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
 
 TEST_F(ListFileTest, RelativePathsAreNamedAbsolute) {
   const fs::path before = fs::current_path();
-  fs::current_path(folder_);
+  fs::current_path(folder_.path());
   try {
     LinkList().LoadFromFile("nothing here.txt", Utf8());
     ADD_FAILURE() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Не удаётся открыть файл \"" + folder_.string() +
+              "Не удаётся открыть файл \"" + folder_.path().string() +
                   "/nothing here.txt\". No such file or directory");
   }
   fs::current_path(before);
 }
 
 TEST_F(ListFileTest, SaveKeepsPermissionsAndFollowsSymbolicLinks) {
-  const fs::path target = Write("target.txt", "old");
+  const fs::path target = folder_.Write("target.txt", "old");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_symlink("target.txt", folder_ / "link.txt");
-  LinkList(u"new").SaveToFile(folder_ / "link.txt", Utf8());
-  EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
-  EXPECT_EQ(Read(target), "new");
+  fs::create_symlink("target.txt", folder_.Path("link.txt"));
+  LinkList(u"new").SaveToFile(folder_.Path("link.txt"), Utf8());
+  EXPECT_TRUE(fs::is_symlink(folder_.Path("link.txt")));
+  EXPECT_EQ(folder_.Read(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
   const mode_t old_mask = ::umask(022);
-  LinkList(u"x").SaveToFile(folder_ / "fresh.txt", Utf8());
+  LinkList(u"x").SaveToFile(folder_.Path("fresh.txt"), Utf8());
   ::umask(old_mask);
-  EXPECT_EQ(fs::status(folder_ / "fresh.txt").permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(folder_.Path("fresh.txt")).permissions() & fs::perms::all,
             fs::perms(0644));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.txt", "link.txt", "target.txt"}));
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"fresh.txt", "link.txt", "target.txt"}));
 }
 
 TEST_F(ListFileTest, SaveWritesIntoDevices) {
@@ -252,15 +199,16 @@ TEST_F(ListFileTest, SaveWritesIntoDevices) {
 }
 
 TEST_F(ListFileTest, CreateFailuresLeaveTheDiskUnchanged) {
-  fs::create_directory(folder_ / "folder");
-  const std::string absolute = folder_.string();
+  fs::create_directory(folder_.Path("folder"));
+  const std::string absolute = folder_.path().string();
   const struct {
     fs::path path;
     std::string message;
   } cases[] = {
-      {folder_ / "no folder" / "out.txt", "Не удаётся создать файл \"" + absolute +
-                                              "/no folder/out.txt\". No such file or directory"},
-      {folder_ / "folder", "Не удаётся создать файл \"" + absolute + "/folder\". Is a directory"},
+      {folder_.Path("no folder/out.txt"),
+       "Не удаётся создать файл \"" + absolute + "/no folder/out.txt\". No such file or directory"},
+      {folder_.Path("folder"),
+       "Не удаётся создать файл \"" + absolute + "/folder\". Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -272,87 +220,77 @@ TEST_F(ListFileTest, CreateFailuresLeaveTheDiskUnchanged) {
       EXPECT_EQ(error.kind(), FileError::Kind::kCreate);
     }
   }
-  EXPECT_EQ(Names(), std::vector<std::string>{"folder"});
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"folder"});
 }
 
 TEST_F(ListFileTest, ReadOnlyTargetsAndFoldersFailToBeCreated) {
-  const fs::path read_only = Write("read-only.txt", "old");
-  fs::create_directory(folder_ / "locked");
-  const fs::path in_locked = Write("locked/list.txt", "old too");
+  const fs::path read_only = folder_.Write("read-only.txt", "old");
+  fs::create_directory(folder_.Path("locked"));
+  const fs::path in_locked = folder_.Write("locked/list.txt", "old too");
   fs::permissions(read_only, fs::perms(0444));
-  fs::permissions(folder_ / "locked", fs::perms(0555));
-  fs::permissions(folder_, fs::perms(0777));
+  fs::permissions(folder_.Path("locked"), fs::perms(0555));
+  fs::permissions(folder_.path(), fs::perms(0777));
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(read_only.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(in_locked.c_str(), 65534, 65534), 0);
   }
   for (const fs::path& path : {read_only, in_locked}) {
     SCOPED_TRACE(path);
-    const int status = RunInChild(
-        [&] {
-          try {
-            LinkList(u"new").SaveToFile(path, Utf8());
-          } catch (const FileError& error) {
-            const std::string expected = "Не удаётся создать файл \"" + path.string() +
-                                         "\". Permission denied";
-            return error.what() == expected && error.kind() == FileError::Kind::kCreate ? 0 : 1;
-          }
-          return 2;
-        },
-        true);
-    EXPECT_EQ(status, 0);
+    const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+      testing::BecomeUnprivileged();
+      try {
+        LinkList(u"new").SaveToFile(path, Utf8());
+      } catch (const FileError& error) {
+        return {error.kind() == FileError::Kind::kCreate ? 0 : 1, "", error.what()};
+      }
+      return {2, "", ""};  // no error at all
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Не удаётся создать файл \"" + path.string() + "\". Permission denied");
   }
-  EXPECT_EQ(Read(read_only), "old");
-  EXPECT_EQ(Read(in_locked), "old too");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"locked", "read-only.txt"}));
+  EXPECT_EQ(folder_.Read(read_only), "old");
+  EXPECT_EQ(folder_.Read(in_locked), "old too");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"locked", "read-only.txt"}));
 }
 
 TEST_F(ListFileTest, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryFile) {
   const std::string old_content(1000, 'o');
-  const fs::path target = Write("list.txt", old_content);
-  const int status = RunInChild(
-      [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        LinkList big;
-        for (int i = 0; i < 1000; ++i) big.Add(u"a.long.enough.example.org");
-        try {
-          big.SaveToFile(target, Utf8());
-        } catch (const FileError& error) {
-          const std::string expected =
-              "Ошибка записи в файл \"" + target.string() + "\". File too large";
-          return error.what() == expected && error.kind() == FileError::Kind::kWrite ? 0 : 1;
-        }
-        return 2;
-      },
-      false);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read(target), old_content);
-  EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"});
+  const fs::path target = folder_.Write("list.txt", old_content);
+  const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+    testing::LimitFileSize(4096);
+    LinkList big;
+    for (int i = 0; i < 1000; ++i) big.Add(u"a.long.enough.example.org");
+    try {
+      big.SaveToFile(target, Utf8());
+    } catch (const FileError& error) {
+      return {error.kind() == FileError::Kind::kWrite ? 0 : 1, "", error.what()};
+    }
+    return {2, "", ""};  // no error at all
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Ошибка записи в файл \"" + target.string() + "\". File too large");
+  EXPECT_EQ(folder_.Read(target), old_content);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(ListFileTest, AFileLargerThanMemoryExceedsCapacity) {
-  const fs::path huge = folder_ / "huge.txt";
+  const fs::path huge = folder_.Path("huge.txt");
   { std::ofstream(huge) << "a"; }
   fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: costs no disk
-  const int status = RunInChild(
-      [&] {
-        const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
-        LinkList list(u"kept");
-        try {
-          list.LoadFromFile(huge, Utf8());
-        } catch (const CapacityError& error) {
-          const std::string expected =
-              "Текст файла \"" + huge.string() + "\" превышает объём доступной памяти";
-          return error.what() == expected && list.Text() == u"kept" ? 0 : 1;
-        }
-        return 2;
-      },
-      false);
-  EXPECT_EQ(status, 0);
+  const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+    testing::LimitAddressSpace(rlim_t{256} << 20);
+    LinkList list(u"kept");
+    try {
+      list.LoadFromFile(huge, Utf8());
+    } catch (const CapacityError& error) {
+      return {list.Text() == u"kept" ? 0 : 1, "", error.what()};
+    }
+    return {2, "", ""};  // no error at all
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Текст файла \"" + huge.string() + "\" превышает объём доступной памяти");
 }
 #endif
 

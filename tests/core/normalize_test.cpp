@@ -70,7 +70,7 @@ TEST(NormalizeLinkTest, ReducesALineToItsHost) {
 using testing::NormalizeStepByStep;
 
 TEST(NormalizeLinkTest, AgreesWithTheStepsOnRealWorldUrls) {
-  if (!std::filesystem::exists(TESSARIN_URL_INPUTS)) GTEST_SKIP() << "no " TESSARIN_URL_INPUTS;
+  ASSERT_TRUE(std::filesystem::is_regular_file(TESSARIN_URL_INPUTS)) << "no " TESSARIN_URL_INPUTS;
   const auto inputs = testing::ReadJsonStrings(TESSARIN_URL_INPUTS);
   ASSERT_GT(inputs.size(), 500U);
   for (const std::u16string& input : inputs) {

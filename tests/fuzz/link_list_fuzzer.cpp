@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "loaded_text.h"
 #include "tessarin/link_list.h"
 
 namespace tessarin::fuzz {
@@ -87,21 +88,6 @@ class TextModel {
  private:
   std::u16string text_;
 };
-
-// File text as loading leaves it: cut at U+0000, every line break CR LF.
-std::u16string FileText(std::u16string_view text) {
-  text = text.substr(0, text.find(u'\0'));
-  std::u16string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') {
-      result += text[i];
-      continue;
-    }
-    result += kSeparator;
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return result;
-}
 
 // Long runs stop once the list is big enough to show every rule; beyond that
 // they would only slow the search down.
@@ -193,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6: {
         const std::u16string text = fuzz::TakeText(input, model);
         list = LinkList::FromFileText(text);
-        model.SetText(fuzz::FileText(text));
+        model.SetText(testing::LoadedText(text));
         break;
       }
       case 7: {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "loaded_text.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/list_file.h"
@@ -31,22 +32,6 @@ const CodePage& PickCodePage(std::uint8_t selector) {
       CodePage("UTF-7"),
   };
   return pages[selector % std::size(pages)];
-}
-
-// The list text that the line rules make of decoded text.
-std::u16string ListText(std::u16string_view decoded) {
-  decoded = decoded.substr(0, decoded.find(u'\0'));
-  std::u16string text;
-  for (std::size_t i = 0; i < decoded.size(); ++i) {
-    const char16_t unit = decoded[i];
-    if (unit == u'\r' || unit == u'\n') {
-      text += u"\r\n";
-      if (unit == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') ++i;
-    } else {
-      text += unit;
-    }
-  }
-  return text;
 }
 
 std::u16string Utf16(std::string_view bytes, bool big_endian) {
@@ -98,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const LinkList list = LinkList::FromFileText(decoded);
   const std::u16string text = list.Text();
-  FUZZ_CHECK(text == fuzz::ListText(decoded_view));
+  FUZZ_CHECK(text == testing::LoadedText(decoded_view));
   // The same lines as the text alone gives.
   const LinkList from_text(text);
   FUZZ_CHECK(list.Count() == from_text.Count());

@@ -146,13 +146,19 @@ class MainWindowTest : public QObject {
   void refusesMissingOrEqualPaths();
   void failingLoadKeepsOldResults_data();
   void failingLoadKeepsOldResults();
+  void failingRunLeavesWindowConsistent_data();
+  void failingRunLeavesWindowConsistent();
+  void countsShowWholeInStatusBar();
+  void listHeadingsShowWhole();
   void ignoresCommandsWhileRunning();
-  void closingDuringRunLetsItFinish();
+  void closingDuringRunWaitsForItsEnd_data();
+  void closingDuringRunWaitsForItsEnd();
   void closingWhenIdleEndsTheProgram();
   void browseFillsPathFields();
   void saveWritesWhatTheBoxHolds();
   void saveDialogAppendsSuffixAndAsksBeforeReplacing();
   void cancelledDialogsChangeNothing();
+  void dropOnPathField_data();
   void dropOnPathField();
 
  private:
@@ -164,6 +170,22 @@ class MainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<TForm1> form_;
 };
+
+namespace {
+
+// Makes every later run of `form` run out of memory once `fail_at` steps
+// are done.
+void FailRunAtStep(TForm1& form, std::uint64_t fail_at) {
+  form.SetStepHook([fail_at](std::uint64_t done) {
+    if (done == fail_at) throw std::bad_alloc();
+  });
+}
+
+QString CapacityReport() {
+  return QString::fromUtf8(tessarin::MakeCapacityError().what()) + ".";
+}
+
+}  // namespace
 
 void MainWindowTest::init() {
   dir_ = std::make_unique<QTemporaryDir>();
@@ -236,7 +258,7 @@ void MainWindowTest::outOfMemoryIsReportedInWords() {
 
   QCOMPARE(driver.messages.size(), 1);
   const ModalDriver::Message& report = driver.messages.front();
-  QCOMPARE(report.text, QString::fromUtf8(tessarin::MakeCapacityError().what()) + ".");
+  QCOMPARE(report.text, CapacityReport());
   QCOMPARE(report.title, "Tessarin");
   QCOMPARE(report.icon, QMessageBox::Critical);
   QCOMPARE(report.owner, form_.get());
@@ -564,6 +586,79 @@ void MainWindowTest::failingLoadKeepsOldResults() {
   QVERIFY(!f.ProgressBar1->isVisible());
 }
 
+void MainWindowTest::failingRunLeavesWindowConsistent_data() {
+  QTest::addColumn<int>("fail_at");
+  // One site line and two expected ones: steps 1 to 3 normalise, 4 lies
+  // between, 5 and 6 classify.
+  QTest::newRow("while normalising") << 1;
+  QTest::newRow("at the last step") << 6;
+}
+
+// Running out of memory part-way through a run is reported in words and
+// leaves the bar hidden, the commands back, and counts that agree with the
+// emptied boxes, not the previous run's.
+void MainWindowTest::failingRunLeavesWindowConsistent() {
+  QFETCH(int, fail_at);
+  Show();
+  TForm1& f = *form_;
+  const QString site = WriteFile("site.txt", "http://a.example/\r\n");
+  const QString expected = WriteFile("expected.txt", "a.example\r\nb.example\r\n");
+  {
+    ModalDriver first_run;
+    first_run.CloseMessage();
+    RunWith(site, expected, first_run);
+  }
+  QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 1");
+
+  FailRunAtStep(f, fail_at);
+  bool bar_hidden_at_report = false;
+  ModalDriver driver;
+  driver.CloseMessage([&] { bar_hidden_at_report = f.ProgressBar1->isHidden(); });
+  RunWith(site, expected, driver);
+
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].text, CapacityReport());
+  QCOMPARE(driver.messages[0].icon, QMessageBox::Critical);
+  QCOMPARE(driver.messages[0].owner, &f);
+  QVERIFY(bar_hidden_at_report);
+  QVERIFY(f.ProgressBar1->isHidden());
+  QCOMPARE(f.Memo1->toPlainText(), "");
+  QCOMPARE(f.Memo2->toPlainText(), "");
+  QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 0");
+  QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) 0");
+  QVERIFY(f.Button3->isEnabled() && !f.Edit1->isReadOnly() && !f.Memo1->isReadOnly());
+}
+
+// Counts up to ten million are drawn whole in their panels at the designed
+// window size, as the bar's own painting elides them; the link label on the
+// bar keeps the window's font.
+void MainWindowTest::countsShowWholeInStatusBar() {
+  Show();
+  TForm1& f = *form_;
+  QCOMPARE(f.size(), QSize(632, 503));
+  const QList<QPair<int, QString>> largest = {{1, "Ссылок (White List) 10000000"},
+                                              {2, "Ссылок (Black List) 10000000"}};
+  for (const auto& [panel, text] : largest) {
+    f.StatusBar1->SetPanelText(panel, text);
+    QCOMPARE(f.StatusBar1->ShownText(panel), text);
+  }
+  QCOMPARE(f.StatusBar1->PanelWidth(1), 150);
+  QCOMPARE(f.Label5->font().stretch(), f.font().stretch());
+}
+
+// The tops of the list headings' tallest glyphs ("Б", "й") lie inside the
+// panels that clip them.
+void MainWindowTest::listHeadingsShowWhole() {
+  Show();
+  for (QLabel* label : {form_->Label3, form_->Label4}) {
+    const QFontMetrics metrics = label->fontMetrics();
+    const int glyph_top = metrics.ascent() + metrics.tightBoundingRect(label->text() + "Бй").top();
+    QVERIFY2(label->y() + glyph_top >= 0,
+             qPrintable(QString("%1 at %2").arg(label->text()).arg(label->y() + glyph_top)));
+    QCOMPARE(label->x(), 2);
+  }
+}
+
 void MainWindowTest::ignoresCommandsWhileRunning() {
   Show();
   TForm1& f = *form_;
@@ -606,15 +701,37 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
   QCOMPARE(ReadFile(dir_->filePath("chosen.txt")), QByteArray("http://a.example\r\n"));
 }
 
-void MainWindowTest::closingDuringRunLetsItFinish() {
+void MainWindowTest::closingDuringRunWaitsForItsEnd_data() {
+  QTest::addColumn<bool>("fails");
+  QTest::newRow("run completes") << false;
+  QTest::newRow("run runs out of memory") << true;
+}
+
+// Closing the window during a run leaves it open, its commands off, until
+// the run has ended and its message is answered; then the window closes and
+// the program ends.
+void MainWindowTest::closingDuringRunWaitsForItsEnd() {
+  QFETCH(bool, fails);
   TForm1& f = *form_;
-  // Long enough for the run to handle events again after the window closes.
-  f.Edit1->setText(WriteFile("site.txt", QByteArray("http://a.example/\r\n").repeated(200000)));
+  // Long enough for the run to handle events again after the close.
+  constexpr int kSiteLines = 200000;
+  f.Edit1->setText(WriteFile("site.txt", QByteArray("http://a.example/\r\n").repeated(kSiteLines)));
   f.Edit2->setText(WriteFile("expected.txt", "a.example\r\n"));
-  bool bar_shown_at_message = false;
+  if (fails) FailRunAtStep(f, kSiteLines + 1);
+
+  bool closed = true;
+  bool shown_after_close = false;
+  WhileRunning(f, [&] {
+    closed = f.close();
+    shown_after_close = f.isVisible() && !f.Button3->isEnabled();
+  });
+  bool shown_at_message = false;
+  bool still_running_at_message = false;
   ModalDriver driver;
-  driver.CloseMessage([&] { bar_shown_at_message = !f.ProgressBar1->isHidden(); });
-  WhileRunning(f, [&] { f.close(); });
+  driver.CloseMessage([&] {
+    shown_at_message = f.isVisible();
+    still_running_at_message = !f.ProgressBar1->isHidden() && !f.Button3->isEnabled();
+  });
   QTimer::singleShot(0, &f, [&] { QTest::mouseClick(f.Button3, Qt::LeftButton); });
   bool timed_out = false;
   QTimer::singleShot(10000, &f, [&] {
@@ -622,16 +739,23 @@ void MainWindowTest::closingDuringRunLetsItFinish() {
     QCoreApplication::quit();
   });
 
-  auto* application = static_cast<TApplication*>(qApp);
-  QCOMPARE(application->Run(f), 0);
+  QCOMPARE(static_cast<TApplication*>(qApp)->Run(f), 0);
 
   QVERIFY(!timed_out);
-  QVERIFY(!f.isVisible());
+  QVERIFY(!closed);
+  QVERIFY(shown_after_close);
   QCOMPARE(driver.messages.size(), 1);
-  QCOMPARE(driver.messages[0].text, "Обработка списков ссылок выполнена!");
-  QVERIFY(bar_shown_at_message);
+  QCOMPARE(driver.messages[0].owner, &f);
+  QVERIFY(shown_at_message);
+  QVERIFY(!f.isVisible());
   QVERIFY(f.ProgressBar1->isHidden());
-  QCOMPARE(QString::fromStdU16String(f.Memo1->Lines().Text()), "http://a.example\r\n");
+  if (fails) {
+    QCOMPARE(driver.messages[0].text, CapacityReport());
+  } else {
+    QCOMPARE(driver.messages[0].text, "Обработка списков ссылок выполнена!");
+    QVERIFY(still_running_at_message);
+    QCOMPARE(QString::fromStdU16String(f.Memo1->Lines().Text()), "http://a.example\r\n");
+  }
 }
 
 void MainWindowTest::closingWhenIdleEndsTheProgram() {
@@ -775,21 +899,36 @@ void MainWindowTest::cancelledDialogsChangeNothing() {
   QCOMPARE(driver.unexpected, 0);
 }
 
+void MainWindowTest::dropOnPathField_data() {
+  QTest::addColumn<QByteArray>("uri_list");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("taken");
+  QTest::addColumn<QString>("result");
+  const QString path = QDir::temp().filePath("dropped list.txt");
+  const QUrl url = QUrl::fromLocalFile(path);
+  QTest::newRow("local file") << url.toEncoded() + "\r\n" << url.toString() << true << path;
+  // A URI list that names nothing: the field stays as it was.
+  QTest::newRow("empty URI list") << QByteArray() << QString() << false << "before";
+}
+
 void MainWindowTest::dropOnPathField() {
+  QFETCH(QByteArray, uri_list);
+  QFETCH(QString, text);
+  QFETCH(bool, taken);
+  QFETCH(QString, result);
   Show();
   TEdit* edit = form_->Edit2;
   edit->setText("before");
-  const QString path = dir_->filePath("dropped list.txt");
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(path)});
-  data.setText(QUrl::fromLocalFile(path).toString());
+  data.setData("text/uri-list", uri_list);
+  if (!text.isEmpty()) data.setText(text);
 
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit, &enter);
-  QVERIFY(enter.isAccepted());
+  QCOMPARE(enter.isAccepted(), taken);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit, &drop);
-  QCOMPARE(edit->text(), path);
+  QCOMPARE(edit->text(), result);
 }
 
 int main(int argc, char** argv) {

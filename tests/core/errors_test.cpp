@@ -1,0 +1,52 @@
+#include "tessarin/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tessarin/code_page.h"
+
+namespace tessarin {
+namespace {
+
+// ErrorMessage of whatever ends a command: running out of memory, in any of
+// its forms, gives the one capacity text; every other error its own message.
+TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
+  const std::string capacity = "Списки ссылок превышают объём доступной памяти";
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    std::string message;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, capacity},
+      {"length_error", [] { throw std::length_error("x"); }, capacity},
+      {"a vector too long",
+       [] { std::vector<int>(std::vector<int>().max_size() + 1).clear(); }, capacity},
+      {"the capacity error itself", [] { throw MakeCapacityError(); }, capacity},
+      {"a file too large for memory", [] { throw MakeCapacityError("/lists/huge.txt"); },
+       "Текст файла \"/lists/huge.txt\" превышает объём доступной памяти"},
+      {"file error",
+       [] { throw MakeFileError(FileError::Kind::kOpen, "/lists/site.txt", ENOENT); },
+       "Не удаётся открыть файл \"/lists/site.txt\". No such file or directory"},
+      {"runtime_error", [] { throw std::runtime_error("plain"); }, "plain"},
+      {"unknown encoding", [] { CodePage("no-such-code-page"); },
+       "Неизвестная кодировка \"no-such-code-page\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.fail();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(ErrorMessage(error), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessarin
