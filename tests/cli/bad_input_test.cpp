@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "child_process.h"
 #include "run_check.h"
@@ -44,11 +45,11 @@ class BadInputTest : public ::testing::Test {
     files_.Write("expected.txt", "a.example\r\nb.example\r\n");
     files_.Write("white.txt", "old white\r\n");
     files_.Write("black.txt", "old black\r\n");
-    // Readable by the unprivileged user that some cases run as.
-    fs::permissions(files_.path(), fs::perms(0755));
-    for (const char* name : {"site.txt", "expected.txt", "white.txt", "black.txt"}) {
-      fs::permissions(Path(name), fs::perms(0644));
-    }
+    // Lists readable and results writable by the unprivileged user that some
+    // cases run as: the results are prepared before the lists are read.
+    fs::permissions(files_.path(), fs::perms(0777));
+    for (const char* name : {"site.txt", "expected.txt"}) fs::permissions(Path(name), fs::perms(0644));
+    for (const char* name : {"white.txt", "black.txt"}) fs::permissions(Path(name), fs::perms(0666));
   }
 
   // Every file below the folder with its content (its size only, if large),
@@ -280,16 +281,86 @@ TEST_F(BadInputTest, FailedSavesLeaveTheOldFileAndNothingElse) {
       {"file-size limit reached mid-write", Path("writable.txt"), limit_file_size, kWriteError,
        "File too large"},
   };
+  // The White List, saved alongside, is neither replaced nor printed.
+  for (const std::string& white : {Path("white.txt"), "-"s}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", White List to " + white);
+      const auto before = Snapshot();
+      const Outcome result = RunCheckInChild({"-e", "UTF-8", "-w", white, "-b", c.target,
+                                              Path("site.txt"), Path("expected.txt")},
+                                             c.prepare);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, std::string(c.lead) + c.target + "\". " + c.reason + "\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+}
+
+TEST_F(BadInputTest, UnwritableResultFailsBeforeTheListsAreRead) {
+  // A site list that no one writes to: reading it would wait for ever (the
+  // alarm ends the child then).
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  const auto before = Snapshot();
+  const Outcome result = RunCheckInChild(
+      {"-w", Path("white.txt"), "-b", Path("no folder/black.txt"), Path("fifo"),
+       Path("expected.txt")},
+      [] { ::alarm(20); });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, std::string(kCreateError) + Path("no folder/black.txt") +
+                            "\". No such file or directory\n");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BadInputTest, BothResultsInOneFileAreRefusedBeforeAnyWork) {
+  fs::create_hard_link(Path("white.txt"), Path("white-link.txt"));
+  fs::create_symlink("white.txt", Path("white-symlink.txt"));
+  const struct {
+    std::string white, black;
+  } cases[] = {
+      {Path("white.txt"), Path("white.txt")},
+      {Path("white.txt"), files_.path().string() + "/./white.txt"},
+      {Path("white.txt"), Path("white-link.txt")},
+      {Path("white-symlink.txt"), Path("white.txt")},
+      {Path("new.txt"), files_.path().string() + "/../" +
+                            files_.path().filename().string() + "/new.txt"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.white + " and " + c.black);
     const auto before = Snapshot();
-    const Outcome result = RunCheckInChild(
-        {"-e", "UTF-8", "-b", c.target, Path("site.txt"), Path("expected.txt")}, c.prepare);
+    const Outcome result = RunCheckHere(
+        {"-w", c.white, "-b", c.black, Path("site.txt"), Path("expected.txt")});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, std::string(c.lead) + c.target + "\". " + c.reason + "\n");
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tessarin-check: --white and --black name the same file '" +
+                              c.white + "'\nTry 'tessarin-check --help' for more information.\n");
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+TEST_F(BadInputTest, PipesAndFifosAreReadToTheirEnd) {
+  const std::string site = "http://a.example/\r\nx.test\r\n";
+  // A named pipe whose writer comes later, and an unnamed one by its
+  // descriptor, as <(sort site.txt) hands it over.
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::thread named([&] { files_.Write("fifo", site); });
+  const Outcome from_fifo =
+      RunCheckHere({"-w", "-", Path("fifo"), Path("expected.txt")});
+  named.join();
+  EXPECT_EQ(from_fifo.status, 1) << from_fifo.err;
+  EXPECT_EQ(from_fifo.out, "http://a.example\r\n");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread unnamed([&] {
+    EXPECT_EQ(::write(ends[1], site.data(), site.size()), static_cast<ssize_t>(site.size()));
+    ::close(ends[1]);
+  });
+  const Outcome from_pipe =
+      RunCheckHere({"-w", "-", "/dev/fd/" + std::to_string(ends[0]), Path("expected.txt")});
+  unnamed.join();
+  ::close(ends[0]);
+  EXPECT_EQ(from_pipe.status, 1) << from_pipe.err;
+  EXPECT_EQ(from_pipe.out, "http://a.example\r\n");
 }
 
 // AddressSanitizer reserves terabytes of address space for itself, so no

@@ -1,15 +1,19 @@
 // End-to-end tests of tessarin-check, run in-process on small list files.
 #include "check_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "descriptor_input.h"
 #include "run_check.h"
 #include "temp_folder.h"
 
@@ -206,6 +210,25 @@ TEST_F(CheckCommandTest, FailedStandardOutputIsAnError) {
   EXPECT_EQ(err.str().rfind("tessarin-check: error writing standard output", 0), 0u) << err.str();
 }
 
+TEST_F(CheckCommandTest, NonBlockingStandardInputWaitsForItsData) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(ends[1], kSite.data(), kSite.size()), static_cast<ssize_t>(kSite.size()));
+    ::close(ends[1]);
+  });
+  DescriptorInput buffer(ends[0]);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunCheck({"-q", "-e", "UTF-8", "-w", "-", "-", Expected()}, in, out, err), 1)
+      << err.str();
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(out.str(), kWhite);
+}
+
 TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {
   const std::string white = White();
   const Args cases[] = {
@@ -300,7 +323,10 @@ TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCount
   const std::size_t full = drawing.find("] 100% ", last_bar);
   ASSERT_NE(full, std::string::npos) << drawing;
   const std::size_t end = full + 8;  // after the turning mark
-  EXPECT_EQ(drawing.substr(end), "\r" + std::string(end - (last_bar + 1), ' ') + "\r");
+  std::string blanks = "\r";
+  blanks.append(end - (last_bar + 1), ' ');
+  blanks += '\r';
+  EXPECT_EQ(drawing.substr(end), blanks);
 
   const Outcome quiet = RunCheckHere({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
   EXPECT_EQ(quiet.err, "");

@@ -86,6 +86,7 @@ TEST(DecodeListBytesTest, Utf8AgreesWithIcuOnRandomBytes) {
 }
 
 TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
+  const CodePage compound_text("x11-compound-text");
   const struct {
     const char* name;
     std::u16string text;
@@ -100,6 +101,8 @@ TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
       {"no look-alikes", u"ä", &Cp1251(), "\xEF\xBB\xBF\xC3\xA4"},
       {"lone surrogate", std::u16string(u"a") + char16_t(0xD800), &Utf8(),
        Bytes({0xFF, 0xFE, 'a', 0, 0x00, 0xD8})},
+      // This converter drops CR and the C1 controls without a word.
+      {"dropped silently", u"x\u0080y\r\n", &compound_text, "\xEF\xBB\xBFx\xC2\x80y\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
