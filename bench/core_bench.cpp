@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@
 #include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
 #include "tessarin/process.h"
+#include "tessarin/report.h"
 
 namespace tessarin::bench {
 namespace {
@@ -308,6 +310,30 @@ void BM_Classify(benchmark::State& state, ListPair* lists) {
   CountInput(state, *lists);
 }
 
+// MakeReport on the normalised lists and the site list as loaded: the search
+// that finds the lists and the evidence together, then the hints. Its lists
+// must be ClassifyLinks' lists.
+void BM_Report(benchmark::State& state, ListPair* lists) {
+  const auto report = [&] {
+    return MakeReport(lists->raw_site(), lists->site(), lists->expected());
+  };
+  {
+    const ReportRows rows = report();
+    const auto white = std::count_if(rows.begin(), rows.end(), [](const ReportRow& row) {
+      return row.white;
+    });
+    if (Failed(state, white == lists->white().Count() &&
+                              static_cast<LinkList::Index>(rows.size()) - white ==
+                                  lists->black().Count()
+                          ? ""
+                          : "the report's lists disagree with ClassifyLinks")) {
+      return;
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(report());
+  CountInput(state, *lists);
+}
+
 // The nested scan that the fast search replaces, on the same lists; its
 // results must be the fast search's exactly.
 void BM_NestedScan(benchmark::State& state, ListPair* lists) {
@@ -372,15 +398,20 @@ void BM_Save(benchmark::State& state, ListPair* lists) {
 }
 
 // A whole run as the batch command does it: load both files, normalise both
-// lists, classify, save both results.
-void BM_WholeRun(benchmark::State& state, ListPair* lists) {
+// lists, classify, save both results (and with RunReport::kRows the report,
+// in CSV).
+void WholeRun(benchmark::State& state, ListPair* lists, RunReport report) {
   const ScratchFolder folder;
   const auto run = [&] {
-    ResultFiles result_files(folder.path() / "white.txt", folder.path() / "black.txt");
+    std::optional<ReportTarget> report_target;
+    if (report == RunReport::kRows) report_target = ReportTarget{folder.path() / "report.csv"};
+    ResultFiles result_files(folder.path() / "white.txt", folder.path() / "black.txt",
+                             report_target);
     LinkList site, expected;
     site.LoadFromFile(lists->site_path(), lists->code_page());
     expected.LoadFromFile(lists->expected_path(), lists->code_page());
-    ResultLists results = ProcessLists(site, expected);
+    RunProgress no_progress;
+    ResultLists results = ProcessLists(site, expected, no_progress, report);
     result_files.Save(results, lists->code_page());
     return results;
   };
@@ -394,6 +425,14 @@ void BM_WholeRun(benchmark::State& state, ListPair* lists) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(run());
   CountInput(state, *lists);
+}
+
+void BM_WholeRun(benchmark::State& state, ListPair* lists) {
+  WholeRun(state, lists, RunReport::kNone);
+}
+
+void BM_WholeRunReport(benchmark::State& state, ListPair* lists) {
+  WholeRun(state, lists, RunReport::kRows);
 }
 
 // ---- Registration. ----
@@ -445,7 +484,9 @@ void RegisterSize(const fs::path& data, const std::string& size) {
     Register("Classify", BM_Classify, lists);
     Register("Encode", BM_Encode, lists);
     Register("Save", BM_Save, lists);
+    Register("Report", BM_Report, lists);
     Register("WholeRun", BM_WholeRun, lists);
+    Register("WholeRunReport", BM_WholeRunReport, lists);
     // The nested scan's cost is known from the sizes alone; it is only run
     // where it finishes in seconds.
     const double work = static_cast<double>(CountLines(lists->site_bytes())) *

@@ -1,6 +1,7 @@
-// tessarin-stage-times [ENCODING] SITE_LIST EXPECTED_LIST
+// tessarin-stage-times [--report] [ENCODING] SITE_LIST EXPECTED_LIST
 //
-// One whole run, as the batch command does it, in a fresh process, with the
+// One whole run, as the batch command does it (with --report, making and
+// saving the report in CSV as well), in a fresh process, with the
 // wall time, processor time and minor page faults of every stage. The Google
 // benchmarks repeat each stage in one long-lived process, where the memory
 // allocator hands back pages touched before; a one-shot run pays a page fault
@@ -16,7 +17,9 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -91,8 +94,12 @@ class StageLaps : public tessarin::RunProgress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  const bool with_report = argc > 1 && std::string_view(argv[1]) == "--report";
+  argc -= with_report ? 1 : 0;
+  argv += with_report ? 1 : 0;
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s [ENCODING] SITE_LIST EXPECTED_LIST\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--report] [ENCODING] SITE_LIST EXPECTED_LIST\n", program);
     return 2;
   }
   namespace fs = std::filesystem;
@@ -111,15 +118,20 @@ int main(int argc, char** argv) {
     clock.Lap("load expected list");
     StageLaps laps(clock, static_cast<std::uint64_t>(site.Count()),
                    static_cast<std::uint64_t>(expected.Count()));
-    const tessarin::ResultLists results = tessarin::ProcessLists(site, expected, laps);
-    clock.Lap("classify");
-    tessarin::ResultFiles(scratch / "white.txt", scratch / "black.txt").Save(results, code_page);
-    clock.Lap("save both results");
+    const tessarin::ResultLists results = tessarin::ProcessLists(
+        site, expected, laps,
+        with_report ? tessarin::RunReport::kRows : tessarin::RunReport::kNone);
+    clock.Lap(with_report ? "classify and report" : "classify");
+    std::optional<tessarin::ReportTarget> report;
+    if (with_report) report = tessarin::ReportTarget{scratch / "report.csv"};
+    tessarin::ResultFiles(scratch / "white.txt", scratch / "black.txt", report)
+        .Save(results, code_page);
+    clock.Lap(with_report ? "save results and report" : "save both results");
     clock.Total();
     std::printf("site %td lines, expected %td lines, white %td, black %td\n", site.Count(),
                 expected.Count(), results.white.Count(), results.black.Count());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
     fs::remove_all(scratch);
     return 2;
   }

@@ -38,16 +38,33 @@ Options:
                           FILE "-" writes the list to standard output, which
                           only one of the two lists may do; the two lists
                           may not name the same file
+  -r, --report=FILE     save the report to FILE ("-": standard output, when
+                          neither list goes there): one row for each
+                          expected entry, in the order of EXPECTED_LIST, with
+                          its list, the first site line holding it and how
+                          many do, whether it only occurs inside a longer
+                          name, and for a missing one a hint (space, www,
+                          idn, same-site) with the site line it points to
+      --report-format=FORMAT
+                        the report's form: csv (the default; UTF-8 with a
+                          byte-order mark, CR LF line ends) or jsonl (one
+                          JSON object a line)
   -e, --encoding=NAME   code page of list files without a byte-order mark and
                           of the saved lists: windows-1251, KOI8-R, UTF-8, ...
-                          (default: the locale's character set; UTF-8 in the
-                          C locale)
+                          (default: TESSARIN_ENCODING, else the locale's
+                          character set, UTF-8 in the C locale; under UTF-8,
+                          a list that is not valid UTF-8 is read in the
+                          Windows code page of the locale's language, which
+                          a line on standard error names)
   -q, --quiet           print neither the counts nor a progress bar
   -h, --help            print this help and exit
       --version         print the version and exit
 
-Result files are checked before the lists are read, and neither is replaced
-unless both new ones are complete; on an error no result file changes and
+Environment:
+  TESSARIN_ENCODING     the code page, as --encoding names it; --encoding wins
+
+Result files are checked before the lists are read, and none is replaced
+unless all new ones are complete; on an error no result file changes and
 nothing is written to standard output. /dev/stdout, /dev/fd/N and other
 paths naming an open descriptor are written through it, as a shell redirect
 does. A list that the code page cannot represent exactly is saved as UTF-8
@@ -107,22 +124,42 @@ std::string ReadAll(std::istream& in) {
   return bytes;
 }
 
-LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in) {
-  if (path == kStandardStream) return LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page));
+// Loads the list at `path` ("-": standard input). Where the code page fell
+// back to another, appends a line naming the path as given and the code page
+// read in to `notes`, which are shown with the counts.
+LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in,
+                  std::string& notes) {
+  std::optional<CodePage> fallback;
   LinkList list;
-  // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
-  list.LoadFromFile(path, code_page, ListSource::kFileOrPipe);
+  if (path == kStandardStream) {
+    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &fallback));
+  } else {
+    // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
+    list.LoadFromFile(path, code_page, ListSource::kFileOrPipe, &fallback);
+  }
+  if (fallback) {
+    notes += std::string(kProgram) + ": \"" + path + "\" is not UTF-8; read as " +
+             fallback->label() + "\n";
+  }
   return list;
 }
 
-// Where a list goes for a --white or --black value: standard output for
-// "-", else the file.
+// Where a result goes for a --white, --black or --report value: standard
+// output for "-", else the file.
 std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std::ostream& out) {
   if (!path) return std::nullopt;
   if (*path == kStandardStream) {
     return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
   }
   return std::filesystem::path(*path);
+}
+
+// The report format that --report-format names; CSV when it names none.
+ReportFormat ReportFormatOf(const CommandLine& line) {
+  if (!line.report_format || *line.report_format == "csv") return ReportFormat::kCsv;
+  if (*line.report_format == "jsonl") return ReportFormat::kJsonLines;
+  throw UsageError("invalid argument '" + *line.report_format +
+                   "' for '--report-format' (valid: 'csv', 'jsonl')");
 }
 
 // Reads the command line, rejecting what no run could carry out.
@@ -132,7 +169,32 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   if (line.white_path == kStandardStream && line.black_path == kStandardStream) {
     throw UsageError("only one of --white and --black may write to standard output");
   }
+  if (line.report_path == kStandardStream &&
+      (line.white_path == kStandardStream || line.black_path == kStandardStream)) {
+    throw UsageError("only one of --white, --black and --report may write to standard output");
+  }
+  ReportFormatOf(line);  // refuses an unknown one now
   return line;
+}
+
+// The report target for the command line, if it asks for a report.
+std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream& out) {
+  if (!line.report_path) return std::nullopt;
+  return ReportTarget{*TargetOf(line.report_path, out), ReportFormatOf(line)};
+}
+
+// Refuses result targets that would replace the same file.
+void RefuseSameFiles(const ResultFiles& files, const CommandLine& line) {
+  const auto same = files.SameFile();
+  if (!same) return;
+  const auto option = [](ResultKind kind) {
+    return kind == ResultKind::kWhite   ? "--white"
+           : kind == ResultKind::kBlack ? "--black"
+                                        : "--report";
+  };
+  const std::string& path = same->first == ResultKind::kWhite ? *line.white_path : *line.black_path;
+  throw UsageError(std::string(option(same->first)) + " and " + option(same->second) +
+                   " name the same file '" + path + "'");
 }
 
 int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
@@ -144,27 +206,29 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     throw CommandError(std::string(NoListFilesMessage()));
   }
 
-  const CodePage code_page = line.encoding ? CodePage(*line.encoding) : CodePage::FromLocale();
+  const CodePage code_page =
+      line.encoding ? CodePage(*line.encoding) : CodePage::FromEnvironment();
   // The result files are prepared first: one that cannot be written fails
-  // now, before a long run, and neither is replaced unless both can be.
-  ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out));
-  if (result_files.SameFile()) {
-    throw UsageError("--white and --black name the same file '" + *line.white_path + "'");
-  }
+  // now, before a long run, and none is replaced unless all can be.
+  ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out),
+                           ReportTargetOf(line, out));
+  RefuseSameFiles(result_files, line);
 
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;
   ProgressBar progress(err, shown);
-  LinkList site = LoadList(site_path, code_page, in);
-  LinkList expected = LoadList(expected_path, code_page, in);
-  const ResultLists results = ProcessLists(site, expected, progress);
+  std::string notes;  // shown only once the run has succeeded, before the counts
+  LinkList site = LoadList(site_path, code_page, in, notes);
+  LinkList expected = LoadList(expected_path, code_page, in, notes);
+  const ResultLists results = ProcessLists(site, expected, progress,
+                                           line.report_path ? RunReport::kRows : RunReport::kNone);
   progress.Refresh();  // the full bar, last
   progress.Clear();
 
   result_files.Save(results, code_page);
   if (!line.quiet) {
-    err << "White List: " << results.white.Count() << "\nBlack List: " << results.black.Count()
-        << '\n'
+    err << notes << "White List: " << results.white.Count()
+        << "\nBlack List: " << results.black.Count() << '\n'
         << std::flush;
   }
   return results.black.Count() == 0 ? kAllFound : kSomeMissing;

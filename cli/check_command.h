@@ -5,7 +5,8 @@
 //
 // Loads both lists, reduces every line to its host, sorts the expected
 // entries into the White List (found within some site entry) and the Black
-// List (found in none), and saves the lists asked for.
+// List (found in none), and saves the lists asked for, and the report (see
+// tessarin/report.h) when asked for it.
 #ifndef TESSARIN_CLI_CHECK_COMMAND_H_
 #define TESSARIN_CLI_CHECK_COMMAND_H_
 

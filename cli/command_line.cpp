@@ -5,7 +5,7 @@
 namespace tessarin::cli {
 namespace {
 
-enum class Id { kWhite, kBlack, kEncoding, kQuiet, kHelp, kVersion };
+enum class Id { kWhite, kBlack, kReport, kReportFormat, kEncoding, kQuiet, kHelp, kVersion };
 
 struct OptionSpec {
   Id id;
@@ -16,6 +16,7 @@ struct OptionSpec {
 
 constexpr OptionSpec kOptions[] = {
     {Id::kWhite, 'w', "white", true},       {Id::kBlack, 'b', "black", true},
+    {Id::kReport, 'r', "report", true},     {Id::kReportFormat, '\0', "report-format", true},
     {Id::kEncoding, 'e', "encoding", true}, {Id::kQuiet, 'q', "quiet", false},
     {Id::kHelp, 'h', "help", false},        {Id::kVersion, '\0', "version", false},
 };
@@ -51,6 +52,12 @@ void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
       break;
     case Id::kBlack:
       line.black_path = std::move(value);
+      break;
+    case Id::kReport:
+      line.report_path = std::move(value);
+      break;
+    case Id::kReportFormat:
+      line.report_format = std::move(value);
       break;
     case Id::kEncoding:
       line.encoding = std::move(value);

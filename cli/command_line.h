@@ -18,6 +18,8 @@ struct CommandLine {
   std::vector<std::string> operands;
   std::optional<std::string> white_path;  // -w, --white
   std::optional<std::string> black_path;  // -b, --black
+  std::optional<std::string> report_path;    // -r, --report
+  std::optional<std::string> report_format;  // --report-format
   std::optional<std::string> encoding;    // -e, --encoding
   bool quiet = false;                     // -q, --quiet
   bool help = false;                      // -h, --help

@@ -4,8 +4,10 @@
 
 TESSARIN_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev libpsl-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
+  # The Debian package (cpack -G DEB) and the tests of the files in it.
+  dpkg-dev file desktop-file-utils groff-base
   ${TESSARIN_EXTRA_PACKAGES[@]+"${TESSARIN_EXTRA_PACKAGES[@]}"}
 )
 

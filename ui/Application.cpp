@@ -85,6 +85,15 @@ void TApplication::ShowErrorReport(const QString& message) {
   box.exec();
 }
 
+tessarin::CodePage TApplication::ListCodePage() {
+  try {
+    return tessarin::CodePage::FromEnvironment();
+  } catch (const tessarin::EncodingError& error) {
+    ShowErrorReport(QString::fromUtf8(error.what()));
+    return tessarin::CodePage::FromLocale();
+  }
+}
+
 int TApplication::Run(TForm1& form) {
   // The window never closes during a run, so Qt's own quitting on the last
   // window closed ends the program only once the run is over.

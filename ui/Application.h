@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include "tessarin/code_page.h"
+
 class TForm1;
 
 // Returns the text of the standard error report for an error `message`: the
@@ -40,6 +42,13 @@ class TApplication : public QApplication {
   // Shows the standard error report for `message`: a critical message box
   // captioned with the application title, owned by the active window.
   static void ShowErrorReport(const QString& message);
+
+  // Returns the code page in which the window reads and saves lists: the
+  // one TESSARIN_ENCODING names, else the locale's. An unknown name is shown
+  // in the standard error report, and the locale's code page is used, so
+  // that a program started from a menu, with no terminal to read, still
+  // says what is wrong and still opens.
+  static tessarin::CodePage ListCodePage();
 
  signals:
   // A handler run through Dispatch has returned, its error report, if any,

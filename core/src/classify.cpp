@@ -2,8 +2,15 @@
 // non-empty expected entries, run once over every site line. Each site line
 // is scanned from the automaton's root, so an entry is only ever found within
 // one line, and the whole search is linear in the size of both lists.
+// FindOccurrences runs the same automaton and, where FindExpected only marks
+// what it has seen, tallies every line and every bounded occurrence.
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
@@ -22,6 +29,18 @@ constexpr CharClass kForeign = 0;
 constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
 // How many site lines are searched between two calls of `idle`.
 constexpr std::size_t kLinesPerIdle = 4096;
+// How many site lines are searched side by side.
+constexpr int kLanes = 8;
+
+// One site line as the search walks it, with what the search's visitor keeps
+// about it (see Automaton::Scan).
+template <class LaneData>
+struct Lane {
+  const char16_t* at;  // the next unit to read
+  const char16_t* end;
+  State state;  // the state after the units before `at`
+  [[no_unique_address]] LaneData data;
+};
 
 // Returns the indexes of `entries` in the order of their code units. Most
 // comparisons are settled by a key made of the first four code units, which
@@ -56,9 +75,28 @@ class Automaton {
 
   // Marks every entry that occurs within some line of `site`, calling `idle`
   // (when set) every kLinesPerIdle lines.
-  void Scan(const LinkList& site, const std::function<void()>& idle);
+  void MarkSeen(const LinkList& site, const std::function<void()>& idle);
 
   [[nodiscard]] bool Seen(State terminal) const { return seen_[terminal] != 0; }
+
+  // Walks every line of `site` as LinkList::View reads it, calling `idle` as
+  // MarkSeen does. Each lane, which walks one line after another, holds a
+  // Visitor::LaneData; calls visitor.StartLine(data, index, text) when its
+  // lane takes up a line, visitor.Match(data, at, report) at each position
+  // of the line where entries end (`report` is the state of the longest of
+  // them, `at` the position after them), and visitor.LineEnd(data) after the
+  // last one. Lines are walked side by side, so the calls for different
+  // lines interleave; those for one line come in its order.
+  template <class Visitor>
+  void Scan(const LinkList& site, const std::function<void()>& idle, Visitor& visitor) const;
+
+  // Returns the number of states; every state is below it.
+  [[nodiscard]] std::size_t StateCount() const { return nodes_.size(); }
+  // Returns the state of the next shorter entry that ends where the entry of
+  // `report` ends, or kNone.
+  [[nodiscard]] State NextReport(State report) const {
+    return nodes_[nodes_[report].failure].report;
+  }
 
  private:
   // States are numbered breadth-first, so the children of a state are
@@ -85,7 +123,7 @@ class Automaton {
   // The same transition by children and failure links alone, for building
   // the failure links and the dense table, before the table exists.
   [[nodiscard]] State Transition(State state, CharClass c) const;
-  void MarkMatchesAt(State state);
+  void MarkMatchesAt(State report);
 
   BigVector<CharClass> class_of_;  // code unit -> class
   std::size_t classes_ = 1;          // kForeign included
@@ -258,13 +296,24 @@ void Automaton::LinkFailures(const BigVector<State>& parent,
   }
 }
 
-// Marks the entries ending at `state`. A state already seen had its whole
-// report chain marked then, so each entry is marked once in all.
-void Automaton::MarkMatchesAt(State state) {
-  for (State report = nodes_[state].report; report != kNone && !seen_[report];
-       report = nodes_[nodes_[report].failure].report) {
-    seen_[report] = 1;
-  }
+// Marks `report` and the entries that end where it does. A state already
+// seen had its whole report chain marked then, so each entry is marked once
+// in all.
+void Automaton::MarkMatchesAt(State report) {
+  for (; report != kNone && !seen_[report]; report = NextReport(report)) seen_[report] = 1;
+}
+
+void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle) {
+  struct Marker {
+    struct LaneData {};
+    void StartLine(LaneData& /*data*/, LinkList::Index /*index*/, std::u16string_view /*text*/) {}
+    void Match(LaneData& /*data*/, const char16_t* /*at*/, State report) {
+      automaton.MarkMatchesAt(report);
+    }
+    void LineEnd(LaneData& /*data*/) {}
+    Automaton& automaton;
+  } marker{*this};
+  Scan(site, idle, marker);
 }
 
 // Several lines are searched side by side, one unit of each in turn. The
@@ -272,31 +321,33 @@ void Automaton::MarkMatchesAt(State state) {
 // the node of each line's next state is fetched ahead while the other lines
 // take their steps, and only read (its matches marked, its transition taken)
 // on that line's next turn.
-void Automaton::Scan(const LinkList& site, const std::function<void()>& idle) {
-  struct Lane {
-    const char16_t* at;
-    const char16_t* end;
-    State state;
-  };
-  constexpr int kLanes = 8;
-  Lane lanes[kLanes];
+template <class Visitor>
+void Automaton::Scan(const LinkList& site, const std::function<void()>& idle,
+                     Visitor& visitor) const {
+  Lane<typename Visitor::LaneData> lanes[kLanes] = {};
   const LinkList::Index count = site.Count();
   LinkList::Index next_line = 0;
   // Points `lane` at the next line; false when there is none.
-  const auto start_line = [&](Lane& lane) {
+  const auto start_line = [&](auto& lane) {
     if (next_line == count) return false;
     if (idle && next_line % kLinesPerIdle == kLinesPerIdle - 1) idle();
-    const std::u16string_view line = site.View(next_line++);
-    lane = Lane{line.data(), line.data() + line.size(), kRoot};
+    const std::u16string_view line = site.View(next_line);
+    lane.at = line.data();
+    lane.end = line.data() + line.size();
+    lane.state = kRoot;
+    visitor.StartLine(lane.data, next_line++, line);
     return true;
   };
   int busy = 0;
   while (busy < kLanes && start_line(lanes[busy])) ++busy;
   while (busy > 0) {
     for (int k = 0; k < busy;) {
-      Lane& lane = lanes[k];
-      MarkMatchesAt(lane.state);
+      auto& lane = lanes[k];
+      if (const State report = nodes_[lane.state].report; report != kNone) {
+        visitor.Match(lane.data, lane.at, report);
+      }
       if (lane.at == lane.end) {
+        visitor.LineEnd(lane.data);
         if (!start_line(lane)) {
           lane = lanes[--busy];
           continue;
@@ -310,7 +361,180 @@ void Automaton::Scan(const LinkList& site, const std::function<void()>& idle) {
   }
 }
 
+// Whether `c` may be part of a host name.
+bool IsHostChar(UChar32 c) {
+  if (c < 0x80) {  // most are ASCII: no need to ask the character database
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           (c >= 'A' && c <= 'Z');
+  }
+  return u_isalnum(c);
+}
+
+// Whether the code point that begins at unit `at` of `line` may be part of a
+// host name; false at the line's end.
+bool HostCharAt(std::u16string_view line, std::size_t at) {
+  if (at == line.size()) return false;
+  auto i = static_cast<std::int32_t>(at);
+  UChar32 c;
+  U16_NEXT(line.data(), i, static_cast<std::int32_t>(line.size()), c);
+  return IsHostChar(c);
+}
+
+// Whether the code point that ends just before unit `at` of `line` may be
+// part of a host name; false at the line's start.
+bool HostCharBefore(std::u16string_view line, std::size_t at) {
+  if (at == 0) return false;
+  auto i = static_cast<std::int32_t>(at);
+  UChar32 c;
+  U16_PREV(line.data(), 0, i, c);
+  return IsHostChar(c);
+}
+
+// The visitor of Automaton::Scan behind FindOccurrences. A line's matches are
+// kept until its end and only then tallied, so that a line is counted once for
+// each entry however the lanes' calls interleave.
+class OccurrenceTally {
+ public:
+  // Tallies the entries of `automaton`, where entries[k] ends at terminal[k].
+  OccurrenceTally(const Automaton& automaton, const std::vector<std::u16string_view>& entries,
+                  const std::vector<State>& terminal)
+      : tally_of_(automaton.StateCount(), kNoTally) {
+    tallies_.reserve(entries.size());
+    BigVector<State> states;  // by tally
+    states.reserve(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (tally_of_[terminal[k]] != kNoTally) continue;
+      tally_of_[terminal[k]] = static_cast<TallyIndex>(tallies_.size());
+      tallies_.push_back(Tally{entries[k].size()});
+      states.push_back(terminal[k]);
+    }
+    // Every state on a report chain is where some entry ends: it has a tally.
+    for (std::size_t t = 0; t < tallies_.size(); ++t) {
+      const State next = automaton.NextReport(states[t]);
+      tallies_[t].next = next == kNone ? kNoTally : tally_of_[next];
+    }
+  }
+
+  // Entries that end at one position of a line.
+  struct Hit {
+    State report;     // the longest of them
+    std::size_t end;  // the position after them
+  };
+  // The line a lane walks, and the hits in it so far.
+  struct LaneData {
+    std::u16string_view text;
+    LinkList::Index index;
+    std::vector<Hit>* hits;  // one vector of hits_ for each lane, whichever line it walks
+  };
+
+  void StartLine(LaneData& data, LinkList::Index index, std::u16string_view text) {
+    data.text = text;
+    data.index = index;
+    if (data.hits == nullptr) data.hits = &hits_[lanes_used_++];
+  }
+
+  void Match(LaneData& data, const char16_t* at, State report) {
+    data.hits->push_back(Hit{report, static_cast<std::size_t>(at - data.text.data())});
+  }
+
+  void LineEnd(LaneData& data) {
+    for (const Hit& hit : *data.hits) {
+      const TallyIndex tally = tally_of_[hit.report];
+      CountLine(tally, data.index);
+      if (!HostCharAt(data.text, hit.end)) NoteBounded(data.text, tally, hit.end, data.index);
+    }
+    data.hits->clear();
+  }
+
+  // Returns what was tallied for the entry that ends at `terminal`.
+  [[nodiscard]] Occurrences Of(State terminal) const {
+    const Tally& tally = tallies_[tally_of_[terminal]];
+    const auto line_or_none = [](LinkList::Index line) {
+      return line == kNever ? Occurrences::kNoLine : line;
+    };
+    return Occurrences{line_or_none(tally.first_line), tally.lines,
+                       line_or_none(tally.first_bounded_line)};
+  }
+
+ private:
+  using TallyIndex = std::uint32_t;
+  static constexpr TallyIndex kNoTally = UINT32_MAX;
+  static constexpr LinkList::Index kNever = std::numeric_limits<LinkList::Index>::max();
+
+  // What is tallied for one entry, and the way along its report chain.
+  struct Tally {
+    std::size_t length;  // of the entry
+    TallyIndex next = kNoTally;  // of the next shorter entry that ends where it ends
+    LinkList::Index counted_line = -1;
+    LinkList::Index lines = 0;
+    LinkList::Index first_line = kNever;  // lines end out of order: the least wins
+    LinkList::Index first_bounded_line = kNever;
+  };
+  // Counts `line` for the entry of tally `first` and the entries that end
+  // where it does. Once one is counted for this line, so is the rest of its
+  // chain.
+  void CountLine(TallyIndex first, LinkList::Index line) {
+    for (TallyIndex t = first; t != kNoTally; t = tallies_[t].next) {
+      Tally& tally = tallies_[t];
+      if (tally.counted_line == line) return;
+      tally.counted_line = line;
+      ++tally.lines;
+      tally.first_line = std::min(tally.first_line, line);
+    }
+  }
+
+  // Notes `line_index` for the entries ending at `end` from tally `first` on
+  // that no host name character precedes: the one that follows has been ruled
+  // out already.
+  void NoteBounded(std::u16string_view line, TallyIndex first, std::size_t end,
+                   LinkList::Index line_index) {
+    for (TallyIndex t = first; t != kNoTally; t = tallies_[t].next) {
+      Tally& tally = tallies_[t];
+      if (tally.first_bounded_line > line_index && !HostCharBefore(line, end - tally.length)) {
+        tally.first_bounded_line = line_index;
+      }
+    }
+  }
+
+  BigVector<TallyIndex> tally_of_;  // by state: its tally where an entry ends there
+  BigVector<Tally> tallies_;
+  std::array<std::vector<Hit>, kLanes> hits_;
+  std::size_t lanes_used_ = 0;
+};
+
+// The non-empty ones of `patterns`, and where each of them stands there.
+struct NonEmpty {
+  explicit NonEmpty(std::span<const std::u16string_view> patterns) {
+    entries.reserve(patterns.size());
+    index.reserve(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (patterns[i].empty()) continue;
+      entries.push_back(patterns[i]);
+      index.push_back(i);
+    }
+  }
+  std::vector<std::u16string_view> entries;
+  BigVector<std::size_t> index;  // entries[k] is patterns[index[k]]
+};
+
 }  // namespace
+
+std::vector<Occurrences> FindOccurrences(const LinkList& site,
+                                         std::span<const std::u16string_view> patterns,
+                                         const std::function<void()>& idle) {
+  std::vector<Occurrences> occurrences(patterns.size());
+  const NonEmpty non_empty(patterns);
+  if (non_empty.entries.empty()) return occurrences;
+
+  std::vector<State> terminal;
+  const Automaton automaton(non_empty.entries, terminal);
+  OccurrenceTally tally(automaton, non_empty.entries, terminal);
+  automaton.Scan(site, idle, tally);
+  for (std::size_t k = 0; k < terminal.size(); ++k) {
+    occurrences[non_empty.index[k]] = tally.Of(terminal[k]);
+  }
+  return occurrences;
+}
 
 std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
                                const std::function<void()>& idle) {
@@ -328,7 +552,7 @@ std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
 
   std::vector<State> terminal;
   Automaton automaton(entries, terminal);
-  automaton.Scan(site, idle);
+  automaton.MarkSeen(site, idle);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     found[entry_line[k]] = automaton.Seen(terminal[k]);
   }

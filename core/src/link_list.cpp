@@ -34,6 +34,10 @@ std::u16string_view LinkList::View(Index i) const {
   return Piece(static_cast<std::size_t>(i)).substr(0, kMaxLineRead);
 }
 
+std::u16string_view LinkList::WholeView(Index i) const {
+  return HasPiece(i) ? Piece(static_cast<std::size_t>(i)) : std::u16string_view();
+}
+
 void LinkList::Put(Index i, std::u16string_view s) {
   if (!HasPiece(i)) return;
   if (const std::size_t separator = s.find(kSeparator); separator != s.npos) {
@@ -190,9 +194,9 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 
 
 void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
-                            ListSource source) {
+                            ListSource source, std::optional<CodePage>* fallback) {
   try {
-    TextBuffer text = DecodeListBytes(ReadListFile(path, source), code_page);
+    TextBuffer text = DecodeListBytes(ReadListFile(path, source), code_page, fallback);
     *this = FromFileText(std::move(text));
   } catch (const std::bad_alloc&) {
     throw MakeCapacityError(path);

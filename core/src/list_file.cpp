@@ -41,21 +41,30 @@ Converter OpenConverter(const char* name) {
   return converter;
 }
 
+// Where the first byte sequence that did not decode went in the output.
+struct Malformed {
+  const UChar* first = nullptr;
+};
+
 // Every byte sequence that does not decode becomes U+FFFD, whatever
-// substitute the converter itself would pick.
-void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                               UConverterCallbackReason reason, UErrorCode* status) {
+// substitute the converter itself would pick. `context`, when set, is the
+// Malformed that records the first.
+void WriteReplacementCharacter(const void* context, UConverterToUnicodeArgs* args, const char*,
+                               int32_t, UConverterCallbackReason reason, UErrorCode* status) {
   if (reason > UCNV_IRREGULAR) return;
+  auto* malformed = static_cast<Malformed*>(const_cast<void*>(context));
+  if (malformed != nullptr && malformed->first == nullptr) malformed->first = args->target;
   *status = U_ZERO_ERROR;
   const UChar replacement = 0xFFFD;
   ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
 }
 
-// A converter to Unicode that writes U+FFFD for what does not decode.
-Converter OpenReplacingConverter(const char* name) {
+// A converter to Unicode that writes U+FFFD for what does not decode, and
+// records the first such place in `malformed` when given.
+Converter OpenReplacingConverter(const char* name, Malformed* malformed = nullptr) {
   Converter converter = OpenConverter(name);
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter.get(), WriteReplacementCharacter, nullptr, nullptr, nullptr,
+  ucnv_setToUCallBack(converter.get(), WriteReplacementCharacter, malformed, nullptr, nullptr,
                       &status);
   return converter;
 }
@@ -84,9 +93,12 @@ TextBuffer DecodeWith(const char* converter_name, std::string_view bytes) {
 // UTF-8 with a fast lane for ASCII, which makes up most of a list of links.
 // The converter only sees the runs of bytes from 0x80 up; an ASCII byte is
 // never part of a longer sequence, so a sequence cut short by one decodes
-// the same in a run of its own as it would in the whole text.
-TextBuffer DecodeUtf8(std::string_view bytes) {
-  Converter converter = OpenReplacingConverter("UTF-8");
+// the same in a run of its own as it would in the whole text. Sets
+// `*malformed_at`, when given, to the place in the text of the first U+FFFD
+// that stands for malformed bytes, or to npos.
+TextBuffer DecodeUtf8(std::string_view bytes, std::size_t* malformed_at = nullptr) {
+  Malformed malformed;
+  Converter converter = OpenReplacingConverter("UTF-8", malformed_at ? &malformed : nullptr);
   TextBuffer text(bytes.size(), u'\0');  // a byte never gives more than one unit
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
@@ -111,6 +123,11 @@ TextBuffer DecodeUtf8(std::string_view bytes) {
     ucnv_toUnicode(converter.get(), &out, text.data() + text.size(), &source,
                    bytes.data() + run_end, nullptr, true, &status);
     at = run_end;
+  }
+  if (malformed_at != nullptr) {
+    *malformed_at = malformed.first == nullptr
+                        ? std::u16string_view::npos
+                        : static_cast<std::size_t>(malformed.first - text.data());
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
@@ -168,6 +185,12 @@ std::string EncodeUtf16Le(std::u16string_view text) {
   return bytes;
 }
 
+// Returns whether `at` is a place in `text` before the text's end, its first
+// U+0000 (npos never is).
+bool WithinText(std::u16string_view text, std::size_t at) {
+  return at < text.size() && text.substr(0, at).find(u'\0') == std::u16string_view::npos;
+}
+
 // Returns whether `bytes` begin like a byte-order mark, which a reader would
 // take for one and drop (U+FEFF in UTF-8, "яю" in windows-1251).
 bool BeginsWithMark(std::string_view bytes) {
@@ -177,12 +200,22 @@ bool BeginsWithMark(std::string_view bytes) {
 
 }  // namespace
 
-TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page) {
+TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
+                           std::optional<CodePage>* fallback) {
+  if (fallback != nullptr) fallback->reset();
   if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true);
   if (bytes.starts_with(kUtf8Mark)) return DecodeUtf8(bytes.substr(3));
-  if (code_page.IsUtf8()) return DecodeUtf8(bytes);
-  return DecodeWith(code_page.name().c_str(), bytes);
+  if (!code_page.IsUtf8()) return DecodeWith(code_page.name().c_str(), bytes);
+  if (!code_page.FallsBack()) return DecodeUtf8(bytes);
+
+  std::size_t malformed_at = 0;
+  TextBuffer text = DecodeUtf8(bytes, &malformed_at);
+  if (!WithinText(text, malformed_at)) return text;
+  CodePage read_as = code_page.FallbackFor(bytes);
+  text = DecodeWith(read_as.name().c_str(), bytes);
+  if (fallback != nullptr) *fallback = std::move(read_as);
+  return text;
 }
 
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {

@@ -1,5 +1,6 @@
 #include "tessarin/process.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -16,23 +17,35 @@ RunProgress& NoProgress() {
   return none;
 }
 
+// Tells `progress` how many steps a run on lists of these sizes takes.
+void StartRun(RunProgress& progress, const LinkList& site, const LinkList& expected) {
+  progress.Start(static_cast<std::uint64_t>(site.Count()) +
+                 2 * static_cast<std::uint64_t>(expected.Count()) + 1);
+}
+
+// The rest of a run once both lists are normalised: `search` decides which
+// entries are found.
+ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgress& progress,
+                        const ExpectedSearch& search) {
+  progress.Step();
+  // The search runs a while before its first step: a moment to redraw.
+  progress.Idle();
+  ResultLists results;
+  const auto idle = [&progress] { progress.Idle(); };
+  AppendResults(search(site, expected, idle), expected, results.white, results.black,
+                [&progress] { progress.Step(); });
+  return results;
+}
+
 }  // namespace
 
 ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
                          const ExpectedSearch& search) {
-  progress.Start(static_cast<std::uint64_t>(site.Count()) +
-                 2 * static_cast<std::uint64_t>(expected.Count()) + 1);
+  StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
   NormalizeList(site, step);
   NormalizeList(expected, step);
-  step();
-  // The search runs a while before its first step: a moment to redraw.
-  progress.Idle();
-
-  ResultLists results;
-  const auto idle = [&progress] { progress.Idle(); };
-  AppendResults(search(site, expected, idle), expected, results.white, results.black, step);
-  return results;
+  return SortEntries(site, expected, progress, search);
 }
 
 ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress) {
@@ -43,30 +56,76 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected) {
   return ProcessLists(site, expected, NoProgress());
 }
 
-ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
-                         const std::optional<ResultTarget>& black) {
-  const std::optional<ResultTarget>* targets[] = {&white, &black};
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    if (!*targets[i]) continue;
-    if (const auto* path = std::get_if<std::filesystem::path>(&**targets[i])) {
-      outputs_[i].file.emplace(*path);
-    } else {
-      outputs_[i].writer = std::get<ListWriter>(**targets[i]);
+ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                         RunReport report) {
+  if (report == RunReport::kNone) return ProcessLists(site, expected, progress);
+  StartRun(progress, site, expected);
+  const auto step = [&progress] { progress.Step(); };
+  // The report shows site lines as they were loaded: the loaded list is kept
+  // as it is, and the normalised lines go to a new one, which is far smaller
+  // than a copy of the loaded one.
+  const LinkList loaded_site = std::move(site);
+  site = NormalizedList(loaded_site, step);
+  NormalizeList(expected, step);
+  ReportRows rows;
+  // The report's search decides the lists too.
+  const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
+                          const std::function<void()>& idle) {
+    rows = MakeReport(loaded_site, normal_site, normal_expected, idle);
+    std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);
+    for (const ReportRow& row : rows) {
+      found[static_cast<std::size_t>(row.expected_line)] = row.white;
     }
+    return found;
+  };
+  ResultLists results = SortEntries(site, expected, progress, search);
+  results.report = std::move(rows);
+  return results;
+}
+
+void ResultFiles::Prepare(Output& output, const ResultTarget& target) {
+  if (const auto* path = std::get_if<std::filesystem::path>(&target)) {
+    output.file.emplace(*path);
+  } else {
+    output.writer = std::get<ListWriter>(target);
   }
 }
 
-bool ResultFiles::SameFile() const {
-  return outputs_[0].file && outputs_[1].file && outputs_[0].file->SameFileAs(*outputs_[1].file);
+ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
+                         const std::optional<ResultTarget>& black,
+                         const std::optional<ReportTarget>& report) {
+  if (white) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kWhite)], *white);
+  if (black) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kBlack)], *black);
+  if (report) {
+    Prepare(outputs_[static_cast<std::size_t>(ResultKind::kReport)], report->target);
+    report_format_ = report->format;
+  }
+}
+
+std::optional<std::pair<ResultKind, ResultKind>> ResultFiles::SameFile() const {
+  for (std::size_t a = 0; a < outputs_.size(); ++a) {
+    for (std::size_t b = a + 1; b < outputs_.size(); ++b) {
+      if (outputs_[a].file && outputs_[b].file && outputs_[a].file->SameFileAs(*outputs_[b].file)) {
+        return std::pair(static_cast<ResultKind>(a), static_cast<ResultKind>(b));
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
+  Output& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
+  const bool report_asked = report.file || report.writer;
+  if (report_asked && !results.report) {
+    throw std::logic_error("the run made no report to save");
+  }
   const LinkList* lists[] = {&results.white, &results.black};
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(lists); ++i) {
     if (outputs_[i].file || outputs_[i].writer) {
       outputs_[i].bytes = EncodeListText(*lists[i], code_page);
     }
   }
+  if (report_asked) report.bytes = EncodeReport(*results.report, report_format_);
   for (Output& output : outputs_) {
     if (output.file) output.file->Write(output.bytes);
   }

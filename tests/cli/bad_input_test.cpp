@@ -206,11 +206,15 @@ TEST_F(BadInputTest, StrangeContentGivesTheRightResult) {
     SCOPED_TRACE(c.name);
     files_.Write("site.txt", c.site);
     files_.Write("expected.txt", c.expected);
-    // No encoding named: the locale's, UTF-8.
+    // UTF-8 named by the environment, without -e, so that invalid UTF-8
+    // stays U+FFFD instead of being read in a code page the locale suggests.
     const Outcome result = RunCheckInChild(
         {"-q", "-w", Path("white.txt"), "-b", Path("black.txt"), Path("site.txt"),
          Path("expected.txt")},
-        [] { ::setenv("LC_ALL", "C.UTF-8", 1); });
+        [] {
+          ::setenv("LC_ALL", "C.UTF-8", 1);
+          ::setenv("TESSARIN_ENCODING", "UTF-8", 1);
+        });
     EXPECT_EQ(result.status, c.black.empty() ? 0 : 1) << result.err;
     EXPECT_EQ(files_.Read("white.txt"), c.white);
     EXPECT_EQ(files_.Read("black.txt"), c.black);

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "child_process.h"
 #include "temp_folder.h"
 #include "tessarin/errors.h"
+#include "test_text.h"
 
 namespace tessarin {
 namespace {
@@ -72,6 +74,152 @@ TEST(CodePageTest, FromLocaleGivesTheLocalesEightBitCharacterSet) {
     EXPECT_EQ(result.out, CodePage(charset).name());
     EXPECT_NE(result.out, "UTF-8");
   }
+}
+
+// Japanese in Shift_JIS, which the detector is sure of: a locale whose
+// language has a code page must win over it.
+std::string JapaneseList() {
+  return testing::Encoded("http://例え.jp/ページ\r\nhttp://ニュース.jp/記事\r\n", "Shift_JIS");
+}
+
+TEST(CodePageTest, UnderAUtf8LocaleTheLanguageNamesTheCodePageToFallBackTo) {
+  const struct {
+    const char* locale;
+    const char* page;
+  } cases[] = {
+      {"ru_RU.UTF-8", "windows-1251"},  {"uk_UA.utf8", "windows-1251"},
+      {"sr_RS", "windows-1251"},        {"sr_RS.UTF-8@latin", "windows-1250"},
+      {"en_US.UTF-8", "windows-1252"},  {"de_DE@euro", "windows-1252"},
+      {"pt", "windows-1252"},           {"pl_PL.UTF-8", "windows-1250"},
+      {"sq_AL.UTF-8", "windows-1250"},  {"el_GR.UTF-8", "windows-1253"},
+      {"tr_TR.UTF-8", "windows-1254"},  {"az_AZ.UTF-8", "windows-1254"},
+      {"he_IL.UTF-8", "windows-1255"},  {"fa_IR.UTF-8", "windows-1256"},
+      {"lt_LT.UTF-8", "windows-1257"},  {"vi_VN.UTF-8", "windows-1258"},
+      {"th_TH.UTF-8", "windows-874"},   {"ko_KR.UTF-8", "windows-949"},
+      {"zh_CN.UTF-8", "windows-936"},   {"zh_SG.UTF-8", "windows-936"},
+      {"zh_TW.UTF-8", "windows-950"},   {"zh_HK.UTF-8", "windows-950"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const CodePage page = CodePage::FromLocale(c.locale, "UTF-8");
+    EXPECT_TRUE(page.IsUtf8());
+    EXPECT_TRUE(page.FallsBack());
+    EXPECT_EQ(page.FallbackFor(JapaneseList()).label(), c.page);
+    // Plain ASCII, the character set of a locale that is not installed,
+    // is read as UTF-8 just the same.
+    EXPECT_EQ(CodePage::FromLocale(c.locale, "ANSI_X3.4-1968").FallbackFor("\xFF").label(),
+              c.page);
+  }
+}
+
+TEST(CodePageTest, OnlyUtf8TakenFromTheLocaleFallsBack) {
+  EXPECT_FALSE(CodePage("UTF-8").FallsBack());
+  EXPECT_FALSE(CodePage("windows-1251").FallsBack());
+  for (const char* charset : {"CP1251", "KOI8-R"}) {
+    SCOPED_TRACE(charset);
+    const CodePage page = CodePage::FromLocale("ru_RU", charset);
+    EXPECT_FALSE(page.FallsBack());
+    EXPECT_EQ(page.name(), CodePage(charset).name());
+  }
+}
+
+// The locale's name comes from LC_ALL, LC_CTYPE or LANG, the first that is
+// set and not empty, whether that locale is installed or not.
+TEST(CodePageTest, FromLocaleTakesTheLanguageFromTheFirstLocaleVariableSet) {
+  const struct {
+    const char* lc_all;  // nullptr: not set
+    const char* lc_ctype;
+    const char* lang;
+    const char* page;
+  } cases[] = {
+      {"el_GR.UTF-8", "tr_TR.UTF-8", "ru_RU.UTF-8", "windows-1253"},
+      {"", "tr_TR.UTF-8", "ru_RU.UTF-8", "windows-1254"},
+      {nullptr, "", "ru_RU.UTF-8", "windows-1251"},
+      {nullptr, nullptr, "", "windows-932"},  // none: the detector
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const testing::Outcome result = testing::RunInChild([&] {
+      const std::pair<const char*, const char*> variables[] = {
+          {"LC_ALL", c.lc_all}, {"LC_CTYPE", c.lc_ctype}, {"LANG", c.lang}};
+      for (const auto& [variable, value] : variables) {
+        value ? ::setenv(variable, value, 1) : ::unsetenv(variable);
+      }
+      return testing::Outcome{0, CodePage::FromLocale().FallbackFor(JapaneseList()).label(), ""};
+    });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.page);
+  }
+}
+
+// A list of links in which a few entries are in a national script, among
+// many in ASCII that read the same in every code page.
+std::string MostlyAsciiList(std::string_view national_utf8, const char* code_page) {
+  std::string list;
+  for (int i = 0; i < 400; ++i) {
+    const std::string number = std::to_string(i);
+    list += "http://shop" + number + ".example.com/page" + number + ".html\r\n";
+    if (i % 100 == 50) list += testing::Encoded(national_utf8, code_page);
+  }
+  return list;
+}
+
+// Where the locale names no language with a code page, the detector chooses
+// among the Windows code pages, and windows-1252 where it is unsure.
+TEST(CodePageTest, WithoutALanguageTheDetectorChoosesTheCodePageToFallBackTo) {
+  const std::string cyrillic = MostlyAsciiList(
+      "http://пример.рф/страница\r\nhttp://новости.рф/статья-о-погоде\r\n"
+      "http://магазин.рф/каталог-товаров\r\n",
+      "windows-1251");
+  const std::string western = MostlyAsciiList(
+      "http://café.example.fr/menu\r\nhttp://müller-straße.de/über-uns\r\n"
+      "http://señor.es/niño\r\n",
+      "windows-1252");
+  // Too few Greek words for the detector to be sure of them.
+  const std::string greek = testing::Encoded("http://παράδειγμα.gr/σελίδα\r\n", "windows-1253");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* page;
+  } cases[] = {
+      {"Cyrillic", cyrillic, "windows-1251"},
+      {"Western", western, "windows-1252"},
+      {"Japanese", JapaneseList(), "windows-932"},
+      {"unsure", greek, "windows-1252"},
+  };
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "", "xx_YY.UTF-8", "zh.UTF-8"}) {
+    const CodePage page = CodePage::FromLocale(locale, "UTF-8");
+    ASSERT_TRUE(page.FallsBack()) << locale;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + ", " + c.name);
+      EXPECT_EQ(page.FallbackFor(c.bytes).label(), c.page);
+    }
+  }
+}
+
+// The name FromEnvironment picks, in a child process with `variable` set to
+// `value` and LC_ALL to C.UTF-8.
+testing::Outcome FromEnvironmentWith(const char* value) {
+  return testing::RunInChild([&] {
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv(kEncodingVariable, value, 1);
+    const CodePage page = CodePage::FromEnvironment();
+    return testing::Outcome{page.FallsBack() ? 1 : 0, page.name(), ""};
+  });
+}
+
+TEST(CodePageTest, FromEnvironmentTakesTheVariableElseTheLocale) {
+  const testing::Outcome named = FromEnvironmentWith("cp1251");
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, CodePage("windows-1251").name());
+
+  const testing::Outcome empty = FromEnvironmentWith("");
+  EXPECT_EQ(empty.status, 1) << empty.err;  // the locale's, falling back
+  EXPECT_EQ(empty.out, "UTF-8");
+
+  const testing::Outcome unknown = FromEnvironmentWith("no-such-encoding");
+  EXPECT_EQ(unknown.status, testing::kChildThrew);
+  EXPECT_EQ(unknown.err, MakeEncodingError("no-such-encoding").what());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using testing::U16;
 using testing::U8;
 
@@ -65,6 +67,40 @@ TEST(DecodeListBytesTest, ChoosesTheEncodingByMarkElseTheCodePage) {
     SCOPED_TRACE(c.name);
     const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page));
     EXPECT_EQ(U8(list.Text()), c.text);
+  }
+}
+
+// Under a UTF-8 locale whose language reads windows-1251, a list falls back
+// to it only where its text is not valid UTF-8, and only without a mark.
+TEST(DecodeListBytesTest, FallsBackOnlyForTextThatIsNotUtf8) {
+  const CodePage russian = CodePage::FromLocale("ru_RU.UTF-8", "UTF-8");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const CodePage* code_page;
+    std::string text;      // the list text, UTF-8
+    const char* fallback;  // the code page fallen back to, if any
+  } cases[] = {
+      {"ASCII", "a\r\nb", &russian, "a\r\nb", nullptr},
+      {"valid UTF-8", "\xD0\x96\xD0\xB4", &russian, "Жд", nullptr},
+      {"windows-1251", "\xC6\xE4", &russian, "Жд", "windows-1251"},
+      {"malformed after a long ASCII run", std::string(100, 'a') + "\xC6", &russian,
+       std::string(100, 'a') + "Ж", "windows-1251"},
+      {"malformed before the first NUL", "\xC6\0\xD0\x96"s, &russian, "Ж", "windows-1251"},
+      // What follows the first NUL is no part of the text.
+      {"malformed only after the first NUL", "\xD0\x96\0\xC6"s, &russian, "Ж", nullptr},
+      {"U+FFFD itself, malformed after a NUL", "\xEF\xBF\xBD\0\xC6"s, &russian,
+       "\xEF\xBF\xBD", nullptr},
+      {"UTF-8 mark", "\xEF\xBB\xBF\xC6", &russian, "\xEF\xBF\xBD", nullptr},
+      {"UTF-16 mark", Bytes({0xFF, 0xFE, 0x16, 0x04}), &russian, "Ж", nullptr},
+      {"UTF-8 named", "\xC6\xE4", &Utf8(), "\xEF\xBF\xBD\xEF\xBF\xBD", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CodePage> fallback = Utf8();  // to be reset where nothing fell back
+    const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page, &fallback));
+    EXPECT_EQ(U8(list.Text()), c.text);
+    EXPECT_EQ(fallback ? fallback->label() : "", c.fallback ? c.fallback : "");
   }
 }
 

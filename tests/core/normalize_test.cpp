@@ -106,6 +106,26 @@ TEST(NormalizeListTest, RewritesLinesLeavingThoseThatNormaliseToNothing) {
                              std::u16string(5000, u'Q') + u"\r\nb.example\r\n");
 }
 
+TEST(NormalizeListTest, NormalizedListMakesTheSameLinesAndLeavesTheListAlone) {
+  const std::u16string texts[] = {
+      u"http://A.example/x\r\n\r\n/index.html\r\nHTTP:///X\r\nHTTP://Long.Example" +
+          std::u16string(5000, u'x') + u"\r\n/" + std::u16string(5000, u'Q') + u"\r\nb.example;c",
+      u"", u"\r\n", u"\r\nHTTPS://B.example\r\n\r\n"};
+  for (const std::u16string& text : texts) {
+    const LinkList loaded(text);
+    LinkList in_place = loaded;
+    int steps = 0, copy_steps = 0;
+    NormalizeList(in_place, [&] { ++steps; });
+    const LinkList copy = NormalizedList(loaded, [&] { ++copy_steps; });
+    ASSERT_EQ(copy.Count(), in_place.Count());
+    for (LinkList::Index i = 0; i < copy.Count(); ++i) {
+      EXPECT_EQ(copy.WholeView(i), in_place.WholeView(i)) << i;
+    }
+    EXPECT_EQ(copy_steps, steps);
+    EXPECT_EQ(loaded.Text(), text);
+  }
+}
+
 TEST(NormalizeListTest, EmptyListCallsNoStep) {
   LinkList list;
   int steps = 0;

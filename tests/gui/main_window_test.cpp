@@ -16,9 +16,13 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "Unit1.h"
+#include "command_line.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 
@@ -160,6 +164,12 @@ class MainWindowTest : public QObject {
   void cancelledDialogsChangeNothing();
   void dropOnPathField_data();
   void dropOnPathField();
+  void commandLine_data();
+  void commandLine();
+  void answersWithoutADisplay_data();
+  void answersWithoutADisplay();
+  void listFilesGivenFillThePathFields();
+  void encodingVariable();
 
  private:
   QString WriteFile(const QString& name, const QByteArray& bytes);
@@ -929,6 +939,139 @@ void MainWindowTest::dropOnPathField() {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(edit, &drop);
   QCOMPARE(edit->text(), result);
+}
+
+void MainWindowTest::commandLine_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<int>("status");  // -1: the window opens
+  QTest::addColumn<QString>("out");
+  QTest::addColumn<QString>("err");
+  const QString try_help = "Try 'tessarin --help' for more information.\n";
+  QTest::newRow("nothing") << QStringList{} << QStringList{} << -1 << "" << "";
+  QTest::newRow("site list") << QStringList{"s.txt"} << QStringList{"s.txt"} << -1 << "" << "";
+  QTest::newRow("both lists") << QStringList{"s.txt", "e.txt"} << QStringList{"s.txt", "e.txt"}
+                              << -1 << "" << "";
+  QTest::newRow("Qt's options left for Qt")
+      << QStringList{"-platform", "offscreen", "s.txt", "--style=fusion", "-reverse", "e.txt"}
+      << QStringList{"s.txt", "e.txt"} << -1 << "" << "";
+  QTest::newRow("dashes") << QStringList{"-", "--", "-e.txt"} << QStringList{"-", "-e.txt"}
+                          << -1 << "" << "";
+  QTest::newRow("version") << QStringList{"s.txt", "--version"} << QStringList{} << 0
+                           << "tessarin (Tessarin) 1.0.0.2\n" << "";
+  QTest::newRow("unknown option") << QStringList{"--bogus", "--help"} << QStringList{} << 2 << ""
+                                  << "tessarin: unrecognized option '--bogus'\n" + try_help;
+  QTest::newRow("three lists") << QStringList{"a", "b", "c"} << QStringList{} << 2 << ""
+                               << "tessarin: extra operand 'c'\n" + try_help;
+}
+
+void MainWindowTest::commandLine() {
+  QFETCH(QStringList, args);
+  QFETCH(QStringList, files);
+  QFETCH(int, status);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  std::vector<std::string> arg_list;
+  for (const QString& arg : args) arg_list.push_back(arg.toStdString());
+  std::ostringstream out_stream;
+  std::ostringstream err_stream;
+  const WindowArguments read = ReadWindowArguments(arg_list, out_stream, err_stream);
+  QStringList files_read;
+  for (const std::string& file : read.list_files) files_read << QString::fromStdString(file);
+  QCOMPARE(files_read, files);
+  QCOMPARE(read.exit_status.value_or(-1), status);
+  QCOMPARE(QString::fromStdString(out_stream.str()), out);
+  QCOMPARE(QString::fromStdString(err_stream.str()), err);
+}
+
+void MainWindowTest::answersWithoutADisplay_data() {
+  QTest::addColumn<QString>("arg");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("out_start");
+  QTest::addColumn<QString>("err_start");
+  QTest::newRow("help") << "--help" << 0 << "Usage: tessarin [SITE_LIST [EXPECTED_LIST]]\n" << "";
+  QTest::newRow("version") << "--version" << 0 << "tessarin (Tessarin) 1.0.0.2\n" << "";
+  QTest::newRow("unknown option") << "-x" << 2 << "" << "tessarin: unrecognized option '-x'\n";
+}
+
+// The program itself, with no display to open a window on.
+void MainWindowTest::answersWithoutADisplay() {
+  QFETCH(QString, arg);
+  QFETCH(int, status);
+  QFETCH(QString, out_start);
+  QFETCH(QString, err_start);
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(variable);
+  }
+  program.setProcessEnvironment(environment);
+  program.start(TESSARIN_WINDOW_EXECUTABLE, {arg});
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), status);
+  const QString out = QString::fromUtf8(program.readAllStandardOutput());
+  const QString err = QString::fromUtf8(program.readAllStandardError());
+  // Empty where nothing is expected, else beginning as expected.
+  const auto matches = [](const QString& text, const QString& start) {
+    return start.isEmpty() ? text.isEmpty() : text.startsWith(start);
+  };
+  QVERIFY2(matches(out, out_start), qPrintable(out));
+  QVERIFY2(matches(err, err_start), qPrintable(err));
+  if (arg == "--help") QVERIFY(out.contains("TESSARIN_ENCODING"));
+}
+
+// The list files given on the command line fill the path fields, and a run
+// reads them from there.
+void MainWindowTest::listFilesGivenFillThePathFields() {
+  Show();
+  TForm1& f = *form_;
+  const QString site = WriteFile("сайт.txt", "http://a.example/x\r\n");
+  const QString expected = WriteFile("ожидаемые.txt", "a.example\r\nc.test\r\n");
+  FillPathFields(f, std::vector<std::string>{QFile::encodeName(site).toStdString()});
+  QCOMPARE(f.Edit1->text(), site);
+  QCOMPARE(f.Edit2->text(), QString());
+
+  FillPathFields(f, std::vector<std::string>{QFile::encodeName(site).toStdString(),
+                                             QFile::encodeName(expected).toStdString()});
+  QCOMPARE(f.Edit1->text(), site);
+  QCOMPARE(f.Edit2->text(), expected);
+  ModalDriver driver;
+  driver.CloseMessage();
+  f.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  QTest::mouseClick(f.Button3, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.messages.front().icon, QMessageBox::Information);
+  QCOMPARE(f.Memo1->toPlainText(), "http://a.example\n");
+  QCOMPARE(f.Memo2->toPlainText(), "http://c.test\n");
+}
+
+// TESSARIN_ENCODING names the window's code page; an unknown name is
+// reported once, and the locale's code page is used.
+void MainWindowTest::encodingVariable() {
+  {
+    qputenv(tessarin::kEncodingVariable, "cp1251");
+    ModalDriver driver;
+    const tessarin::CodePage named = TApplication::ListCodePage();
+    QCOMPARE(named.name(), tessarin::CodePage("windows-1251").name());
+    QCOMPARE(driver.unexpected, 0);
+  }
+  {
+    qputenv(tessarin::kEncodingVariable, "no-such-encoding");
+    ModalDriver driver;
+    driver.CloseMessage();
+    const tessarin::CodePage locale = TApplication::ListCodePage();
+    QTRY_VERIFY(driver.Finished());
+    QCOMPARE(driver.unexpected, 0);
+    QCOMPARE(driver.messages.size(), 1);
+    QCOMPARE(driver.messages.front().icon, QMessageBox::Critical);
+    QCOMPARE(driver.messages.front().text,
+             ErrorReportText(tessarin::MakeEncodingError("no-such-encoding").what()));
+    // The locale's here is C.UTF-8: UTF-8, falling back.
+    QVERIFY(locale.IsUtf8() && locale.FallsBack());
+  }
+  qunsetenv(tessarin::kEncodingVariable);
 }
 
 int main(int argc, char** argv) {

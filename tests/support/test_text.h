@@ -26,6 +26,17 @@ inline std::string U8(std::u16string_view text) {
   return utf8;
 }
 
+// UTF-8 -> the bytes of the same text in `code_page` ("windows-1251", ...),
+// for list files written as other programs write them.
+inline std::string Encoded(std::string_view utf8, const char* code_page) {
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const int32_t size = text.extract(0, text.length(), nullptr, 0u, code_page);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  text.extract(0, text.length(), bytes.data(), static_cast<uint32_t>(bytes.size()), code_page);
+  return bytes;
+}
+
 // Reads a JSON file holding one array of strings; \u escapes may name lone
 // surrogates, which are kept as they are.
 inline std::vector<std::u16string> ReadJsonStrings(const std::string& path) {

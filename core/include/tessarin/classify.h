@@ -11,6 +11,7 @@
 #define TESSARIN_CLASSIFY_H_
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,32 @@ inline constexpr std::u16string_view kResultPrefix = u"http://";
 // few thousand lines), so that a caller can keep a window alive.
 [[nodiscard]] std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
                                              const std::function<void()>& idle = {});
+
+// Where one pattern occurs within the site list, as FindOccurrences finds it.
+// Site lines are numbered from 0, as in LinkList.
+struct Occurrences {
+  static constexpr LinkList::Index kNoLine = -1;
+
+  LinkList::Index first_line = kNoLine;          // the first site line that contains it
+  LinkList::Index lines = 0;                     // how many site lines contain it
+  LinkList::Index first_bounded_line = kNoLine;  // the first site line holding it bounded
+};
+
+// Returns, for each of `patterns`, where it occurs within the lines of `site`,
+// read as FindExpected reads them: a pattern occurs somewhere exactly when
+// FindExpected would find it as an expected entry. An empty pattern never
+// occurs. An occurrence is bounded when the line's start or a character that
+// cannot be part of a host name comes before it, and the line's end or such a
+// character after it. Host name characters are letters and digits (u_isalnum
+// on the code point), "-" and "_"; code points are read as U16_PREV and
+// U16_NEXT read them, so a lone surrogate is no host name character, and
+// every occurrence in every line counts. Runs in time linear in the size of
+// both lists, plus one step for each site line a pattern occurs in and for
+// each pattern that ends where a bounded occurrence could end. `idle` as for
+// FindExpected.
+[[nodiscard]] std::vector<Occurrences> FindOccurrences(
+    const LinkList& site, std::span<const std::u16string_view> patterns,
+    const std::function<void()>& idle = {});
 
 // Appends one line to `white` (where `found[i]`) or `black` (elsewhere) for
 // every non-empty line i of `expected`, calling `step()` once after each line

@@ -1,33 +1,77 @@
 // CodePage: the 8-bit (or UTF-8) encoding in which list files without a
 // byte-order mark are read, and in which lists are saved.
+//
+// Lists are often made on Windows, in the code page of the user's language,
+// and then read on a desktop whose locale is UTF-8. A CodePage taken from
+// such a locale therefore falls back: a list file that is not valid UTF-8 is
+// read in the Windows code page of the locale's language instead (see
+// FallbackFor). A code page named by the user never falls back.
 #ifndef TESSARIN_CODE_PAGE_H_
 #define TESSARIN_CODE_PAGE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tessarin {
 
+// The environment variable that names the code page, as -e does for the
+// batch command.
+inline constexpr char kEncodingVariable[] = "TESSARIN_ENCODING";
+
 class CodePage {
  public:
   // The encoding named `name`: any converter name or alias ICU knows
   // ("windows-1251", "cp1251", "UTF-8", "KOI8-R", ...). Throws EncodingError
-  // for a name it does not know.
+  // for a name it does not know. Never falls back.
   explicit CodePage(std::string_view name);
 
-  // The character set of the user's locale (LC_CTYPE); UTF-8 where that is
-  // plain ASCII, as in the C locale, which could hold no other character.
+  // The character set of the user's locale: FromLocale(name, charset) for
+  // the locale named by LC_ALL, LC_CTYPE or LANG (the first set and not
+  // empty) and the character set that LC_CTYPE has once set from the
+  // environment (plain ASCII when that locale is not installed).
   [[nodiscard]] static CodePage FromLocale();
+
+  // The code page for the locale `locale_name` ("ru_RU.UTF-8", "C", ...)
+  // with the character set `charset` (as nl_langinfo(CODESET) names it):
+  // that character set, or UTF-8 where it is plain ASCII or unknown to ICU.
+  // Where the result is UTF-8, it falls back to the Windows code page of the
+  // name's language, or, for C, POSIX and languages without one, to the code
+  // page that the bytes themselves suggest.
+  [[nodiscard]] static CodePage FromLocale(std::string_view locale_name, std::string_view charset);
+
+  // The code page that TESSARIN_ENCODING names when it is set and not empty,
+  // else FromLocale(). Throws EncodingError for a name ICU does not know.
+  [[nodiscard]] static CodePage FromEnvironment();
 
   // Returns the converter's canonical name, for instance "ibm-5347_P100-1998"
   // for "windows-1251" or "UTF-8".
   [[nodiscard]] const std::string& name() const { return name_; }
 
+  // Returns the name the code page was made from, as given ("cp1251"), for
+  // messages.
+  [[nodiscard]] const std::string& label() const { return label_; }
+
   // Returns whether this is UTF-8.
   [[nodiscard]] bool IsUtf8() const;
 
+  // Returns whether a list that is not valid UTF-8 is read in another code
+  // page (only ever for UTF-8 taken from the locale).
+  [[nodiscard]] bool FallsBack() const { return fallback_.has_value(); }
+
+  // Returns the code page in which `bytes`, a list file that is not valid
+  // UTF-8, are read: the Windows code page of the locale's language, or the
+  // one of windows-874, -932, -936, -949, -950 and -1250 to -1258 that ICU's
+  // character set detector is confident of, else windows-1252. A code page
+  // that does not fall back returns itself.
+  [[nodiscard]] CodePage FallbackFor(std::string_view bytes) const;
+
  private:
+  // The Windows code page of the locale's language; empty where the
+  // detector chooses.
+  std::optional<std::string> fallback_;
   std::string name_;
+  std::string label_;
 };
 
 }  // namespace tessarin

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ class LinkList {
   // changes. Nothing is copied.
   [[nodiscard]] std::u16string_view View(Index i) const;
 
+  // Like View, but the whole line, however long.
+  [[nodiscard]] std::u16string_view WholeView(Index i) const;
+
   // Replaces the characters of piece `i` (not its separator) with `s`. Does
   // nothing if there is no piece `i`.
   void Put(Index i, std::u16string_view s);
@@ -83,10 +87,13 @@ class LinkList {
 
   // Replaces the whole text with the content of a list file (see list_file.h
   // for the format). Reads regular files only, unless `source` says pipes
-  // too. Throws FileError or CapacityError; on failure the list is
-  // unchanged.
+  // too. `fallback`, when given, is set to the code page the file was read
+  // in where `code_page` fell back to another (see DecodeListBytes), and to
+  // nothing otherwise. Throws FileError or CapacityError; on failure the
+  // list is unchanged.
   void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
-                    ListSource source = ListSource::kRegularFile);
+                    ListSource source = ListSource::kRegularFile,
+                    std::optional<CodePage>* fallback = nullptr);
 
   // Writes the whole text to a list file, replacing it only once the new
   // content is complete on disk. Throws FileError on failure; the old file is

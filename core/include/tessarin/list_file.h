@@ -3,9 +3,11 @@
 //
 // Reading: a byte-order mark decides the encoding (FF FE: UTF-16 little-endian;
 // FE FF: UTF-16 big-endian; EF BB BF: UTF-8; tested in that order), otherwise
-// the code page. Decoding never fails: malformed bytes become U+FFFD. An odd
-// last byte of UTF-16 is ignored. The text ends at its first U+0000. CR LF, a
-// lone CR and a lone LF each end a line.
+// the code page; where that is UTF-8 taken from the locale and the text is
+// not valid UTF-8, the code page it falls back to (CodePage::FallbackFor).
+// Decoding never fails: malformed bytes become U+FFFD. An odd last byte of
+// UTF-16 is ignored. The text ends at its first U+0000. CR LF, a lone CR and a
+// lone LF each end a line.
 //
 // Writing: the text as it stands, in the code page, without a byte-order mark.
 // When the code page cannot represent every character exactly, or its bytes
@@ -23,6 +25,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,8 +36,13 @@
 namespace tessarin {
 
 // Returns the text that the bytes of a list file hold, with its line breaks
-// as they stand (see LinkList::FromFileText for the line rules).
-[[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page);
+// as they stand (see LinkList::FromFileText for the line rules). When
+// `code_page` falls back and the bytes, without a byte-order mark, are not
+// valid UTF-8 before the text's end (its first U+0000), they are read in
+// code_page.FallbackFor(bytes) instead. `fallback`, when given, is set to the
+// code page they were read in then, and to nothing otherwise.
+[[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
+                                         std::optional<CodePage>* fallback = nullptr);
 
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);

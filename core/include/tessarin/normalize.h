@@ -41,6 +41,22 @@ void NormalizeList(LinkList& list, Step&& step) {
   }
 }
 
+// Returns the lines of `list` as NormalizeList rewrites them, in a new list
+// whose text ends with a line break, leaving `list` as it is; calls `step()`
+// once after each line.
+template <class Step>
+[[nodiscard]] LinkList NormalizedList(const LinkList& list, Step&& step) {
+  LinkList normalized;
+  std::u16string normal;
+  const LinkList::Index count = list.Count();
+  for (LinkList::Index i = 0; i < count; ++i) {
+    NormalizeLinkInto(list.View(i), normal);
+    normalized.Add(normal.empty() ? list.WholeView(i) : std::u16string_view(normal));
+    step();
+  }
+  return normalized;
+}
+
 }  // namespace tessarin
 
 #endif  // TESSARIN_NORMALIZE_H_

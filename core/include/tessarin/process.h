@@ -1,5 +1,6 @@
 // One processing run: both loaded lists reduced to their hosts, the expected
-// entries sorted into the White List and the Black List, and saving both.
+// entries sorted into the White List and the Black List, and saving both,
+// with the report of report.h when it is asked for.
 //
 //   tessarin::LinkList site = ..., expected = ...;      // as loaded
 //   const tessarin::ResultLists results = tessarin::ProcessLists(site, expected);
@@ -16,12 +17,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/pending_file.h"
+#include "tessarin/report.h"
 
 namespace tessarin {
 
@@ -41,11 +44,15 @@ class RunProgress {
   virtual void Idle() {}
 };
 
-// The two results of a run.
+// The results of a run.
 struct ResultLists {
   LinkList white;  // the expected entries found, "http://" in front
   LinkList black;  // the expected entries missing, "http://" in front
+  std::optional<ReportRows> report;  // the report rows, when asked for
 };
+
+// Whether a run makes the report as well.
+enum class RunReport { kNone, kRows };
 
 // Which expected lines occur within some site line (see FindExpected in
 // classify.h, the search a run uses unless it is given another).
@@ -58,21 +65,37 @@ using ExpectedSearch = std::function<std::vector<bool>(
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress);
 // The same without progress.
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected);
-// The same with another search in place of the fast one (the benchmarks'
-// nested scan).
+// The same, making the report rows as well when `report` asks for them: the
+// one search then finds both the lists and the evidence (MakeReport). The
+// site list as loaded is kept until the rows are made, `site` getting its
+// normalised lines in a new list (NormalizedList) instead. Without a report
+// the run does no work and takes no memory for one.
+[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                                       RunReport report);
+// The same without a report, with another search in place of the fast one
+// (the benchmarks' nested scan).
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
                                        const ExpectedSearch& search);
 
-// Takes the bytes of a saved list, for a target that is not a file (the
-// batch command's standard output). Throws on failure.
+// Takes the bytes of a saved list or report, for a target that is not a file
+// (the batch command's standard output). Throws on failure.
 using ListWriter = std::function<void(std::string_view bytes)>;
 
 // Where a result list is saved: a file (see PendingFile), or a writer.
 using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
 
-// The targets of a run's two results, prepared before the run so that one
-// that cannot be written fails at once, and saved together so that neither
-// changes unless both can:
+// Where the report is saved, and in which form.
+struct ReportTarget {
+  ResultTarget target;
+  ReportFormat format = ReportFormat::kCsv;
+};
+
+// The results a run saves, in this order.
+enum class ResultKind { kWhite, kBlack, kReport };
+
+// The targets of a run's results, prepared before the run so that one that
+// cannot be written fails at once, and saved together so that none changes
+// unless all can:
 //
 //   tessarin::ResultFiles files(std::filesystem::path("white.txt"), std::nullopt);
 //   ... load the lists, ProcessLists ...
@@ -81,17 +104,22 @@ class ResultFiles {
  public:
   // Prepares the targets given: a temporary file beside each file target.
   // Throws FileError (kCreate) when one cannot be written.
-  ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black);
+  ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black,
+              const std::optional<ReportTarget>& report = std::nullopt);
 
-  // Returns whether both targets would replace the same file.
-  [[nodiscard]] bool SameFile() const;
+  // Returns the first two targets, in the order of ResultKind (white and
+  // black, white and report, black and report), that would replace the same
+  // file; nothing when no two would.
+  [[nodiscard]] std::optional<std::pair<ResultKind, ResultKind>> SameFile() const;
 
   // Saves the White List and the Black List to their targets, in
-  // `code_page`: both are encoded and written in full into their temporary
-  // files first, then the files are put in place, and only then are the
-  // lists written through (descriptors, devices, writers). Throws on the
-  // first failure; no file has changed then unless the failure came while
-  // putting them in place.
+  // `code_page`, and the report rows in their format: all are encoded and
+  // written in full into their temporary files first, then the files are
+  // put in place, and only then are the results written through
+  // (descriptors, devices, writers). Throws on the first failure; no file
+  // has changed then unless the failure came while putting them in place.
+  // Throws std::logic_error, before writing anything, when there is a report
+  // target but `results` holds no report.
   void Save(const ResultLists& results, const CodePage& code_page);
 
  private:
@@ -100,7 +128,11 @@ class ResultFiles {
     ListWriter writer;
     std::string bytes;
   };
-  std::array<Output, 2> outputs_;  // white, black
+  // Prepares `output` for `target`.
+  static void Prepare(Output& output, const ResultTarget& target);
+
+  std::array<Output, 3> outputs_;  // by ResultKind
+  ReportFormat report_format_ = ReportFormat::kCsv;
 };
 
 }  // namespace tessarin

@@ -1,0 +1,101 @@
+// The report of a run: one row for every expected line with a non-empty
+// entry, giving the evidence for the list the entry went to, and for a
+// missing entry a hint at why it may be missing.
+//
+//   tessarin::LinkList loaded_site = site;       // the site list as loaded
+//   tessarin::NormalizeList(site, ...);           // both lists normalised
+//   tessarin::NormalizeList(expected, ...);
+//   const tessarin::ReportRows rows = tessarin::MakeReport(loaded_site, site, expected);
+//   const std::string csv = tessarin::EncodeReport(rows, tessarin::ReportFormat::kCsv);
+//
+// ProcessLists (process.h) makes the rows in the same search that sorts the
+// entries, when asked to.
+#ifndef TESSARIN_REPORT_H_
+#define TESSARIN_REPORT_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessarin/big_buffer.h"
+#include "tessarin/link_list.h"
+
+namespace tessarin {
+
+// Why a missing entry may be missing after all. MakeReport tries them in this
+// order and gives the first that applies.
+enum class Hint {
+  kNone,
+  kSpace,     // without its leading and trailing white space it occurs in a site line
+  kWww,       // it starts with "www." and the rest occurs bounded in a site line (see
+              // FindOccurrences in classify.h)
+  kIdn,       // its other IDNA form occurs in a site line: ToASCII of a Unicode
+              // name, ToUnicode of an "xn--" one
+  kSameSite,  // a site line's host (the normalised line) has the same registrable
+              // domain, by the public suffix list
+};
+
+// Returns the name the report gives `hint`: "", "space", "www", "idn" or
+// "same-site".
+[[nodiscard]] std::string_view HintName(Hint hint);
+
+// One row of the report. Lines are numbered from 0, as in LinkList; a
+// number that does not apply is kNoLine.
+struct ReportRow {
+  static constexpr LinkList::Index kNoLine = -1;
+
+  LinkList::Index expected_line = kNoLine;
+  std::u16string entry;  // as the White or Black List holds it, after "http://"
+  bool white = false;    // in the White List, else in the Black List
+  // White: the first site line that contains the entry, and that line as
+  // loaded, whole (before normalising, and not cut to LinkList::kMaxLineRead).
+  LinkList::Index site_line = kNoLine;
+  std::u16string site_text;
+  LinkList::Index site_lines = 0;  // how many site lines contain the entry
+  bool partial = false;            // white, with no occurrence bounded
+  // Black: the first hint that applies, and the first site line it points
+  // to, as loaded, whole.
+  Hint hint = Hint::kNone;
+  LinkList::Index hint_site_line = kNoLine;
+  std::u16string hint_site_text;
+
+  friend bool operator==(const ReportRow&, const ReportRow&) = default;
+};
+
+// The rows of a report, in big storage (see big_buffer.h).
+using ReportRows = BigVector<ReportRow>;
+
+// Returns the report rows, in the order of the expected lines. `site` and
+// `expected` are the normalised lists, `loaded_site` the site list as loaded,
+// line for line. The rows put each entry in the list ClassifyLinks puts it
+// in, and a white entry's site_line is always a line FindExpected finds it
+// in. `idle`, when set, is called now and then, as FindExpected calls it.
+[[nodiscard]] ReportRows MakeReport(const LinkList& loaded_site, const LinkList& site,
+                                    const LinkList& expected,
+                                    const std::function<void()>& idle = {});
+
+// The forms of a report file.
+enum class ReportFormat {
+  // UTF-8 with its byte-order mark; a header row of the column names, then one
+  // row per ReportRow, each ended by CR LF; fields quoted as RFC 4180 quotes
+  // them (a field holding '"', ',', CR or LF is put in quotes, its quotes
+  // doubled).
+  kCsv,
+  // UTF-8, one JSON object per row, each ended by LF, with the column names
+  // as keys: numbers as numbers (null where there is none), "partial" as
+  // true or false, strings escaped as JSON escapes them.
+  kJsonLines,
+};
+
+// Returns the bytes of the report file for `rows`. The columns are, in this
+// order: expected_line, entry, list ("white" or "black"), site_line,
+// site_text, site_lines, partial ("yes" or "no" in CSV), hint, hint_site_line,
+// hint_site_text; line numbers from 1, and an empty field (CSV) or null
+// (JSON) for a number that does not apply. Text is written as UTF-8; a lone
+// surrogate becomes U+FFFD in CSV and a \uXXXX escape in JSON.
+[[nodiscard]] std::string EncodeReport(const ReportRows& rows, ReportFormat format);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_REPORT_H_

@@ -1,0 +1,91 @@
+#include "tessarin/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+#include "tessarin/normalize.h"
+
+namespace tessarin {
+namespace {
+
+constexpr std::u16string_view kSite = u"http://shop.a.example/x\r\nhttps://www.b.example/\r\n";
+constexpr std::u16string_view kExpected = u"A.example\r\n\r\nb.example\r\nblog.a.example\r\n";
+
+class CountingProgress : public RunProgress {
+ public:
+  void Start(std::uint64_t steps) override { planned = steps; }
+  void Step() override { ++taken; }
+  std::uint64_t planned = 0, taken = 0;
+};
+
+TEST(ProcessListsTest, ReportComesOnlyWhenAskedAndChangesNothingElse) {
+  LinkList plain_site(kSite), plain_expected(kExpected);
+  CountingProgress plain_progress;
+  const ResultLists plain = ProcessLists(plain_site, plain_expected, plain_progress);
+  EXPECT_FALSE(plain.report);
+
+  LinkList site(kSite), expected(kExpected);
+  CountingProgress progress;
+  const ResultLists with_report = ProcessLists(site, expected, progress, RunReport::kRows);
+  EXPECT_EQ(with_report.white, plain.white);
+  EXPECT_EQ(with_report.black, plain.black);
+  EXPECT_EQ(site, plain_site);  // normalised in place all the same
+  EXPECT_EQ(expected, plain_expected);
+  EXPECT_EQ(progress.planned, plain_progress.planned);
+  EXPECT_EQ(progress.taken, plain_progress.taken);
+
+  // The rows are MakeReport's on the loaded site list and the normalised ones.
+  ASSERT_TRUE(with_report.report);
+  EXPECT_EQ(*with_report.report, MakeReport(LinkList(kSite), site, expected));
+  ASSERT_EQ(with_report.report->size(), 3u);
+  EXPECT_EQ((*with_report.report)[2].hint, Hint::kSameSite);
+  EXPECT_EQ((*with_report.report)[2].hint_site_text, u"http://shop.a.example/x");
+}
+
+class ResultFilesTest : public ::testing::Test {
+ protected:
+  [[nodiscard]] std::filesystem::path Path(const char* name) const { return folder_.Path(name); }
+  testing::TempFolder folder_;
+};
+
+TEST_F(ResultFilesTest, NamesTheFirstTwoTargetsThatShareAFile) {
+  const auto same = [&](const char* white, const char* black, const char* report) {
+    const auto target = [&](const char* name) -> std::optional<ResultTarget> {
+      if (name == nullptr) return std::nullopt;
+      return Path(name);
+    };
+    std::optional<ReportTarget> report_target;
+    if (report != nullptr) report_target = ReportTarget{Path(report)};
+    return ResultFiles(target(white), target(black), report_target).SameFile();
+  };
+  using Pair = std::pair<ResultKind, ResultKind>;
+  EXPECT_EQ(same("a", "b", "c"), std::nullopt);
+  EXPECT_EQ(same("a", "a", "a"), Pair(ResultKind::kWhite, ResultKind::kBlack));
+  EXPECT_EQ(same("a", "b", "a"), Pair(ResultKind::kWhite, ResultKind::kReport));
+  EXPECT_EQ(same(nullptr, "b", "b"), Pair(ResultKind::kBlack, ResultKind::kReport));
+}
+
+TEST_F(ResultFilesTest, SavesTheReportWithTheListsOrNothingWithoutIt) {
+  LinkList site(kSite), expected(kExpected);
+  ResultLists results = ProcessLists(site, expected);
+  std::string written;
+  ResultFiles files(Path("white.txt"), std::nullopt,
+                    ReportTarget{ListWriter([&](std::string_view bytes) { written = bytes; }),
+                                 ReportFormat::kJsonLines});
+  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::logic_error);
+  EXPECT_FALSE(folder_.Exists("white.txt"));
+  EXPECT_EQ(written, "");
+
+  results.report = MakeReport(LinkList(kSite), site, expected);
+  files.Save(results, CodePage("UTF-8"));
+  EXPECT_EQ(folder_.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
+  EXPECT_EQ(written, EncodeReport(*results.report, ReportFormat::kJsonLines));
+}
+
+}  // namespace
+}  // namespace tessarin

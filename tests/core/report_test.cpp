@@ -1,0 +1,320 @@
+#include "tessarin/report.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "report_reference.h"
+#include "tessarin/classify.h"
+#include "tessarin/normalize.h"
+#include "test_text.h"
+
+namespace tessarin {
+namespace {
+
+using testing::U16;
+using testing::U8;
+
+constexpr LinkList::Index kNoLine = ReportRow::kNoLine;
+
+// Both lists as a run holds them: the site list as loaded, and both
+// normalised.
+struct Lists {
+  Lists(std::u16string_view site_text, std::u16string_view expected_text)
+      : loaded_site(site_text), site(site_text), expected(expected_text) {
+    NormalizeList(site, [] {});
+    NormalizeList(expected, [] {});
+  }
+  LinkList loaded_site, site, expected;
+};
+
+std::string Describe(const ReportRow& row) {
+  return std::to_string(row.expected_line) + " " + U8(row.entry) +
+         (row.white ? " white " : " black ") + std::to_string(row.site_line) + " '" +
+         U8(row.site_text) + "' " + std::to_string(row.site_lines) +
+         (row.partial ? " partial " : " whole ") + std::string(HintName(row.hint)) + " " +
+         std::to_string(row.hint_site_line) + " '" + U8(row.hint_site_text) + "'";
+}
+
+std::vector<std::string> Described(std::span<const ReportRow> rows) {
+  std::vector<std::string> described;
+  for (const ReportRow& row : rows) described.push_back(Describe(row));
+  return described;
+}
+
+// MakeReport's rows, checked against the plain reference on the way.
+ReportRows ReportOf(const Lists& lists) {
+  ReportRows rows = MakeReport(lists.loaded_site, lists.site, lists.expected);
+  EXPECT_EQ(Described(rows),
+            Described(testing::ReferenceReport(lists.loaded_site, lists.site, lists.expected)));
+  return rows;
+}
+
+ReportRow White(LinkList::Index expected_line, std::string_view entry, LinkList::Index site_line,
+                std::string_view site_text, LinkList::Index site_lines, bool partial) {
+  ReportRow row;
+  row.expected_line = expected_line;
+  row.entry = U16(entry);
+  row.white = true;
+  row.site_line = site_line;
+  row.site_text = U16(site_text);
+  row.site_lines = site_lines;
+  row.partial = partial;
+  return row;
+}
+
+ReportRow Black(LinkList::Index expected_line, std::string_view entry, Hint hint = Hint::kNone,
+                LinkList::Index hint_site_line = kNoLine, std::string_view hint_site_text = "") {
+  ReportRow row;
+  row.expected_line = expected_line;
+  row.entry = U16(entry);
+  row.hint = hint;
+  row.hint_site_line = hint_site_line;
+  row.hint_site_text = U16(hint_site_text);
+  return row;
+}
+
+const Lists& Example() {
+  static const Lists lists(U16("https://www.Alpha.example/page\r\n"
+                               "http://notbeta.example/\r\n"
+                               "https://xn--e1afmkfd.xn--p1ai/путь\r\n"
+                               "https://epsilon.example/\r\n"),
+                           U16("alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\n"
+                               "пример.рф\r\n"));
+  return lists;
+}
+
+TEST(MakeReportTest, ExampleGivesEvidenceAndHints) {
+  EXPECT_EQ(Described(ReportOf(Example())),
+            Described(std::vector<ReportRow>{
+                White(0, "alpha.example", 0, "https://www.Alpha.example/page", 1, false),
+                White(1, "beta.example", 1, "http://notbeta.example/", 1, true),
+                Black(2, "www.epsilon.example", Hint::kWww, 3, "https://epsilon.example/"),
+                Black(3, "пример.рф", Hint::kIdn, 2, "https://xn--e1afmkfd.xn--p1ai/путь"),
+            }));
+}
+
+TEST(MakeReportTest, EveryOccurrenceInEveryLineCountsForBoundedness) {
+  constexpr std::u16string_view kLoneSurrogateBefore = u"\xD835" u"alpha.example";
+  const struct {
+    std::u16string_view site;
+    LinkList::Index site_lines;
+    bool partial;
+  } cases[] = {
+      {u"xalpha.example.alpha.example", 1, false},  // the later one in the line
+      {u"xalpha.example\r\nalpha.example-x\r\nb\r\nalpha.example", 3, false},  // a later line
+      {u"xalpha.examplealpha.example_", 1, true},
+      {u"alpha.example:8080\r\n", 1, false},
+      {u"www.alpha.example", 1, false},
+      {u"жalpha.example", 1, true},   // a Cyrillic letter
+      {u"9alpha.example", 1, true},   // a digit
+      {u"😀alpha.example", 1, false},  // a symbol beyond the BMP
+      {u"𝐚alpha.example", 1, true},   // a letter beyond the BMP
+      {kLoneSurrogateBefore, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.site));
+    const ReportRows rows = ReportOf(Lists(c.site, u"alpha.example"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].white);
+    EXPECT_EQ(rows[0].site_line, 0);
+    EXPECT_EQ(rows[0].site_lines, c.site_lines);
+    EXPECT_EQ(rows[0].partial, c.partial);
+  }
+}
+
+TEST(MakeReportTest, HintsComeInTheirOrderAndPointAtTheFirstLine) {
+  const struct {
+    const char* site;
+    const char* entry;
+    Hint hint;
+    LinkList::Index line;
+  } cases[] = {
+      {"http://alpha.example/x", "\talpha.example\u00A0", Hint::kSpace, 0},
+      {"www.alpha.example", " www.alpha.example", Hint::kSpace, 0},  // before www
+      {"notepsilon.example\r\nepsilon.example:80", "www.epsilon.example", Hint::kWww, 1},
+      {"notepsilon.example", "www.epsilon.example", Hint::kNone, kNoLine},  // not bounded
+      {"http://пример.рф/", "xn--e1afmkfd.xn--p1ai", Hint::kIdn, 0},
+      {"https://xn--e1afmkfd.xn--p1ai/", "Пример.рф", Hint::kIdn, 0},
+      {"x.test\r\nblog.alpha.example\r\nwww.alpha.example", "shop.alpha.example", Hint::kSameSite,
+       1},
+      {"https://пример.рф/", "магазин.пример.рф", Hint::kSameSite, 0},
+      {"b.co.uk/x", "shop.b.co.uk", Hint::kSameSite, 0},
+      {"b.co.uk", "a.co.uk", Hint::kNone, kNoLine},                // a public suffix is no site
+      {"co.uk\r\nx.gov.example", "gov.uk", Hint::kNone, kNoLine},  // a public suffix itself
+      {"a.example", "www.", Hint::kNone, kNoLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.site) + " | " + c.entry);
+    const ReportRows rows = ReportOf(Lists(U16(c.site), U16(c.entry)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].white);
+    EXPECT_EQ(rows[0].hint, c.hint);
+    EXPECT_EQ(rows[0].hint_site_line, c.line);
+    if (c.line != kNoLine) {
+      EXPECT_EQ(rows[0].hint_site_text, LinkList(U16(c.site)).WholeView(c.line));
+    }
+  }
+}
+
+TEST(MakeReportTest, LongLinesAgreeWithTheClassification) {
+  // Normalising reads 4096 units of the first site line and keeps its host,
+  // all 4096 of them; the second normalises to nothing and stays whole, and
+  // the search reads its first 4096 units.
+  const std::u16string head(4090, u'a');
+  const std::u16string first = head + u"bcdefghij/" + std::u16string(5000, u'p');
+  const std::u16string second = u"/" + head + u"bcdefghij";
+  const Lists lists(first + u"\r\n" + second,
+                    u"bcdefg\r\nghij\r\n" + head + u"bcdefgZ\r\n" + head + u"bc\r\nbcdef");
+  const ReportRows rows = ReportOf(lists);
+  LinkList white, black;
+  ClassifyLinks(lists.site, lists.expected, white, black, [] {});
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(white.Count(), 4);
+  for (const ReportRow& row : rows) {
+    SCOPED_TRACE(row.expected_line);
+    EXPECT_EQ(row.white, row.expected_line != 1);
+    if (!row.white) continue;
+    EXPECT_EQ(row.site_line, 0);
+    EXPECT_EQ(row.site_text, first);  // whole, as loaded
+  }
+  EXPECT_EQ(rows[2].entry.size(), LinkList::kMaxLineRead);  // cut as in the lists
+  EXPECT_FALSE(rows[2].partial);                            // the whole line as read
+  EXPECT_TRUE(rows[0].partial);
+  EXPECT_EQ(rows[3].site_lines, 2);
+  EXPECT_EQ(rows[4].site_lines, 2);
+}
+
+TEST(MakeReportTest, NoSiteLinesAndNoEntries) {
+  EXPECT_EQ(Described(ReportOf(Lists(u"", u"a.example\r\n\r\nwww.b.example"))),
+            Described(std::vector<ReportRow>{Black(0, "a.example"), Black(2, "www.b.example")}));
+  EXPECT_TRUE(ReportOf(Lists(u"a.example", u"\r\n\r\n")).empty());
+}
+
+// Random lists of host-like lines built from a few labels, some of them
+// Cyrillic or punycode, so that entries often occur inside one another, at
+// and away from the edges of names, and every hint comes up.
+TEST(MakeReportTest, AgreesWithTheReferenceAndTheClassificationOnRandomLists) {
+  const std::vector<std::u16string> labels = {
+      u"a",  u"b",  u"ab",  u"www", u"xn--e1afmkfd", u"пример", u"xn--p1ai", u"рф",
+      u"co", u"uk", u"com", u"a-b", u"x_y",          u"ж",      u"",
+  };
+  const std::u16string joints[] = {u".", u".", u".", u"", u"-", u":", u"/", u" "};
+  std::mt19937 random(2025);
+  const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+  const auto host = [&] {
+    std::u16string text = pick(labels);
+    for (unsigned n = random() % 4; n > 0; --n) text += pick(joints) + pick(labels);
+    return text;
+  };
+  std::map<Hint, int> hints;
+  int partial = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::u16string site, expected;
+    std::vector<std::u16string> site_hosts = {host()};
+    for (unsigned n = random() % 7; n > 0; --n) {
+      site_hosts.push_back(host());
+      site += (random() % 2 ? u"https://" : u"") + site_hosts.back() + u"\r\n";
+    }
+    for (unsigned n = random() % 7; n > 0; --n) {
+      std::u16string entry = host();
+      if (random() % 4 == 0) {  // another name under a site host's domain, often
+        const std::u16string& site_host = pick(site_hosts);
+        entry = u"new" + site_host.substr(std::min(site_host.find(u'.'), site_host.size()));
+      }
+      if (random() % 4 == 0) entry = u"www." + entry;
+      if (random() % 6 == 0) entry = u" " + entry;
+      if (random() % 5 == 0) entry = testing::ReferenceOtherIdnaForm(entry);
+      expected += entry + u"\r\n";
+    }
+    const Lists lists(site, expected);
+    SCOPED_TRACE(U8(site) + " | " + U8(expected));
+    const ReportRows rows = ReportOf(lists);
+    LinkList white, black, report_white, report_black;
+    ClassifyLinks(lists.site, lists.expected, white, black, [] {});
+    for (const ReportRow& row : rows) {
+      (row.white ? report_white : report_black).Add(u"http://" + row.entry);
+      ++hints[row.hint];
+      partial += row.partial;
+    }
+    ASSERT_EQ(report_white, white);
+    ASSERT_EQ(report_black, black);
+  }
+  for (const Hint hint : {Hint::kSpace, Hint::kWww, Hint::kIdn, Hint::kSameSite}) {
+    EXPECT_GT(hints[hint], 20) << HintName(hint);
+  }
+  EXPECT_GT(partial, 100);
+}
+
+TEST(EncodeReportTest, ExampleInBothForms) {
+  const ReportRows rows = MakeReport(Example().loaded_site, Example().site, Example().expected);
+  EXPECT_EQ(EncodeReport(rows, ReportFormat::kCsv),
+            "\xEF\xBB\xBF"
+            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
+            "hint_site_line,hint_site_text\r\n"
+            "1,alpha.example,white,1,https://www.Alpha.example/page,1,no,,,\r\n"
+            "2,beta.example,white,2,http://notbeta.example/,1,yes,,,\r\n"
+            "3,www.epsilon.example,black,,,0,no,www,4,https://epsilon.example/\r\n"
+            "4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/путь\r\n");
+  EXPECT_EQ(EncodeReport(rows, ReportFormat::kJsonLines),
+            R"({"expected_line":1,"entry":"alpha.example","list":"white","site_line":1,)"
+            R"("site_text":"https://www.Alpha.example/page","site_lines":1,"partial":false,)"
+            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
+            "\n"
+            R"({"expected_line":2,"entry":"beta.example","list":"white","site_line":2,)"
+            R"("site_text":"http://notbeta.example/","site_lines":1,"partial":true,)"
+            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
+            "\n"
+            R"({"expected_line":3,"entry":"www.epsilon.example","list":"black",)"
+            R"("site_line":null,"site_text":"","site_lines":0,"partial":false,"hint":"www",)"
+            R"("hint_site_line":4,"hint_site_text":"https://epsilon.example/"})"
+            "\n"
+            R"({"expected_line":4,"entry":"пример.рф","list":"black","site_line":null,)"
+            R"("site_text":"","site_lines":0,"partial":false,"hint":"idn","hint_site_line":3,)"
+            R"("hint_site_text":"https://xn--e1afmkfd.xn--p1ai/путь"})"
+            "\n");
+}
+
+TEST(EncodeReportTest, QuotesAndEscapesText) {
+  const struct {
+    std::u16string text;
+    std::string csv, json;
+  } cases[] = {
+      {u"plain ж", "plain ж", R"("plain ж")"},
+      {u"a,b", R"("a,b")", R"("a,b")"},
+      {u"say \"hi\"", R"("say ""hi""")", R"("say \"hi\"")"},
+      {u"two\r\nlines\n", "\"two\r\nlines\n\"", R"("two\r\nlines\n")"},
+      {u"back\\slash\ttab\x01", "back\\slash\ttab\x01", R"("back\\slash\ttab\u0001")"},
+      {u"lone \xD800 \xDFFF!", "lone \xEF\xBF\xBD \xEF\xBF\xBD!", R"("lone \ud800 \udfff!")"},
+      {u"pair \xD83D\xDE00", "pair 😀", R"("pair 😀")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    ReportRow row = White(0, "e", 0, "", 1, false);
+    row.site_text = c.text;
+    const std::string csv = EncodeReport({row}, ReportFormat::kCsv);
+    const std::string csv_row = "1,e,white,1," + c.csv + ",1,no,,,\r\n";
+    EXPECT_EQ(csv.substr(csv.size() - csv_row.size()), csv_row);
+    EXPECT_EQ(EncodeReport({row}, ReportFormat::kJsonLines),
+              R"({"expected_line":1,"entry":"e","list":"white","site_line":1,"site_text":)" +
+                  c.json +
+                  R"(,"site_lines":1,"partial":false,"hint":"","hint_site_line":null,)"
+                  R"("hint_site_text":""})"
+                  "\n");
+  }
+}
+
+TEST(EncodeReportTest, NoRowsLeaveTheHeaderAlone) {
+  EXPECT_EQ(EncodeReport({}, ReportFormat::kCsv),
+            "\xEF\xBB\xBF"
+            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
+            "hint_site_line,hint_site_text\r\n");
+  EXPECT_EQ(EncodeReport({}, ReportFormat::kJsonLines), "");
+}
+
+}  // namespace
+}  // namespace tessarin

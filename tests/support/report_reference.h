@@ -1,0 +1,175 @@
+// The report rows worked out the plain way, straight from their rules: every
+// expected entry looked for in every site line in turn, at every position.
+// Kept as the oracle that MakeReport must agree with, never used by the
+// program.
+#ifndef TESSARIN_TESTS_REPORT_REFERENCE_H_
+#define TESSARIN_TESTS_REPORT_REFERENCE_H_
+
+#include <libpsl.h>
+#include <unicode/uchar.h>
+#include <unicode/uidna.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessarin/link_list.h"
+#include "tessarin/report.h"
+
+namespace tessarin::testing {
+
+// The code point that ends just before unit `at` of `line`, a surrogate pair
+// read whole; nothing at the start.
+inline std::optional<UChar32> CodePointBefore(std::u16string_view line, std::size_t at) {
+  if (at == 0) return std::nullopt;
+  if (at >= 2 && U16_IS_TRAIL(line[at - 1]) && U16_IS_LEAD(line[at - 2])) {
+    return U16_GET_SUPPLEMENTARY(line[at - 2], line[at - 1]);
+  }
+  return line[at - 1];
+}
+
+// The code point that begins at unit `at` of `line`; nothing at the end.
+inline std::optional<UChar32> CodePointAt(std::u16string_view line, std::size_t at) {
+  if (at == line.size()) return std::nullopt;
+  if (at + 1 < line.size() && U16_IS_LEAD(line[at]) && U16_IS_TRAIL(line[at + 1])) {
+    return U16_GET_SUPPLEMENTARY(line[at], line[at + 1]);
+  }
+  return line[at];
+}
+
+// Whether the code point `c`, if there is one, can be part of a host name.
+inline bool InHostName(std::optional<UChar32> c) {
+  return c && (*c == '-' || *c == '_' || u_isalnum(*c));
+}
+
+// Where `pattern` occurs in the lines of `site` as read (at most 4096 units).
+struct ReferenceFinding {
+  LinkList::Index first_line = ReportRow::kNoLine;
+  LinkList::Index lines = 0;
+  LinkList::Index first_bounded_line = ReportRow::kNoLine;
+};
+
+inline ReferenceFinding FindEverywhere(const LinkList& site, std::u16string_view pattern) {
+  ReferenceFinding finding;
+  for (LinkList::Index j = 0; !pattern.empty() && j < site.Count(); ++j) {
+    const std::u16string_view line = site.View(j);
+    bool contains = false;
+    for (std::size_t at = line.find(pattern); at != line.npos; at = line.find(pattern, at + 1)) {
+      contains = true;
+      const bool bounded = !InHostName(CodePointBefore(line, at)) &&
+                           !InHostName(CodePointAt(line, at + pattern.size()));
+      if (bounded && finding.first_bounded_line == ReportRow::kNoLine) {
+        finding.first_bounded_line = j;
+      }
+    }
+    if (!contains) continue;
+    if (finding.lines++ == 0) finding.first_line = j;
+  }
+  return finding;
+}
+
+inline std::string Utf8Of(std::u16string_view text) {
+  std::string utf8;
+  icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(utf8);
+  return utf8;
+}
+
+// The other IDNA form: ToASCII when the entry holds anything but ASCII,
+// ToUnicode when one of its labels starts with "xn--"; empty when there is
+// none, when the conversion reports an error, or when it changes nothing.
+inline std::u16string ReferenceOtherIdnaForm(std::u16string_view entry) {
+  bool ascii = true;
+  for (const char16_t unit : entry) ascii = ascii && unit < 0x80;
+  bool punycode = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = entry.find(u'.', start);
+    punycode = punycode || entry.substr(start, dot - start).starts_with(u"xn--");
+    if (dot == entry.npos) break;
+    start = dot + 1;
+  }
+  if (entry.empty() || (ascii && !punycode)) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNA* idna =
+      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  char16_t other[1 << 14];
+  const int32_t length = (ascii ? uidna_nameToUnicode : uidna_nameToASCII)(
+      idna, entry.data(), static_cast<int32_t>(entry.size()), other, 1 << 14, &info, &status);
+  uidna_close(idna);
+  if (U_FAILURE(status) || info.errors != 0) return {};
+  const std::u16string result(other, static_cast<std::size_t>(length));
+  return result == entry ? std::u16string() : result;
+}
+
+// The registrable domain of a lower-case name, in UTF-8; nothing for none.
+inline std::optional<std::string> ReferenceRegistrableDomain(std::u16string_view host) {
+  const std::string utf8 = Utf8Of(host);
+  const char* domain = psl_registrable_domain(psl_builtin(), utf8.c_str());
+  if (domain == nullptr || *domain == '\0') return std::nullopt;
+  return std::string(domain);
+}
+
+inline void SetReferenceHint(ReportRow& row, Hint hint, LinkList::Index line,
+                             const LinkList& loaded_site) {
+  row.hint = hint;
+  row.hint_site_line = line;
+  row.hint_site_text = loaded_site.WholeView(line);
+}
+
+// The hints of a black row, tried in their order.
+inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const LinkList& site) {
+  const std::u16string& entry = row.entry;
+  std::u16string_view trimmed = entry;
+  while (!trimmed.empty() && u_isUWhiteSpace(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && u_isUWhiteSpace(trimmed.back())) trimmed.remove_suffix(1);
+  if (trimmed != entry) {
+    const LinkList::Index line = FindEverywhere(site, trimmed).first_line;
+    if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kSpace, line, loaded_site);
+  }
+  if (entry.starts_with(u"www.")) {
+    const LinkList::Index line =
+        FindEverywhere(site, std::u16string_view(entry).substr(4)).first_bounded_line;
+    if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kWww, line, loaded_site);
+  }
+  if (const std::u16string other = ReferenceOtherIdnaForm(entry); !other.empty()) {
+    const LinkList::Index line = FindEverywhere(site, other).first_line;
+    if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kIdn, line, loaded_site);
+  }
+  const std::optional<std::string> domain = ReferenceRegistrableDomain(entry);
+  for (LinkList::Index j = 0; domain && j < site.Count(); ++j) {
+    if (ReferenceRegistrableDomain(site.View(j)) == domain) {
+      return SetReferenceHint(row, Hint::kSameSite, j, loaded_site);
+    }
+  }
+}
+
+// MakeReport's rows, worked out the plain way.
+inline ReportRows ReferenceReport(const LinkList& loaded_site, const LinkList& site,
+                                  const LinkList& expected) {
+  ReportRows rows;
+  for (LinkList::Index i = 0; i < expected.Count(); ++i) {
+    if (expected.View(i).empty()) continue;
+    ReportRow row;
+    row.expected_line = i;
+    row.entry = expected.View(i);
+    const ReferenceFinding finding = FindEverywhere(site, row.entry);
+    row.site_lines = finding.lines;
+    row.white = finding.lines > 0;
+    if (row.white) {
+      row.site_line = finding.first_line;
+      row.site_text = loaded_site.WholeView(finding.first_line);
+      row.partial = finding.first_bounded_line == ReportRow::kNoLine;
+    } else {
+      AddReferenceHint(row, loaded_site, site);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_REPORT_REFERENCE_H_

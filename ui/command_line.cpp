@@ -1,0 +1,131 @@
+#include "command_line.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "Unit1.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "tessarin";
+
+constexpr std::string_view kHelp =
+    R"(Usage: tessarin [SITE_LIST [EXPECTED_LIST]]
+Opens the window that checks which links of an expected list are among the
+external links of a site. SITE_LIST and EXPECTED_LIST, when given, fill the
+window's two path fields.
+
+Options:
+  -h, --help     print this help and exit
+      --version  print the version and exit
+Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.
+
+Environment:
+  TESSARIN_ENCODING  code page of list files without a byte-order mark and of
+                     the saved lists: windows-1251, KOI8-R, UTF-8, ...
+                     (default: the locale's character set, UTF-8 in the C
+                     locale; under UTF-8, a list that is not valid UTF-8 is
+                     read in the Windows code page of the locale's language)
+)";
+
+// The options that QApplication takes out of the command line itself, with
+// one dash or two, and whether each takes a value.
+constexpr struct {
+  std::string_view name;
+  bool takes_value;
+} kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},          {"qwindowgeometry", true},    {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},            {"display", true},
+    {"geometry", true},        {"style", true},              {"stylesheet", true},
+    {"reverse", false},        {"widgetcount", false},
+};
+
+// A command line that no run can carry out; what() is the message.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Returns how many arguments the Qt option at args[at] takes up, itself
+// included, or 0 where it is none of Qt's.
+std::size_t QtOptionLength(std::span<const std::string> args, std::size_t at) {
+  std::string_view name = args[at];
+  name.remove_prefix(name.starts_with("--") ? 2 : 1);
+  const std::size_t equals = name.find('=');
+  const auto option = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                   [&](const auto& o) { return o.name == name.substr(0, equals); });
+  if (option == std::end(kQtOptions)) return 0;
+  const bool value_follows = option->takes_value && equals == std::string_view::npos;
+  return value_follows && at + 1 < args.size() ? 2 : 1;
+}
+
+struct Parsed {
+  std::vector<std::string> list_files;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the options and list files; throws UsageError.
+Parsed Parse(std::span<const std::string> args) {
+  Parsed parsed;
+  bool options_ended = false;
+  for (std::size_t at = 0; at < args.size();) {
+    const std::string& arg = args[at];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      parsed.list_files.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (const std::size_t length = QtOptionLength(args, at)) {
+      at += length;
+      continue;
+    } else {
+      throw UsageError("unrecognized option '" + arg + "'");
+    }
+    ++at;
+  }
+  if (parsed.list_files.size() > 2) {
+    throw UsageError("extra operand '" + parsed.list_files[2] + "'");
+  }
+  return parsed;
+}
+
+}  // namespace
+
+WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostream& out,
+                                    std::ostream& err) {
+  WindowArguments result;
+  try {
+    Parsed parsed = Parse(args);
+    if (parsed.help) {
+      out << kHelp << std::flush;
+      result.exit_status = 0;
+    } else if (parsed.version) {
+      out << kProgram << " (Tessarin) " TESSARIN_VERSION "\n" << std::flush;
+      result.exit_status = 0;
+    } else {
+      result.list_files = std::move(parsed.list_files);
+    }
+  } catch (const UsageError& error) {
+    err << kProgram << ": " << error.what() << "\nTry '" << kProgram
+        << " --help' for more information.\n"
+        << std::flush;
+    result.exit_status = 2;
+  }
+  return result;
+}
+
+void FillPathFields(TForm1& form, std::span<const std::string> list_files) {
+  TEdit* const fields[] = {form.Edit1, form.Edit2};
+  for (std::size_t i = 0; i < list_files.size() && i < std::size(fields); ++i) {
+    fields[i]->setText(QFile::decodeName(QByteArray::fromStdString(list_files[i])));
+  }
+}
