@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::u16string_view kAlphabet = u"ЖжİKΣς\xD800\xDC00";
 
+// Get's cut. Inputs of up to 4 KiB make no line that long, but the model
+// keeps to the rule.
+constexpr std::size_t kCap = LinkList::kMaxLineRead;
+
 std::u16string TakeUnits(FuzzInput& input, std::size_t count) {
   std::u16string units;
   while (units.size() < count && !input.empty()) {
@@ -40,15 +44,18 @@ std::u16string TakeUnits(FuzzInput& input, std::size_t count) {
 
 // Rewrites each line of a text in turn, as NormalizeList does, on the text
 // itself: the count taken once, each line read cut to the 4096 units Get
-// gives, and a line whose normal form is empty left as it was.
+// gives, and a line whose normal form is empty left as it was. A normal form
+// may hold CR LF ("\rhttp://\n" gives one), which makes two lines of one;
+// line i is therefore always the one after the i-th CR LF of the text as it
+// stands, found from where line i - 1 began, which no rewrite moves.
 std::u16string NormalizeText(std::u16string text) {
   const LinkList::Index count = LinkList(text).Count();
+  std::size_t start = 0;
   for (LinkList::Index i = 0; i < count; ++i) {
-    std::size_t start = 0;
-    for (LinkList::Index k = 0; k < i; ++k) start = text.find(u"\r\n", start) + 2;
+    if (i > 0) start = text.find(u"\r\n", start) + 2;
     const std::size_t end = std::min(text.find(u"\r\n", start), text.size());
-    const std::u16string line = text.substr(start, std::min<std::size_t>(end - start, 4096));
-    const std::u16string normal = testing::NormalizeStepByStep(line);
+    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    const std::u16string normal = testing::NormalizeStepByStep(line.substr(0, kCap));
     if (!normal.empty()) text.replace(start, end - start, normal);
   }
   return text;

@@ -5,9 +5,14 @@
 #
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]
 #
-# SECONDS: how long each target runs (default 25); 0 runs each over its corpus
-# once. TARGET: load_list, normalize, link_list, classify (default: all).
-# For a long session on a shared machine: nice -n 10 tests/fuzz/run.sh 3600
+# SECONDS: how long each target runs (default 16, which keeps six targets
+# near the 100 s that four took at 25); 0 runs each over its corpus once.
+# TARGET: load_list, save_list, normalize, link_list, classify, check
+# (default: all). For a long session on a shared machine:
+#   nice -n 10 tests/fuzz/run.sh 3600
+#
+# A target that takes text gets the tokens of tests/fuzz/TARGET.dict (links,
+# line breaks, byte-order marks) as a libFuzzer dictionary.
 #
 # Inputs that reach new code collect in build-fuzz/corpus/TARGET and carry
 # over to the next run. An input that fails a check or trips a sanitizer is
@@ -17,13 +22,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-fuzz"
-seconds=${1:-25}
+seconds=${1:-16}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_list normalize link_list classify)
+[ ${#targets[@]} -gt 0 ] || targets=(load_list save_list normalize link_list classify check)
 
+# Coverage for the whole build, the standard library's templates left out
+# (see coverage_ignorelist.txt).
+coverage="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$root/tests/fuzz/coverage_ignorelist.txt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_FLAGS=$coverage" \
   -DTESSARIN_SANITIZE=ON -DTESSARIN_FUZZ=ON \
   -DTESSARIN_BUILD_GUI=OFF -DTESSARIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target tessarin_fuzzers
@@ -34,8 +42,10 @@ status=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   log="$build/logs/$target.log"
+  dictionary=()
+  [ -f "$root/tests/fuzz/$target.dict" ] && dictionary=(-dict="$root/tests/fuzz/$target.dict")
   if "$build/bin/fuzz_$target" "${length[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      "${dictionary[@]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     corpus=$(ls "$build/corpus/$target" | wc -l)

@@ -24,9 +24,12 @@ class TempFolder {
  public:
   // Creates a folder named `prefix` and six random characters in the system's
   // temporary folder (TMPDIR), readable by its owner alone.
-  explicit TempFolder(std::string_view prefix = "tessarin-") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  explicit TempFolder(std::string_view prefix = "tessarin-")
+      : TempFolder(prefix, std::filesystem::temp_directory_path()) {}
+  // The same in the folder `parent` (one in memory, say, where flushing a
+  // file to disk costs nothing).
+  TempFolder(std::string_view prefix, const std::filesystem::path& parent) {
+    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     }
