@@ -103,10 +103,16 @@ void WriteAll(std::ostream& out, std::string_view bytes) {
 
 // Reads `in` to its end. A read error is an error, not the end of the list.
 std::string ReadAll(std::istream& in) {
+  // Failed reads throw here, so that their reason is not lost; the caller's
+  // stream gets its own setting back on every way out.
+  struct ExceptionsRestored {
+    std::istream& in;
+    std::ios::iostate before = in.exceptions();
+    ~ExceptionsRestored() { in.exceptions(before & ~in.rdstate()); }
+  } restored{in};
   std::string bytes;
   char chunk[1 << 16];
   errno = 0;
-  const std::ios::iostate exceptions = in.exceptions();
   try {
     in.exceptions(std::ios::badbit);
     do {
@@ -114,13 +120,10 @@ std::string ReadAll(std::istream& in) {
       bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     } while (in);
   } catch (const std::ios::failure&) {
-    in.exceptions(exceptions);
     throw CommandError(WithReason("error reading standard input"));
   } catch (const std::system_error& error) {  // from DescriptorInput
-    in.exceptions(exceptions);
     throw CommandError("error reading standard input: " + error.code().message());
   }
-  in.exceptions(exceptions);
   return bytes;
 }
 
