@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 
@@ -27,6 +28,9 @@ using CharClass = std::uint16_t;
 constexpr CharClass kForeign = 0;
 // The size of the table of full transitions for the shallowest states: 1 MiB.
 constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
+// The least size of that table, and a usual site line's length in units.
+constexpr std::size_t kMinDenseTableEntries = 1024;
+constexpr std::size_t kUnitsPerLine = 32;
 // How many site lines are searched between two calls of `idle`.
 constexpr std::size_t kLinesPerIdle = 4096;
 // How many site lines are searched side by side.
@@ -69,9 +73,11 @@ std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& e
 
 class Automaton {
  public:
-  // Builds the automaton over the given non-empty entries; `terminal[i]`
-  // receives the state at which entries[i] ends.
-  Automaton(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
+  // Builds the automaton over the given non-empty entries, for a search of
+  // `site_lines` lines; `terminal[i]` receives the state at which entries[i]
+  // ends.
+  Automaton(const std::vector<std::u16string_view>& entries, LinkList::Index site_lines,
+            std::vector<State>& terminal);
 
   // Marks every entry that occurs within some line of `site`, calling `idle`
   // (when set) every kLinesPerIdle lines.
@@ -115,7 +121,7 @@ class Automaton {
   void NumberUnitClasses(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
   void LinkFailures(const BigVector<State>& parent, const BigVector<std::uint8_t>& ends);
-  void FillDenseTable();
+  void FillDenseTable(LinkList::Index site_lines);
   [[nodiscard]] State Child(State state, CharClass c) const;
   // The transition the search takes: through the dense table once the walk
   // reaches one of its states. Needs FillDenseTable.
@@ -125,7 +131,15 @@ class Automaton {
   [[nodiscard]] State Transition(State state, CharClass c) const;
   void MarkMatchesAt(State report);
 
-  BigVector<CharClass> class_of_;  // code unit -> class
+  // The class of a code unit. The table is kept in pages of 256 units: a
+  // page that holds no unit of any entry is the shared page of kForeign at
+  // the front, so the table stays small whatever units the entries use.
+  [[nodiscard]] CharClass ClassOf(char16_t unit) const {
+    return class_of_[page_start_[unit >> 8] + (unit & 0xFF)];
+  }
+
+  std::array<std::uint32_t, 256> page_start_{};  // by unit >> 8: where its page begins
+  std::vector<CharClass> class_of_;
   std::size_t classes_ = 1;          // kForeign included
   // The full transition table of the first dense_states_ states (the
   // shallowest): row s, column c is Next(s, c). Deeper states go by their
@@ -138,21 +152,31 @@ class Automaton {
 };
 
 Automaton::Automaton(const std::vector<std::u16string_view>& entries,
-                     std::vector<State>& terminal) {
+                     LinkList::Index site_lines, std::vector<State>& terminal) {
   NumberUnitClasses(entries);
   BuildTrie(entries, terminal);
+  FillDenseTable(site_lines);
   seen_.assign(nodes_.size(), 0);
 }
 
 // Classes are numbered in code unit order, so that sorting entries by their
 // code units sorts them by their classes too.
 void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entries) {
-  class_of_.assign(0x10000, kForeign);
+  std::bitset<0x10000> used;
+  std::bitset<256> used_page;
   for (const std::u16string_view entry : entries) {
-    for (const char16_t unit : entry) class_of_[unit] = 1;
+    for (const char16_t unit : entry) {
+      used.set(unit);
+      used_page.set(unit >> 8);
+    }
   }
-  for (CharClass& c : class_of_) {
-    if (c != kForeign) c = static_cast<CharClass>(classes_++);
+  class_of_.assign(256, kForeign);
+  for (std::size_t page = 0; page < 256; ++page) {
+    if (!used_page[page]) continue;
+    page_start_[page] = static_cast<std::uint32_t>(class_of_.size());
+    for (std::size_t low = 0; low < 256; ++low) {
+      class_of_.push_back(used[page << 8 | low] ? static_cast<CharClass>(classes_++) : kForeign);
+    }
   }
 }
 
@@ -207,7 +231,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
       const std::u16string_view entry = entry_at(a.k);
       if (k == 0 || a.shared < depth) {
         const auto state = static_cast<State>(nodes_.size());
-        const CharClass c = class_of_[entry[depth - 1]];
+        const CharClass c = ClassOf(entry[depth - 1]);
         Node& from = nodes_[a.state];
         if (from.children++ == 0) {
           from.first_child = state;
@@ -233,7 +257,6 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
     active.resize(kept);
   }
   LinkFailures(parent, ends);
-  FillDenseTable();
 }
 
 State Automaton::Child(State state, CharClass c) const {
@@ -258,9 +281,15 @@ State Automaton::Next(State state, CharClass c) const {
   return dense_[state * classes_ + c];
 }
 
-void Automaton::FillDenseTable() {
-  dense_states_ = static_cast<State>(
-      std::clamp<std::size_t>(kDenseTableEntries / classes_, 1, nodes_.size()));
+void Automaton::FillDenseTable(LinkList::Index site_lines) {
+  // Filling an entry of the table costs about what reading a unit of a site
+  // line does: a search of a few lines gets a small table, which it fills
+  // in less time than a full one would take.
+  const std::size_t entries = std::clamp<std::size_t>(
+      static_cast<std::size_t>(site_lines) * kUnitsPerLine, kMinDenseTableEntries,
+      kDenseTableEntries);
+  dense_states_ =
+      static_cast<State>(std::clamp<std::size_t>(entries / classes_, 1, nodes_.size()));
   dense_.assign(dense_states_ * classes_, kRoot);
   for (State state = 0; state < dense_states_; ++state) {
     // A failure target is shallower, so its row is already filled.
@@ -353,7 +382,7 @@ void Automaton::Scan(const LinkList& site, const std::function<void()>& idle,
           continue;
         }
       } else {
-        lane.state = Next(lane.state, class_of_[*lane.at++]);
+        lane.state = Next(lane.state, ClassOf(*lane.at++));
         __builtin_prefetch(&nodes_[lane.state]);
       }
       ++k;
@@ -527,7 +556,7 @@ std::vector<Occurrences> FindOccurrences(const LinkList& site,
   if (non_empty.entries.empty()) return occurrences;
 
   std::vector<State> terminal;
-  const Automaton automaton(non_empty.entries, terminal);
+  const Automaton automaton(non_empty.entries, site.Count(), terminal);
   OccurrenceTally tally(automaton, non_empty.entries, terminal);
   automaton.Scan(site, idle, tally);
   for (std::size_t k = 0; k < terminal.size(); ++k) {
@@ -551,7 +580,7 @@ std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
   if (entries.empty()) return found;
 
   std::vector<State> terminal;
-  Automaton automaton(entries, terminal);
+  Automaton automaton(entries, site.Count(), terminal);
   automaton.MarkSeen(site, idle);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     found[entry_line[k]] = automaton.Seen(terminal[k]);
