@@ -411,7 +411,7 @@ void WholeRun(benchmark::State& state, ListPair* lists, RunReport report) {
     site.LoadFromFile(lists->site_path(), lists->code_page());
     expected.LoadFromFile(lists->expected_path(), lists->code_page());
     RunProgress no_progress;
-    ResultLists results = ProcessLists(site, expected, no_progress, report);
+    ResultLists results = ProcessLists(site, expected, no_progress, {.report = report});
     result_files.Save(results, lists->code_page());
     return results;
   };

@@ -1,7 +1,8 @@
-// tessarin-stage-times [--report] [ENCODING] SITE_LIST EXPECTED_LIST
+// tessarin-stage-times [--report] [--threads N] [ENCODING] SITE_LIST EXPECTED_LIST
 //
 // One whole run, as the batch command does it (with --report, making and
-// saving the report in CSV as well), in a fresh process, with the
+// saving the report in CSV as well; with --threads, on N threads rather than
+// one per core), in a fresh process, with the
 // wall time, processor time and minor page faults of every stage. The Google
 // benchmarks repeat each stage in one long-lived process, where the memory
 // allocator hands back pages touched before; a one-shot run pays a page fault
@@ -95,11 +96,24 @@ class StageLaps : public tessarin::RunProgress {
 
 int main(int argc, char** argv) {
   const char* program = argv[0];
-  const bool with_report = argc > 1 && std::string_view(argv[1]) == "--report";
-  argc -= with_report ? 1 : 0;
-  argv += with_report ? 1 : 0;
+  bool with_report = false;
+  unsigned threads = 0;  // one per core, as the programs run
+  for (; argc > 1 && std::string_view(argv[1]).starts_with("--"); --argc, ++argv) {
+    if (std::string_view(argv[1]) == "--report") {
+      with_report = true;
+    } else if (std::string_view(argv[1]) == "--threads" && argc > 2) {
+      threads = static_cast<unsigned>(std::stoul(argv[2]));
+      --argc;
+      ++argv;
+    } else {
+      argc = 0;  // unknown: the usage below
+      break;
+    }
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s [--report] [ENCODING] SITE_LIST EXPECTED_LIST\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--report] [--threads N] [ENCODING] SITE_LIST EXPECTED_LIST\n",
+                 program);
     return 2;
   }
   namespace fs = std::filesystem;
@@ -120,7 +134,9 @@ int main(int argc, char** argv) {
                    static_cast<std::uint64_t>(expected.Count()));
     const tessarin::ResultLists results = tessarin::ProcessLists(
         site, expected, laps,
-        with_report ? tessarin::RunReport::kRows : tessarin::RunReport::kNone);
+        tessarin::RunOptions{
+            .report = with_report ? tessarin::RunReport::kRows : tessarin::RunReport::kNone,
+            .threads = threads});
     clock.Lap(with_report ? "classify and report" : "classify");
     std::optional<tessarin::ReportTarget> report;
     if (with_report) report = tessarin::ReportTarget{scratch / "report.csv"};

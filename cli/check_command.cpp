@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -56,6 +57,9 @@ Options:
                           a list that is not valid UTF-8 is read in the
                           Windows code page of the locale's language, which
                           a line on standard error names)
+  -j, --threads=N       normalise and search on N threads (default: one for
+                          each core; 1 runs on one); the results are the
+                          same whatever N is
   -q, --quiet           print neither the counts nor a progress bar
   -h, --help            print this help and exit
       --version         print the version and exit
@@ -165,6 +169,24 @@ ReportFormat ReportFormatOf(const CommandLine& line) {
                    "' for '--report-format' (valid: 'csv', 'jsonl')");
 }
 
+// The most threads --threads may ask for.
+constexpr unsigned kMostThreads = 1024;
+
+// The thread count that --threads gives, from 1 to kMostThreads; 0 (one per
+// core) when it gives none.
+unsigned ThreadsOf(const CommandLine& line) {
+  if (!line.threads) return 0;
+  const std::string& text = *line.threads;
+  unsigned threads = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (error != std::errc() || end != text.data() + text.size() || threads < 1 ||
+      threads > kMostThreads) {
+    throw UsageError("invalid number of threads '" + text + "' (valid: 1 to " +
+                     std::to_string(kMostThreads) + ")");
+  }
+  return threads;
+}
+
 // Reads the command line, rejecting what no run could carry out.
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line = ParseCommandLine(args);
@@ -177,6 +199,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     throw UsageError("only one of --white, --black and --report may write to standard output");
   }
   ReportFormatOf(line);  // refuses an unknown one now
+  ThreadsOf(line);
   return line;
 }
 
@@ -223,8 +246,9 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   std::string notes;  // shown only once the run has succeeded, before the counts
   LinkList site = LoadList(site_path, code_page, in, notes);
   LinkList expected = LoadList(expected_path, code_page, in, notes);
-  const ResultLists results = ProcessLists(site, expected, progress,
-                                           line.report_path ? RunReport::kRows : RunReport::kNone);
+  const RunOptions options{.report = line.report_path ? RunReport::kRows : RunReport::kNone,
+                           .threads = ThreadsOf(line)};
+  const ResultLists results = ProcessLists(site, expected, progress, options);
   progress.Refresh();  // the full bar, last
   progress.Clear();
 

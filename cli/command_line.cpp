@@ -5,7 +5,17 @@
 namespace tessarin::cli {
 namespace {
 
-enum class Id { kWhite, kBlack, kReport, kReportFormat, kEncoding, kQuiet, kHelp, kVersion };
+enum class Id {
+  kWhite,
+  kBlack,
+  kReport,
+  kReportFormat,
+  kEncoding,
+  kThreads,
+  kQuiet,
+  kHelp,
+  kVersion,
+};
 
 struct OptionSpec {
   Id id;
@@ -17,7 +27,8 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {Id::kWhite, 'w', "white", true},       {Id::kBlack, 'b', "black", true},
     {Id::kReport, 'r', "report", true},     {Id::kReportFormat, '\0', "report-format", true},
-    {Id::kEncoding, 'e', "encoding", true}, {Id::kQuiet, 'q', "quiet", false},
+    {Id::kEncoding, 'e', "encoding", true}, {Id::kThreads, 'j', "threads", true},
+    {Id::kQuiet, 'q', "quiet", false},
     {Id::kHelp, 'h', "help", false},        {Id::kVersion, '\0', "version", false},
 };
 
@@ -61,6 +72,9 @@ void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
       break;
     case Id::kEncoding:
       line.encoding = std::move(value);
+      break;
+    case Id::kThreads:
+      line.threads = std::move(value);
       break;
     case Id::kQuiet:
       line.quiet = true;

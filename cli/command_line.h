@@ -21,6 +21,7 @@ struct CommandLine {
   std::optional<std::string> report_path;    // -r, --report
   std::optional<std::string> report_format;  // --report-format
   std::optional<std::string> encoding;    // -e, --encoding
+  std::optional<std::string> threads;     // -j, --threads
   bool quiet = false;                     // -q, --quiet
   bool help = false;                      // -h, --help
   bool version = false;                   // --version

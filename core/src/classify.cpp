@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <limits>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
+#include "parallel.h"
 
 namespace tessarin {
 namespace {
@@ -71,6 +74,40 @@ std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& e
   return order;
 }
 
+// The lines one thread has searched lately, by a hash of their text: site
+// lists repeat a few popular hosts over and over, and a line searched once
+// needs no second search. A line is forgotten when another with the same
+// slot comes; only a line equal to the one remembered counts as held.
+class RecentLines {
+ public:
+  // Room for `lines` lines, up to 32,768.
+  explicit RecentLines(std::size_t lines)
+      : slots_(std::bit_ceil(std::clamp<std::size_t>(lines, 16, kMostSlots))) {}
+
+  // Whether `line` was noted already; notes it if not.
+  bool Holds(std::u16string_view line) {
+    std::uint64_t hash = 0xcbf29ce484222325U;  // 64-bit FNV-1a, a unit at a time
+    for (const char16_t unit : line) hash = (hash ^ unit) * 0x100000001b3U;
+    Slot& slot = slots_[(hash ^ hash >> 32) & (slots_.size() - 1)];
+    const auto check = static_cast<std::uint32_t>(hash >> 40);
+    if (slot.check == check && slot.length == line.size() &&
+        std::u16string_view(slot.text, slot.length) == line) {
+      return true;
+    }
+    slot = Slot{line.data(), static_cast<std::uint32_t>(line.size()), check};
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMostSlots = std::size_t{1} << 15;  // 512 KiB
+  struct Slot {
+    const char16_t* text = nullptr;
+    std::uint32_t length = 0;  // lines are read to LinkList::kMaxLineRead units at most
+    std::uint32_t check = 0;
+  };
+  std::vector<Slot> slots_;
+};
+
 class Automaton {
  public:
   // Builds the automaton over the given non-empty entries, for a search of
@@ -79,14 +116,16 @@ class Automaton {
   Automaton(const std::vector<std::u16string_view>& entries, LinkList::Index site_lines,
             std::vector<State>& terminal);
 
-  // Marks every entry that occurs within some line of `site`, calling `idle`
-  // (when set) every kLinesPerIdle lines.
-  void MarkSeen(const LinkList& site, const std::function<void()>& idle);
+  // Marks every entry that occurs within some line of `site`, on up to
+  // `threads` threads, calling `idle` (when set) every kLinesPerIdle lines
+  // or so.
+  void MarkSeen(const LinkList& site, const std::function<void()>& idle, unsigned threads);
 
   [[nodiscard]] bool Seen(State terminal) const { return seen_[terminal] != 0; }
 
-  // Walks every line of `site` as LinkList::View reads it, calling `idle` as
-  // MarkSeen does. Each lane, which walks one line after another, holds a
+  // Walks lines [begin, end) of `site` as LinkList::View reads them, those
+  // for which visitor.Wants(text) is true. Each
+  // lane, which walks one line after another, holds a
   // Visitor::LaneData; calls visitor.StartLine(data, index, text) when its
   // lane takes up a line, visitor.Match(data, at, report) at each position
   // of the line where entries end (`report` is the state of the longest of
@@ -94,7 +133,22 @@ class Automaton {
   // last one. Lines are walked side by side, so the calls for different
   // lines interleave; those for one line come in its order.
   template <class Visitor>
-  void Scan(const LinkList& site, const std::function<void()>& idle, Visitor& visitor) const;
+  void Scan(const LinkList& site, LinkList::Index begin, LinkList::Index end,
+            Visitor& visitor) const;
+  // Walks every line of `site` in turn, as Scan does, calling `idle` (when
+  // set) every kLinesPerIdle lines.
+  template <class Visitor>
+  void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitor& visitor) const {
+    internal::ParallelFor(
+        static_cast<std::size_t>(site.Count()), kLinesPerIdle, 1,
+        [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+          Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end),
+               visitor);
+        },
+        [&](std::size_t /*lines*/) {
+          if (idle) idle();
+        });
+  }
 
   // Returns the number of states; every state is below it.
   [[nodiscard]] std::size_t StateCount() const { return nodes_.size(); }
@@ -326,23 +380,43 @@ void Automaton::LinkFailures(const BigVector<State>& parent,
 }
 
 // Marks `report` and the entries that end where it does. A state already
-// seen had its whole report chain marked then, so each entry is marked once
-// in all.
+// seen had its whole report chain marked then (or is having it marked by
+// another thread, which goes on to the chain's end), so each entry is marked
+// once or twice in all. The marks are single bytes that only ever change
+// from 0 to 1, read and written without ordering.
 void Automaton::MarkMatchesAt(State report) {
-  for (; report != kNone && !seen_[report]; report = NextReport(report)) seen_[report] = 1;
+  for (; report != kNone; report = NextReport(report)) {
+    std::atomic_ref<std::uint8_t> seen(seen_[report]);
+    if (seen.load(std::memory_order_relaxed) != 0) return;
+    seen.store(1, std::memory_order_relaxed);
+  }
 }
 
-void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle) {
+void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle,
+                         unsigned threads) {
   struct Marker {
     struct LaneData {};
+    // A line walked a moment ago can mark nothing new.
+    bool Wants(std::u16string_view line) { return !recent.Holds(line); }
     void StartLine(LaneData& /*data*/, LinkList::Index /*index*/, std::u16string_view /*text*/) {}
     void Match(LaneData& /*data*/, const char16_t* /*at*/, State report) {
       automaton.MarkMatchesAt(report);
     }
     void LineEnd(LaneData& /*data*/) {}
     Automaton& automaton;
-  } marker{*this};
-  Scan(site, idle, marker);
+    RecentLines& recent;
+  };
+  std::vector<RecentLines> recent(internal::ThreadsToUse(threads),
+                                  RecentLines(static_cast<std::size_t>(site.Count())));
+  internal::ParallelFor(
+      static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
+      [&](std::size_t begin, std::size_t end, unsigned worker) {
+        Marker marker{*this, recent[worker]};
+        Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end), marker);
+      },
+      [&](std::size_t /*lines*/) {
+        if (idle) idle();
+      });
 }
 
 // Several lines are searched side by side, one unit of each in turn. The
@@ -351,20 +425,21 @@ void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle
 // take their steps, and only read (its matches marked, its transition taken)
 // on that line's next turn.
 template <class Visitor>
-void Automaton::Scan(const LinkList& site, const std::function<void()>& idle,
+void Automaton::Scan(const LinkList& site, LinkList::Index begin, LinkList::Index end,
                      Visitor& visitor) const {
   Lane<typename Visitor::LaneData> lanes[kLanes] = {};
-  const LinkList::Index count = site.Count();
-  LinkList::Index next_line = 0;
+  LinkList::Index next_line = begin;
   // Points `lane` at the next line; false when there is none.
   const auto start_line = [&](auto& lane) {
-    if (next_line == count) return false;
-    if (idle && next_line % kLinesPerIdle == kLinesPerIdle - 1) idle();
-    const std::u16string_view line = site.View(next_line);
+    std::u16string_view line;
+    do {
+      if (next_line == end) return false;
+      line = site.View(next_line++);
+    } while (!visitor.Wants(line));
     lane.at = line.data();
     lane.end = line.data() + line.size();
     lane.state = kRoot;
-    visitor.StartLine(lane.data, next_line++, line);
+    visitor.StartLine(lane.data, next_line - 1, line);
     return true;
   };
   int busy = 0;
@@ -456,6 +531,7 @@ class OccurrenceTally {
     std::vector<Hit>* hits;  // one vector of hits_ for each lane, whichever line it walks
   };
 
+  static bool Wants(std::u16string_view /*line*/) { return true; }  // every line counts
   void StartLine(LaneData& data, LinkList::Index index, std::u16string_view text) {
     data.text = text;
     data.index = index;
@@ -558,7 +634,7 @@ std::vector<Occurrences> FindOccurrences(const LinkList& site,
   std::vector<State> terminal;
   const Automaton automaton(non_empty.entries, site.Count(), terminal);
   OccurrenceTally tally(automaton, non_empty.entries, terminal);
-  automaton.Scan(site, idle, tally);
+  automaton.ScanAll(site, idle, tally);
   for (std::size_t k = 0; k < terminal.size(); ++k) {
     occurrences[non_empty.index[k]] = tally.Of(terminal[k]);
   }
@@ -566,7 +642,7 @@ std::vector<Occurrences> FindOccurrences(const LinkList& site,
 }
 
 std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
-                               const std::function<void()>& idle) {
+                               const std::function<void()>& idle, unsigned threads) {
   const auto expected_count = static_cast<std::size_t>(expected.Count());
   std::vector<bool> found(expected_count, false);
   std::vector<std::u16string_view> entries;
@@ -581,7 +657,7 @@ std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
 
   std::vector<State> terminal;
   Automaton automaton(entries, site.Count(), terminal);
-  automaton.MarkSeen(site, idle);
+  automaton.MarkSeen(site, idle, threads);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     found[entry_line[k]] = automaton.Seen(terminal[k]);
   }

@@ -49,18 +49,27 @@ void LinkList::Put(Index i, std::u16string_view s) {
                 std::u16string_view(lines).substr(separator + kSeparator.size()));
     return;
   }
-  Span& piece = pieces_[static_cast<std::size_t>(i)];
-  if (s.size() <= piece.length) {
+  const std::size_t old_length = pieces_[static_cast<std::size_t>(i)].length;
+  if (s.size() <= old_length) {
     // Rewrite in place: the line never needs more room than it had.
-    std::char_traits<char16_t>::move(buffer_.data() + piece.offset, s.data(), s.size());
-    unused_ += piece.length - s.size();
-    piece.length = s.size();
+    NoteFreed(ShortenInPlace(i, s));
     return;
   }
-  const std::size_t old_length = piece.length;
   const Span stored = Store(s);  // may reallocate buffer_, never pieces_
   pieces_[static_cast<std::size_t>(i)] = stored;
   unused_ += old_length;
+}
+
+std::size_t LinkList::ShortenInPlace(Index i, std::u16string_view s) {
+  if (!HasPiece(i)) return 0;
+  Span& piece = pieces_[static_cast<std::size_t>(i)];
+  if (s.size() > piece.length) {
+    throw std::invalid_argument("a line rewritten in place must be no longer than it was");
+  }
+  std::char_traits<char16_t>::move(buffer_.data() + piece.offset, s.data(), s.size());
+  const std::size_t freed = piece.length - s.size();
+  piece.length = s.size();
+  return freed;
 }
 
 void LinkList::Insert(Index i, std::u16string_view s) {

@@ -2,13 +2,18 @@
 
 #include <unicode/uchar.h>
 
+#include <atomic>
 #include <string>
+
+#include "parallel.h"
 
 namespace tessarin {
 namespace {
 
 constexpr std::u16string_view kHttp = u"http://";
 constexpr std::u16string_view kHttps = u"https://";
+// How many lines a thread normalises at a time.
+constexpr std::size_t kLinesPerShare = 16384;
 
 // The simple Unicode lower-case mapping of one code unit; a surrogate code
 // unit maps to itself.
@@ -93,6 +98,29 @@ void NormalizeLinkInto(std::u16string_view line, std::u16string& out) {
     if (!without_http.Feed(LowerCase(unit), after_http)) return;
   }
   if (without_http.Flush(after_http)) without_https.Flush(host);
+}
+
+void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned threads) {
+  std::atomic<std::size_t> freed = 0;
+  internal::ParallelFor(
+      static_cast<std::size_t>(list.Count()), kLinesPerShare, threads,
+      [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+        std::u16string normal;
+        std::size_t units = 0;
+        for (auto i = static_cast<LinkList::Index>(begin); i < static_cast<LinkList::Index>(end);
+             ++i) {
+          NormalizeLinkInto(list.View(i), normal);
+          // A normal form is never longer than the line it comes from.
+          if (!normal.empty()) units += list.ShortenInPlace(i, normal);
+        }
+        freed += units;
+      },
+      [&](std::size_t lines) {
+        if (step) {
+          for (; lines > 0; --lines) step();
+        }
+      });
+  list.NoteFreed(freed);
 }
 
 std::u16string NormalizeLink(std::u16string_view line) {

@@ -37,38 +37,24 @@ ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgr
   return results;
 }
 
-}  // namespace
-
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                         const ExpectedSearch& search) {
-  StartRun(progress, site, expected);
+// Normalises both lists in place.
+void NormalizeBoth(LinkList& site, LinkList& expected, RunProgress& progress, unsigned threads) {
   const auto step = [&progress] { progress.Step(); };
-  NormalizeList(site, step);
-  NormalizeList(expected, step);
-  return SortEntries(site, expected, progress, search);
+  NormalizeList(site, step, threads);
+  NormalizeList(expected, step, threads);
 }
 
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress) {
-  return ProcessLists(site, expected, progress, FindExpected);
-}
-
-ResultLists ProcessLists(LinkList& site, LinkList& expected) {
-  return ProcessLists(site, expected, NoProgress());
-}
-
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                         RunReport report) {
-  if (report == RunReport::kNone) return ProcessLists(site, expected, progress);
+// The run with the report: MakeReport's search decides the lists too.
+ResultLists ProcessWithReport(LinkList& site, LinkList& expected, RunProgress& progress,
+                              unsigned threads) {
   StartRun(progress, site, expected);
-  const auto step = [&progress] { progress.Step(); };
   // The report shows site lines as they were loaded: the loaded list is kept
   // as it is, and the normalised lines go to a new one, which is far smaller
   // than a copy of the loaded one.
   const LinkList loaded_site = std::move(site);
-  site = NormalizedList(loaded_site, step);
-  NormalizeList(expected, step);
+  site = NormalizedList(loaded_site, [&progress] { progress.Step(); });
+  NormalizeList(expected, [&progress] { progress.Step(); }, threads);
   ReportRows rows;
-  // The report's search decides the lists too.
   const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
                           const std::function<void()>& idle) {
     rows = MakeReport(loaded_site, normal_site, normal_expected, idle);
@@ -81,6 +67,34 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   ResultLists results = SortEntries(site, expected, progress, search);
   results.report = std::move(rows);
   return results;
+}
+
+}  // namespace
+
+ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                         const ExpectedSearch& search) {
+  StartRun(progress, site, expected);
+  NormalizeBoth(site, expected, progress, 0);
+  return SortEntries(site, expected, progress, search);
+}
+
+ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                         const RunOptions& options) {
+  if (options.report == RunReport::kRows) {
+    return ProcessWithReport(site, expected, progress, options.threads);
+  }
+  StartRun(progress, site, expected);
+  NormalizeBoth(site, expected, progress, options.threads);
+  const unsigned threads = options.threads;
+  return SortEntries(site, expected, progress,
+                     [threads](const LinkList& normal_site, const LinkList& normal_expected,
+                               const std::function<void()>& idle) {
+                       return FindExpected(normal_site, normal_expected, idle, threads);
+                     });
+}
+
+ResultLists ProcessLists(LinkList& site, LinkList& expected) {
+  return ProcessLists(site, expected, NoProgress());
 }
 
 void ResultFiles::Prepare(Output& output, const ResultTarget& target) {

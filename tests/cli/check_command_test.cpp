@@ -353,6 +353,9 @@ TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {
       {Site(), Expected(), "-w", white},
       {Site(), "-qw", white, Expected()},
       {"-w", white, "--", Site(), Expected()},
+      {"-j", "1", "-w", white, Site(), Expected()},
+      {"-j3", "-w", white, Site(), Expected()},
+      {"--threads=8", "-w", white, Site(), Expected()},
   };
   for (const Args& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -389,6 +392,13 @@ TEST_F(CheckCommandTest, BadCommandLinesAreUsageErrors) {
       {{Site(), Expected(), "third.txt"}, "extra operand 'third.txt'"},
       {{"-w", "-", "-b", "-", Site(), Expected()},
        "only one of --white and --black may write to standard output"},
+      {{"-j", "0", Site(), Expected()}, "invalid number of threads '0' (valid: 1 to 1024)"},
+      {{"--threads=1025", Site(), Expected()},
+       "invalid number of threads '1025' (valid: 1 to 1024)"},
+      {{"-j", "-2", Site(), Expected()}, "invalid number of threads '-2' (valid: 1 to 1024)"},
+      {{"-j2x", Site(), Expected()}, "invalid number of threads '2x' (valid: 1 to 1024)"},
+      {{"--threads=", Site(), Expected()}, "invalid number of threads '' (valid: 1 to 1024)"},
+      {{Site(), Expected(), "-j"}, "option requires an argument -- 'j'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -31,7 +31,7 @@ TEST(ProcessListsTest, ReportComesOnlyWhenAskedAndChangesNothingElse) {
 
   LinkList site(kSite), expected(kExpected);
   CountingProgress progress;
-  const ResultLists with_report = ProcessLists(site, expected, progress, RunReport::kRows);
+  const ResultLists with_report = ProcessLists(site, expected, progress, {.report = RunReport::kRows});
   EXPECT_EQ(with_report.white, plain.white);
   EXPECT_EQ(with_report.black, plain.black);
   EXPECT_EQ(site, plain_site);  // normalised in place all the same

@@ -42,23 +42,22 @@ std::u16string TakeUnits(FuzzInput& input, std::size_t count) {
   return units;
 }
 
-// Rewrites each line of a text in turn, as NormalizeList does, on the text
-// itself: the count taken once, each line read cut to the 4096 units Get
-// gives, and a line whose normal form is empty left as it was. A normal form
-// may hold CR LF ("\rhttp://\n" gives one), which makes two lines of one;
-// line i is therefore always the one after the i-th CR LF of the text as it
-// stands, found from where line i - 1 began, which no rewrite moves.
-std::u16string NormalizeText(std::u16string text) {
-  const LinkList::Index count = LinkList(text).Count();
-  std::size_t start = 0;
-  for (LinkList::Index i = 0; i < count; ++i) {
-    if (i > 0) start = text.find(u"\r\n", start) + 2;
+// Rewrites each line of a text, as NormalizeList does, on the text itself:
+// the lines are the runs between CR LFs of the text as given, each read cut
+// to the 4096 units Get gives, and a line whose normal form is empty is left
+// as it was. A normal form may hold CR LF ("\rhttp://\n" gives one); it is
+// still that one line's text.
+std::u16string NormalizeText(std::u16string_view text) {
+  std::u16string normalized;
+  for (std::size_t start = 0;;) {
     const std::size_t end = std::min(text.find(u"\r\n", start), text.size());
-    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    const std::u16string_view line = text.substr(start, end - start);
     const std::u16string normal = testing::NormalizeStepByStep(line.substr(0, kCap));
-    if (!normal.empty()) text.replace(start, end - start, normal);
+    normalized += normal.empty() ? line : std::u16string_view(normal);
+    if (end == text.size()) return normalized;
+    normalized += u"\r\n";
+    start = end + 2;
   }
-  return text;
 }
 
 }  // namespace
@@ -87,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LinkList::Index steps = 0;
   NormalizeList(list, [&] { ++steps; });
   FUZZ_CHECK(steps == count);
+  FUZZ_CHECK(list.Count() == count);
   FUZZ_CHECK(list.Text() == fuzz::NormalizeText(source));
   return 0;
 }

@@ -26,9 +26,13 @@ inline constexpr std::u16string_view kResultPrefix = u"http://";
 // Returns, for each line of `expected`, whether it is non-empty and occurs
 // within some line of `site`. Runs in time linear in the size of both lists.
 // `idle`, when set, is called now and then during the search (at most every
-// few thousand lines), so that a caller can keep a window alive.
+// few thousand lines), so that a caller can keep a window alive; it is
+// called on the calling thread only. Up to `threads` threads (0: one per
+// core) search the site list, each its own share of lines, with the same
+// result whatever their number.
 [[nodiscard]] std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
-                                             const std::function<void()>& idle = {});
+                                             const std::function<void()>& idle = {},
+                                             unsigned threads = 1);
 
 // Where one pattern occurs within the site list, as FindOccurrences finds it.
 // Site lines are numbered from 0, as in LinkList.

@@ -68,6 +68,17 @@ class LinkList {
   // nothing if there is no piece `i`.
   void Put(Index i, std::u16string_view s);
 
+  // Rewrites line `i` with `s` in the line's own storage, as Put does with
+  // a replacement no longer than the line, but keeps it one line even if `s`
+  // holds CR LF; throws std::invalid_argument when `s` is longer than the
+  // line. Unlike Put, it leaves the list's
+  // account of unused room alone and returns the units it frees, for
+  // NoteFreed once the rewriting is done: calls for different lines touch no
+  // common memory, so that several threads may make them at once.
+  std::size_t ShortenInPlace(Index i, std::u16string_view s);
+  // Adds `units` freed by ShortenInPlace to the account of unused room.
+  void NoteFreed(std::size_t units) { unused_ += units; }
+
   // Inserts `s` as a line: before piece `i` if it exists ("s CR LF" at its
   // start); else after piece i - 1 if that exists and is not empty ("CR LF s"
   // at its end). Does nothing in every other case, or when `i` < 0.

@@ -4,6 +4,7 @@
 #ifndef TESSARIN_NORMALIZE_H_
 #define TESSARIN_NORMALIZE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,19 +28,16 @@ namespace tessarin {
 // NormalizeLink into `out`, reusing its storage.
 void NormalizeLinkInto(std::u16string_view line, std::u16string& out);
 
-// Rewrites every line of `list` with its normalised form, calling `step()`
-// once after each line. A line whose normalised form is empty is left exactly
-// as it was. The count never changes.
-template <class Step>
-void NormalizeList(LinkList& list, Step&& step) {
-  std::u16string normal;
-  const LinkList::Index count = list.Count();
-  for (LinkList::Index i = 0; i < count; ++i) {
-    NormalizeLinkInto(list.View(i), normal);
-    if (!normal.empty()) list.Put(i, normal);
-    step();
-  }
-}
+// Rewrites every line of `list` with its normalised form, in place. A line
+// whose normalised form is empty is left exactly as it was; one whose form
+// holds CR LF (only a line with a lone CR and a lone LF can give one) stays
+// one line. The count never changes.
+//
+// Up to `threads` threads (0: one per core) rewrite the lines, each its own
+// share, with the same result whatever their number. `step`, when set, is
+// called on the calling thread only, once for each line, as lines are done.
+void NormalizeList(LinkList& list, const std::function<void()>& step = {},
+                   unsigned threads = 1);
 
 // Returns the lines of `list` as NormalizeList rewrites them, in a new list
 // whose text ends with a line break, leaving `list` as it is; calls `step()`

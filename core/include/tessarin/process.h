@@ -54,6 +54,20 @@ struct ResultLists {
 // Whether a run makes the report as well.
 enum class RunReport { kNone, kRows };
 
+// How a run goes.
+struct RunOptions {
+  // Whether it makes the report rows as well: the one search then finds
+  // both the lists and the evidence (MakeReport). The site list as loaded is
+  // kept until the rows are made, `site` getting its normalised lines in a
+  // new list (NormalizedList) instead. Without a report the run does no
+  // work and takes no memory for one.
+  RunReport report = RunReport::kNone;
+  // How many threads normalise the lists and search the site list; 0 gives
+  // one per core. The results are the same whatever the number; the report's
+  // search runs on one.
+  unsigned threads = 0;
+};
+
 // Which expected lines occur within some site line (see FindExpected in
 // classify.h, the search a run uses unless it is given another).
 using ExpectedSearch = std::function<std::vector<bool>(
@@ -61,17 +75,12 @@ using ExpectedSearch = std::function<std::vector<bool>(
 
 // Runs the check on the two loaded lists: normalises every line of `site`
 // and of `expected` in place, then classifies `expected` against `site`.
-// Returns fresh results; reports progress to `progress`.
-[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress);
+// Returns fresh results; reports progress to `progress`, on the calling
+// thread only.
+[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                                       const RunOptions& options = {});
 // The same without progress.
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected);
-// The same, making the report rows as well when `report` asks for them: the
-// one search then finds both the lists and the evidence (MakeReport). The
-// site list as loaded is kept until the rows are made, `site` getting its
-// normalised lines in a new list (NormalizedList) instead. Without a report
-// the run does no work and takes no memory for one.
-[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                                       RunReport report);
 // The same without a report, with another search in place of the fast one
 // (the benchmarks' nested scan).
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
