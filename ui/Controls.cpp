@@ -1,14 +1,17 @@
 #include "Controls.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSizeGrip>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,6 +42,8 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setTabChangesFocus(true);
+  // Edits give blocks new revisions only while undo is on (ShownLine).
+  setUndoRedoEnabled(true);
 }
 
 void TMemo::SetLines(tessarin::LinkList lines) {
@@ -46,6 +51,7 @@ void TMemo::SetLines(tessarin::LinkList lines) {
   // it, the box keeps what it held, and so does shown_.
   setPlainText(QString::fromStdU16String(lines.Text()));
   shown_ = std::move(lines);
+  shown_revision_ = document()->revision();
   document()->setModified(false);
 }
 
@@ -60,6 +66,37 @@ tessarin::LinkList TMemo::Lines() const {
 
 tessarin::LinkList::Index TMemo::LineCount() const {
   return document()->isModified() ? Lines().Count() : shown_.Count();
+}
+
+std::optional<QString> TMemo::ShownLine(int line) const {
+  // Typing or deleting in a block, and starting a new one, give it the
+  // document's next revision; undoing gives it back the one it had.
+  const QTextBlock block = document()->findBlockByNumber(line);
+  if (!block.isValid() || block.revision() > shown_revision_) return std::nullopt;
+  return block.text();
+}
+
+QMenu* TMemo::NewContextMenu(int line) {
+  QMenu* menu = createStandardContextMenu();
+  if (menu_items_) {
+    menu->addSeparator();
+    menu_items_(*menu, line);
+  }
+  return menu;
+}
+
+int TMemo::LineAt(QPoint pos) const {
+  const QTextBlock block = cursorForPosition(pos).block();
+  const QRectF shown = blockBoundingGeometry(block).translated(contentOffset());
+  return pos.y() < shown.bottom() ? block.blockNumber() : -1;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  const int line = event->reason() == QContextMenuEvent::Mouse ? LineAt(event->pos())
+                                                               : textCursor().blockNumber();
+  QMenu* menu = NewContextMenu(line);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 // --- TEdit ---------------------------------------------------------------

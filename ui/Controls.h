@@ -16,12 +16,15 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "tessarin/link_list.h"
 
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QSizeGrip;
@@ -29,10 +32,15 @@ class QSizeGrip;
 // A multi-line text box whose lines are a LinkList. It shows the list it is
 // given and hands it back exactly; once the user has edited the box, it hands
 // back what the box holds, read without the losses of toPlainText (U+00A0,
-// U+2028 and the like stay as they are).
+// U+2028 and the like stay as they are). Its context menu is Qt's standard
+// one, followed by the items its owner adds (SetMenuItems).
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
  public:
+  // Adds items to a context menu opened on line `line` (from 0; -1 when it
+  // was opened on no line).
+  using MenuItems = std::function<void(QMenu& menu, int line)>;
+
   explicit TMemo(QWidget* parent = nullptr);
 
   // Replaces the whole content with `lines`, in one go.
@@ -44,8 +52,30 @@ class TMemo : public QPlainTextEdit {
   // holds what it was given.
   [[nodiscard]] tessarin::LinkList::Index LineCount() const;
 
+  // Returns line `line` (from 0) as the last SetLines put it there; nothing
+  // when there is no such line, or the user has typed or changed it since.
+  [[nodiscard]] std::optional<QString> ShownLine(int line) const;
+
+  // Sets what the context menu adds after Qt's standard items.
+  void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }
+  // Returns a new context menu for line `line`, owned by the caller: Qt's
+  // standard items, then a separator and the items SetMenuItems gave.
+  [[nodiscard]] QMenu* NewContextMenu(int line);
+
+ protected:
+  // Opens the context menu for the line under the pointer, or, opened from
+  // the keyboard, for the text cursor's line.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
+  // Returns the line under `pos`, a point of the viewport; -1 below the last.
+  [[nodiscard]] int LineAt(QPoint pos) const;
+
   tessarin::LinkList shown_;  // valid while the document is unmodified
+  // The document's revision once SetLines had filled it: a block of a later
+  // revision has been edited since.
+  int shown_revision_ = 0;
+  MenuItems menu_items_;
 };
 
 // A single-line path field that also takes a local file dropped onto it

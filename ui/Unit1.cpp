@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +19,9 @@
 
 #include "Application.h"
 #include "tessarin/errors.h"
+#include "tessarin/pending_file.h"
 #include "tessarin/process.h"
+#include "tessarin/report.h"
 
 namespace {
 
@@ -149,7 +152,7 @@ class TForm1::RunProgress final : public tessarin::RunProgress {
 };
 
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
-    : QWidget(parent), code_page_(std::move(code_page)) {
+    : QWidget(parent), code_page_(std::move(code_page)), evidence_(Memo3, Memo4) {
   setWindowTitle(QString::fromUtf16(ui_text::kCaption));
   setFont(DesignFont());
   resize(kClientSize);
@@ -252,6 +255,9 @@ void TForm1::CreateDialogs() {
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setNameFilter(filter);
   SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+  SaveDialog2 = new TSaveDialog(this);
+  SaveDialog2->setNameFilter(QString::fromUtf16(ui_text::kReportFilter));
+  SaveDialog2->setDefaultSuffix(QStringLiteral("csv"));
 }
 
 void TForm1::SetTabOrder() {
@@ -274,6 +280,23 @@ void TForm1::ConnectHandlers() {
   bind(Label5, &TLabel::Click, &TForm1::Label5Click);
   bind(Label5, &TLabel::MouseMove, &TForm1::Label5MouseMove);
   bind(Label5, &TLabel::MouseLeave, &TForm1::Label5MouseLeave);
+  for (TMemo* memo : {Memo1, Memo2}) {
+    memo->SetMenuItems([this, memo](QMenu& menu, int line) { AddLinkItems(menu, memo, line); });
+  }
+}
+
+// Adds the details of line `line` of `memo` and the saving of the report to
+// its context menu. Neither starts during a run; the report needs one.
+void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
+  QAction* details = menu.addAction(QString::fromUtf16(ui_text::kLinkDetailsItem));
+  details->setEnabled(!running_);
+  connect(details, &QAction::triggered, this, [this, memo, line] {
+    TApplication::Dispatch([this, memo, line] { LinkDetailsClick(memo, line); });
+  });
+  QAction* save = menu.addAction(QString::fromUtf16(ui_text::kSaveReportItem));
+  save->setEnabled(!running_ && evidence_.HasRun());
+  connect(save, &QAction::triggered, this,
+          [this] { TApplication::Dispatch([this] { SaveReportClick(); }); });
 }
 
 void TForm1::MoveToDesktopCentre() {
@@ -346,6 +369,15 @@ void TForm1::Button4Click() { SaveList(Memo1); }
 
 void TForm1::Button5Click() { SaveList(Memo2); }
 
+void TForm1::LinkDetailsClick(const TMemo* memo, int line) {
+  ShowMessage(evidence_.Explain(memo->ShownLine(line), memo == Memo1));
+}
+
+void TForm1::SaveReportClick() {
+  if (!evidence_.HasRun() || !SaveDialog2->Execute()) return;
+  tessarin::ReplaceFile(ToPath(SaveDialog2->FileName()), evidence_.ReportCsv());
+}
+
 void TForm1::Button3Click() {
   const QString site_path = Edit1->text();
   const QString expected_path = Edit2->text();
@@ -355,14 +387,25 @@ void TForm1::Button3Click() {
   }
   RunGuard run(*this);
 
-  Memo3.LoadFromFile(ToPath(site_path), code_page_);
-  Memo4.LoadFromFile(ToPath(expected_path), code_page_);
+  // Both lists are read before anything changes: when one cannot be, the
+  // window keeps the last run's lists, its results and their evidence.
+  tessarin::LinkList site;
+  site.LoadFromFile(ToPath(site_path), code_page_);
+  tessarin::LinkList expected;
+  expected.LoadFromFile(ToPath(expected_path), code_page_);
+  evidence_.Clear();
+  Memo3 = std::move(site);
+  Memo4 = std::move(expected);
+  // The run normalises the working lists; the evidence needs the site list
+  // as loaded too. It is kept only once the run has filled the boxes.
+  tessarin::LinkList loaded_site = Memo3;
 
   RunProgress progress(*this);
   tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
   Memo1->SetLines(std::move(results.white));
   Memo2->SetLines(std::move(results.black));
   ShowCounts();
+  evidence_.Keep(std::move(loaded_site));
 
   run.EndBusyCursor();
   ProgressBar1->SetPosition(ProgressBar1->maximum());
@@ -419,7 +462,10 @@ void TForm1::HandlePendingEventsNowAndThen() {
 }
 
 void TForm1::ShowMessage(const QString& text) {
-  QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  // Lines of the lists are shown as they are, never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void TForm1::BrowseInto(QLineEdit* edit) {

@@ -7,8 +7,10 @@
 // after the control and the event that runs them (Button3Click, FormResize,
 // ...). Around them: the helpers that lay the controls out as designed, the
 // run guard that holds the window busy while a run lasts, the progress bar's
-// stepping, and the resize, show and move event overrides that call
-// FormResize or centre the window at its first appearance.
+// stepping, the two items that the result boxes add to their context menu
+// (a line's evidence, the run's report; see Evidence.h), and the resize,
+// show and move event overrides that call FormResize or centre the window at
+// its first appearance.
 //
 // The handlers catch no exceptions: each runs through TApplication::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
@@ -26,10 +28,12 @@
 #include <utility>
 
 #include "Controls.h"
+#include "Evidence.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 
 class QGroupBox;
+class QMenu;
 class QPushButton;
 
 // The interface texts that the window and the application object show.
@@ -39,6 +43,30 @@ inline const char16_t kRunDone[] = u"Обработка списков ссыл�
 inline const char16_t kWhiteCount[] = u"Ссылок (White List) ";
 inline const char16_t kBlackCount[] = u"Ссылок (Black List) ";
 inline const char16_t kListFilter[] = u"Текстовой файл со списком ссылок (*.txt)";
+
+// The result boxes' context menu, and the messages of its "details" item:
+// %1 the box line, %2 a site list line's number, %3 its text, %4 a count.
+inline const char16_t kLinkDetailsItem[] = u"Подробнее о ссылке...";
+inline const char16_t kSaveReportItem[] = u"Сохранить отчёт...";
+inline const char16_t kReportFilter[] = u"Отчёт (*.csv)";
+inline const char16_t kFoundAt[] =
+    u"Ссылка %1 найдена в строке %2 списка ссылок сайта:\n%3\nСтрок с этой ссылкой: %4.";
+inline const char16_t kFoundInsideOnly[] =
+    u"Она встречается только внутри более длинного имени (как example.com в notexample.com).";
+inline const char16_t kMissing[] = u"Ссылка %1 не найдена в списке ссылок сайта.";
+// The hints at why a missing link may be missing: %1 the site list line's
+// number, %2 its text.
+inline const char16_t kHintSpace[] =
+    u"Без пробелов по краям она встречается в строке %1 списка ссылок сайта:\n%2";
+inline const char16_t kHintWww[] =
+    u"Без «www.» она встречается в строке %1 списка ссылок сайта:\n%2";
+inline const char16_t kHintIdn[] =
+    u"В другой записи (Punycode или Unicode) она встречается в строке %1 списка ссылок "
+    u"сайта:\n%2";
+inline const char16_t kHintSameSite[] =
+    u"Строка %1 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n%2";
+inline const char16_t kNotInRun[] =
+    u"Этой строки не было в результатах последней обработки списков.";
 }  // namespace ui_text
 
 // The maker's web address shown by the link label and opened on click.
@@ -84,6 +112,7 @@ class TForm1 : public QWidget {
   TStatusBar* StatusBar1;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
+  TSaveDialog* SaveDialog2;  // the report's
 
   // The working copies of the site list and the expected list; never shown.
   tessarin::LinkList Memo3;
@@ -100,6 +129,7 @@ class TForm1 : public QWidget {
   void Label5Click();
   void Label5MouseMove();
   void Label5MouseLeave();
+  void SaveReportClick();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -129,12 +159,17 @@ class TForm1 : public QWidget {
 
   void BrowseInto(QLineEdit* edit);
   void SaveList(const TMemo* memo);
+  void AddLinkItems(QMenu& menu, const TMemo* memo, int line);
+  void LinkDetailsClick(const TMemo* memo, int line);
 
   const tessarin::CodePage code_page_;
   bool running_ = false;
   bool shown_before_ = false;
   QSize outer_size_;  // the outer size FormResize last worked from
   QPointer<QWidget> focus_before_run_;
+  // Why the entries of the last run went where they did (the result boxes'
+  // context menu).
+  RunEvidence evidence_;
 
   // Progress of the current run. The bar counts in units of `progress_unit_`
   // steps, more than one only for lists too long for the bar's range.

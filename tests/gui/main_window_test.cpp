@@ -2,16 +2,19 @@
 // the real TForm1, message boxes and file dialogs answered as they open.
 #include <QtTest>
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <functional>
 #include <memory>
@@ -41,6 +44,7 @@ class ModalDriver : public QObject {
     QMessageBox::Icon icon;
     QWidget* owner;
     int button_count;
+    Qt::TextFormat format;
   };
 
   ModalDriver() {
@@ -66,7 +70,7 @@ class ModalDriver : public QObject {
         return;
       }
       messages.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
-                          static_cast<int>(box->buttons().size())});
+                          static_cast<int>(box->buttons().size()), box->textFormat()});
       if (inspect) inspect();
       QTest::keyClick(box, Qt::Key_Enter);
     });
@@ -160,6 +164,11 @@ class MainWindowTest : public QObject {
   void closingWhenIdleEndsTheProgram();
   void browseFillsPathFields();
   void saveWritesWhatTheBoxHolds();
+  void contextMenuBeforeRun();
+  void linkDetails_data();
+  void linkDetails();
+  void linkDetailsOfChangedLines();
+  void saveReport();
   void saveDialogAppendsSuffixAndAsksBeforeReplacing();
   void cancelledDialogsChangeNothing();
   void dropOnPathField_data();
@@ -176,6 +185,7 @@ class MainWindowTest : public QObject {
   QByteArray ReadFile(const QString& path);
   void Show();
   void RunWith(const QString& site, const QString& expected, ModalDriver& driver);
+  void RunExample();
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<TForm1> form_;
@@ -193,6 +203,90 @@ void FailRunAtStep(TForm1& form, std::uint64_t fail_at) {
 
 QString CapacityReport() {
   return QString::fromUtf8(tessarin::MakeCapacityError().what()) + ".";
+}
+
+// The result boxes' own context menu items, and what the details say of a
+// line that no run put there.
+const QString kDetailsItem = "Подробнее о ссылке...";
+const QString kSaveReportItem = "Сохранить отчёт...";
+const QString kNotInRun = "Этой строки не было в результатах последней обработки списков.";
+
+// Lists that give the White List alpha.example, beta.example (only inside
+// notbeta.example) and long.example (its site line too long to show whole),
+// and the Black List www.epsilon.example, пример.рф, " gamma.example " and
+// shop.delta.example, each with its own hint.
+const QByteArray kHintSite = "https://www.Alpha.example/page\r\n"
+                             "http://notbeta.example/\r\n"
+                             "https://xn--e1afmkfd.xn--p1ai/путь\r\n"
+                             "https://epsilon.example/\r\n"
+                             "http://gamma.example/\r\n"
+                             "https://www.delta.example/\r\n"
+                             "https://long.example/?q=" +
+                             QByteArray(300, 'x') + "\r\n";
+const QByteArray kHintExpected =
+    "alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\nпример.рф\r\n"
+    " gamma.example \r\nshop.delta.example\r\nlong.example\r\n";
+
+// How a context menu is opened.
+enum class Opened { kByMouse, kByKeyboard };
+
+// Opens the context menu of `memo` for line `line` as Qt does: on a right
+// click in the middle of the line, or on the Menu key with the text cursor
+// put on the line. Returns the menu shown.
+QMenu* OpenContextMenu(TMemo* memo, int line, Opened how) {
+  const QTextCursor at_line(memo->document()->findBlockByNumber(line));
+  if (how == Opened::kByMouse) {
+    const QPoint pos = memo->cursorRect(at_line).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, pos, memo->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(memo->viewport(), &click);
+  } else {
+    memo->setTextCursor(at_line);
+    // The window hands the key's menu to its focused widget once it is active.
+    memo->activateWindow();
+    if (!QTest::qWaitForWindowActive(memo->window())) return nullptr;
+    memo->setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(memo->window()->windowHandle(), &key);
+  }
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QAction* MenuItem(const QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+// Clicks `item` in `menu` as the user does. Returns false, the menu closed,
+// when the item is missing or disabled.
+bool Choose(QMenu* menu, const QString& item) {
+  if (menu == nullptr) return false;
+  QAction* action = MenuItem(menu, item);
+  if (action == nullptr || !action->isEnabled()) {
+    menu->close();
+    return false;
+  }
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  return true;
+}
+
+// Returns what the details item says of line `line` of `memo`, shown as the
+// window's message in plain text; `driver` answers it.
+QString Details(ModalDriver& driver, TMemo* memo, int line, Opened how = Opened::kByMouse) {
+  const qsizetype before = driver.messages.size();
+  driver.CloseMessage();
+  if (!Choose(OpenContextMenu(memo, line, how), kDetailsItem)) return "<no details item>";
+  if (!QTest::qWaitFor([&] { return driver.Finished(); }) ||
+      driver.messages.size() != before + 1) {
+    return "<no message>";
+  }
+  const ModalDriver::Message& message = driver.messages.back();
+  if (message.icon != QMessageBox::Information || message.owner != memo->window() ||
+      message.format != Qt::PlainText) {
+    return "<not the window's message>";
+  }
+  return message.text;
 }
 
 }  // namespace
@@ -225,6 +319,13 @@ void MainWindowTest::Show() {
   form_->show();
   QApplication::setActiveWindow(form_.get());
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+// Runs the window on kHintSite and kHintExpected.
+void MainWindowTest::RunExample() {
+  ModalDriver driver;
+  driver.CloseMessage();
+  RunWith(WriteFile("site.txt", kHintSite), WriteFile("expected.txt", kHintExpected), driver);
 }
 
 // Fills the path fields and presses the processing button.
@@ -368,6 +469,11 @@ void MainWindowTest::initialWindow() {
   QCOMPARE(f.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
   QCOMPARE(f.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
   QCOMPARE(f.SaveDialog1->defaultSuffix(), "txt");
+  // The report's own save dialog.
+  QCOMPARE(f.SaveDialog2->nameFilters(), QStringList{"Отчёт (*.csv)"});
+  QCOMPARE(f.SaveDialog2->parentWidget(), &f);
+  QCOMPARE(f.SaveDialog2->acceptMode(), QFileDialog::AcceptSave);
+  QCOMPARE(f.SaveDialog2->defaultSuffix(), "csv");
 }
 
 void MainWindowTest::tabOrderFollowsTheDesign() {
@@ -562,6 +668,9 @@ void MainWindowTest::failingLoadKeepsOldResults() {
   TForm1& f = *form_;
   const QString site = WriteFile("site.txt", "http://a.example/\r\n");
   const QString expected = WriteFile("expected.txt", "a.example\r\nb.example\r\n");
+  // A site list read in full before the expected list fails changes nothing.
+  const QString other_site =
+      WriteFile("other site.txt", "http://z.example/\r\nhttp://a.example/\r\n");
   QVERIFY(QDir(dir_->path()).mkdir("folder"));
   const QString bad = dir_->filePath(bad_name);
   {
@@ -577,7 +686,7 @@ void MainWindowTest::failingLoadKeepsOldResults() {
     busy_cursor = QApplication::overrideCursor() != nullptr;
     commands_enabled = f.Button3->isEnabled() && !f.Edit1->isReadOnly();
   });
-  RunWith(site_fails ? bad : site, site_fails ? expected : bad, driver);
+  RunWith(site_fails ? bad : other_site, site_fails ? expected : bad, driver);
 
   QCOMPARE(driver.messages.size(), 1);
   const ModalDriver::Message& report = driver.messages.front();
@@ -594,6 +703,10 @@ void MainWindowTest::failingLoadKeepsOldResults() {
   QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 1");
   QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) 1");
   QVERIFY(!f.ProgressBar1->isVisible());
+  // The lines kept are explained as the run that made them found them.
+  QCOMPARE(Details(driver, f.Memo1, 0),
+           "Ссылка http://a.example найдена в строке 1 списка ссылок сайта:\n"
+           "http://a.example/\nСтрок с этой ссылкой: 1.");
 }
 
 void MainWindowTest::failingRunLeavesWindowConsistent_data() {
@@ -637,6 +750,10 @@ void MainWindowTest::failingRunLeavesWindowConsistent() {
   QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 0");
   QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) 0");
   QVERIFY(f.Button3->isEnabled() && !f.Edit1->isReadOnly() && !f.Memo1->isReadOnly());
+  // Nor is there a report, of this run or of the one before.
+  const std::unique_ptr<QMenu> menu(f.Memo1->NewContextMenu(0));
+  QAction* save = MenuItem(menu.get(), kSaveReportItem);
+  QVERIFY(save != nullptr && !save->isEnabled());
 }
 
 // Counts up to ten million are drawn whole in their panels at the designed
@@ -679,6 +796,7 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
   bool busy_cursor = false;
   bool bar_shown = false;
   bool read_only = false;
+  bool menu_items_off = false;
   WhileRunning(f, [&] {
     busy_cursor = QApplication::overrideCursor() != nullptr &&
                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -692,6 +810,11 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
     QTest::keyClicks(f.Edit1, "typed");
     read_only = f.Edit1->isReadOnly() && f.Edit2->isReadOnly() && f.Memo1->isReadOnly() &&
                 f.Memo2->isReadOnly();
+    const std::unique_ptr<QMenu> menu(f.Memo2->NewContextMenu(0));
+    const QAction* details = MenuItem(menu.get(), kDetailsItem);
+    const QAction* save = MenuItem(menu.get(), kSaveReportItem);
+    menu_items_off = details != nullptr && !details->isEnabled() && save != nullptr &&
+                     !save->isEnabled();
   });
   ModalDriver driver;
   driver.CloseMessage();
@@ -701,6 +824,7 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
   QVERIFY(busy_cursor);
   QVERIFY(bar_shown);
   QVERIFY(read_only);
+  QVERIFY(menu_items_off);
   QCOMPARE(driver.messages.size(), 1);
   QCOMPARE(f.Edit1->text(), site);
   QVERIFY(!QFile::exists(dir_->filePath("chosen.txt")));
@@ -887,6 +1011,169 @@ void MainWindowTest::saveDialogAppendsSuffixAndAsksBeforeReplacing() {
   QTRY_VERIFY(driver.Finished());
   QCOMPARE(offered, saved);
   QCOMPARE(ReadFile(saved), QByteArray("http://a.example\r\n"));
+  QCOMPARE(driver.unexpected, 0);
+}
+
+// Before a run, each box's menu ends in the two items after Qt's own; there
+// is no report to save, and no line is the run's.
+void MainWindowTest::contextMenuBeforeRun() {
+  Show();
+  TForm1& f = *form_;
+  for (TMemo* memo : {f.Memo1, f.Memo2}) {
+    QMenu* menu = OpenContextMenu(memo, 0, Opened::kByMouse);
+    QVERIFY(menu != nullptr);
+    const QList<QAction*> items = menu->actions();
+    // Qt's own items, from Undo to Select All, then a separator and ours.
+    QVERIFY(items.size() > 4);
+    QCOMPARE(items.front()->objectName(), "edit-undo");
+    QCOMPARE(items[items.size() - 4]->objectName(), "select-all");
+    QVERIFY(items[items.size() - 3]->isSeparator());
+    QCOMPARE(items[items.size() - 2]->text(), kDetailsItem);
+    QVERIFY(items[items.size() - 2]->isEnabled());
+    QCOMPARE(items.back()->text(), kSaveReportItem);
+    QVERIFY(!items.back()->isEnabled());
+    menu->close();
+  }
+  f.Memo1->setFocus();
+  QTest::keyClicks(f.Memo1, "http://alpha.example");
+  ModalDriver driver;
+  QCOMPARE(Details(driver, f.Memo1, 0), kNotInRun);
+  QCOMPARE(Details(driver, f.Memo2, 0, Opened::kByKeyboard), kNotInRun);
+  QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::linkDetails_data() {
+  QTest::addColumn<bool>("white");
+  QTest::addColumn<int>("line");
+  QTest::addColumn<bool>("keyboard");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("white")
+      << true << 0 << false
+      << "Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
+         "https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
+  QTest::newRow("white inside a longer name only, by keyboard")
+      << true << 1 << true
+      << "Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
+         "http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
+         "Она встречается только внутри более длинного имени (как example.com в "
+         "notexample.com).";
+  // Cut to its first 200 characters.
+  const QString long_start = "https://long.example/?q=";
+  QTest::newRow("white, long site line cut")
+      << true << 2 << false
+      << "Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + long_start +
+             QString(200 - long_start.size(), 'x') + "…\nСтрок с этой ссылкой: 1.";
+  QTest::newRow("black, found without www, by keyboard")
+      << false << 0 << true
+      << "Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
+         "Без «www.» она встречается в строке 4 списка ссылок сайта:\n"
+         "https://epsilon.example/";
+  QTest::newRow("black, found in the other IDNA form")
+      << false << 1 << false
+      << "Ссылка http://пример.рф не найдена в списке ссылок сайта.\n"
+         "В другой записи (Punycode или Unicode) она встречается в строке 3 списка ссылок "
+         "сайта:\nhttps://xn--e1afmkfd.xn--p1ai/путь";
+  QTest::newRow("black, found without the spaces around")
+      << false << 2 << false
+      << "Ссылка http:// gamma.example  не найдена в списке ссылок сайта.\n"
+         "Без пробелов по краям она встречается в строке 5 списка ссылок сайта:\n"
+         "http://gamma.example/";
+  QTest::newRow("black, same site")
+      << false << 3 << true
+      << "Ссылка http://shop.delta.example не найдена в списке ссылок сайта.\n"
+         "Строка 6 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n"
+         "https://www.delta.example/";
+  QTest::newRow("empty last line") << true << 3 << false << kNotInRun;
+}
+
+// The details of a line the run put in a box say what its report row says.
+void MainWindowTest::linkDetails() {
+  QFETCH(bool, white);
+  QFETCH(int, line);
+  QFETCH(bool, keyboard);
+  QFETCH(QString, message);
+  Show();
+  RunExample();
+  ModalDriver driver;
+  TMemo* memo = white ? form_->Memo1 : form_->Memo2;
+  QCOMPARE(Details(driver, memo, line, keyboard ? Opened::kByKeyboard : Opened::kByMouse),
+           message);
+  QCOMPARE(driver.unexpected, 0);
+}
+
+// A line the user has typed or changed is not the run's, even where it reads
+// like one of its lines; undone, it is again. The run's lines keep their
+// details wherever edits move them.
+void MainWindowTest::linkDetailsOfChangedLines() {
+  Show();
+  RunExample();
+  TMemo* memo = form_->Memo1;
+  const QString alpha =
+      "Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
+      "https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
+  ModalDriver driver;
+  QTextCursor cursor(memo->document()->firstBlock());
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  memo->setTextCursor(cursor);
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_X);
+  QTest::keyClick(memo, Qt::Key_Backspace);
+  QCOMPARE(memo->document()->firstBlock().text(), "http://alpha.example");
+  QCOMPARE(Details(driver, memo, 0), kNotInRun);
+
+  while (memo->document()->isUndoAvailable()) QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(Details(driver, memo, 0), alpha);
+
+  memo->moveCursor(QTextCursor::Start);
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClick(memo, Qt::Key_Up);
+  QTest::keyClicks(memo, "http://beta.example");
+  QCOMPARE(Details(driver, memo, 0), kNotInRun);
+  QCOMPARE(Details(driver, memo, 1), alpha);
+  QCOMPARE(driver.unexpected, 0);
+}
+
+// The report of the last run is saved through its own dialog, complete, or
+// not at all with the window's error report; a new run's report is its own.
+void MainWindowTest::saveReport() {
+  Show();
+  TForm1& f = *form_;
+  RunExample();
+  ModalDriver driver;
+  const QString path = dir_->filePath("report.csv");
+  f.SaveDialog2->SetNextFileName(path);
+  QVERIFY(Choose(OpenContextMenu(f.Memo2, 0, Opened::kByMouse), kSaveReportItem));
+  const QByteArray header =
+      "\xEF\xBB\xBF"
+      "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,hint_site_line,"
+      "hint_site_text\r\n";
+  const QByteArray report = ReadFile(path);
+  QVERIFY2(report.startsWith(header +
+                             "1,alpha.example,white,1,https://www.Alpha.example/page,1,no,,,\r\n"
+                             "2,beta.example,white,2,http://notbeta.example/,1,yes,,,\r\n"),
+           report.constData());
+  QVERIFY2(report.contains("\r\n4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/"
+                           "путь\r\n"),
+           report.constData());
+  QCOMPARE(report.count("\r\n"), 8);
+
+  driver.CloseMessage();
+  f.SaveDialog2->SetNextFileName(dir_->filePath("no folder/report.csv"));
+  QVERIFY(Choose(OpenContextMenu(f.Memo1, 0, Opened::kByKeyboard), kSaveReportItem));
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].icon, QMessageBox::Critical);
+  QVERIFY2(driver.messages[0].text.startsWith("Не удаётся создать файл"),
+           qPrintable(driver.messages[0].text));
+
+  driver.CloseMessage();
+  RunWith(WriteFile("site 2.txt", "http://a.example/\r\n"),
+          WriteFile("expected 2.txt", "c.example\r\n"), driver);
+  f.SaveDialog2->SetNextFileName(path);
+  QVERIFY(Choose(OpenContextMenu(f.Memo1, 0, Opened::kByMouse), kSaveReportItem));
+  QCOMPARE(ReadFile(path), header + "1,c.example,black,,,0,no,,,\r\n");
+  QCOMPARE(Details(driver, f.Memo2, 0),
+           "Ссылка http://c.example не найдена в списке ссылок сайта.");
   QCOMPARE(driver.unexpected, 0);
 }
 

@@ -1,0 +1,55 @@
+// What the window keeps of its last run to say why an entry went to the White
+// List or the Black List, and to save the run's report.
+//
+// A run in the window makes no report: that would slow every run down. It
+// keeps the site list as loaded instead, and the report rows are made from
+// it and the normalised lists the run leaves behind (MakeReport, report.h)
+// the first time they are asked for; they are kept until the next run.
+#ifndef TESSARIN_UI_EVIDENCE_H_
+#define TESSARIN_UI_EVIDENCE_H_
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tessarin/link_list.h"
+#include "tessarin/report.h"
+
+class RunEvidence {
+ public:
+  // The evidence of runs on `site` and `expected`, the window's working
+  // lists, which a run leaves normalised. Both must outlive this object.
+  RunEvidence(const tessarin::LinkList& site, const tessarin::LinkList& expected);
+
+  // Forgets the last run.
+  void Clear();
+  // Takes the site list as loaded by the run that has just ended.
+  void Keep(tessarin::LinkList loaded_site);
+  // Returns whether there is a run to speak of.
+  [[nodiscard]] bool HasRun() const { return loaded_site_.has_value(); }
+
+  // Returns the text that explains a line of the White List (`white`) or of
+  // the Black List: `line` as the run put it in the box, or nothing for a
+  // line the user has typed or changed since.
+  [[nodiscard]] QString Explain(const std::optional<QString>& line, bool white);
+
+  // Returns the bytes of the run's report as a CSV file. Requires HasRun().
+  [[nodiscard]] std::string ReportCsv();
+
+ private:
+  // Makes the report rows and their index, unless they are made already.
+  void MakeRows();
+
+  const tessarin::LinkList& site_;
+  const tessarin::LinkList& expected_;
+  std::optional<tessarin::LinkList> loaded_site_;
+  std::optional<tessarin::ReportRows> rows_;
+  // The first row of every entry, by the entry; the keys view the rows.
+  std::unordered_map<std::u16string_view, std::size_t> row_of_entry_;
+};
+
+#endif  // TESSARIN_UI_EVIDENCE_H_
