@@ -1,0 +1,233 @@
+// Reading a list file through a code page that falls back: UTF-8 taken from
+// a UTF-8 locale, which reads a file that is not valid UTF-8 in the Windows
+// code page of the locale's language, or in the one the bytes suggest.
+//
+// Checked, for bytes without a byte-order mark:
+// - bytes that are valid UTF-8 up to their first NUL byte (where the text
+//   ends) never fall back and decode exactly as through plain UTF-8;
+// - other bytes always fall back, to a Windows code page that itself never
+//   falls back: the locale's language's own, or for C, POSIX and languages
+//   without one, one of those the detector may choose; the same page that
+//   FallbackFor names for these bytes;
+// - what they decode to is exactly what the reported code page, made by its
+//   name, decodes the whole file to: the choice is for the whole file, never
+//   a mix of UTF-8 and the fallback;
+// - where that code page is a single-byte one, the text holds one character
+//   for each byte, the one ICU maps that byte to on its own, and U+FFFD only
+//   for a byte it maps to nothing: no byte that decodes is lost.
+// A file with a byte-order mark, and any code page that does not fall back
+// (named, or the locale's own 8-bit one), never falls back. The fallback
+// out-parameter is always set afresh: to nothing where there is no fallback.
+//
+// Input: the first byte picks the locale, or (one value in eight) a code page
+// that never falls back; the rest is the file.
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "tessarin/code_page.h"
+#include "tessarin/list_file.h"
+
+namespace tessarin::fuzz {
+namespace {
+
+// The code page that falls back, and what it must fall back to: the Windows
+// code page of its language, or empty where the detector chooses.
+struct Case {
+  CodePage code_page;
+  std::string_view fallback;
+};
+
+const Case& PickCase(std::uint8_t selector) {
+  static const Case cases[] = {
+      {CodePage::FromLocale("ru_RU.UTF-8", "UTF-8"), "windows-1251"},
+      {CodePage::FromLocale("en_GB.UTF-8", "UTF-8"), "windows-1252"},
+      {CodePage::FromLocale("pl_PL.UTF-8", "UTF-8"), "windows-1250"},
+      {CodePage::FromLocale("sr_RS.UTF-8@latin", "UTF-8"), "windows-1250"},
+      {CodePage::FromLocale("el_GR.UTF-8", "UTF-8"), "windows-1253"},
+      {CodePage::FromLocale("tr_TR.UTF-8", "UTF-8"), "windows-1254"},
+      {CodePage::FromLocale("he_IL.UTF-8", "UTF-8"), "windows-1255"},
+      {CodePage::FromLocale("ar_EG.UTF-8", "UTF-8"), "windows-1256"},
+      {CodePage::FromLocale("lv_LV.UTF-8", "UTF-8"), "windows-1257"},
+      {CodePage::FromLocale("vi_VN.UTF-8", "UTF-8"), "windows-1258"},
+      {CodePage::FromLocale("th_TH.UTF-8", "UTF-8"), "windows-874"},
+      {CodePage::FromLocale("ja_JP.UTF-8", "UTF-8"), "windows-932"},
+      {CodePage::FromLocale("zh_CN.UTF-8", "UTF-8"), "windows-936"},
+      {CodePage::FromLocale("ko_KR.UTF-8", "UTF-8"), "windows-949"},
+      {CodePage::FromLocale("zh_TW.UTF-8", "UTF-8"), "windows-950"},
+      // Twice: the detector's choice is where the fallback depends on the bytes.
+      {CodePage::FromLocale("C", "ANSI_X3.4-1968"), ""},
+      {CodePage::FromLocale("C", "ANSI_X3.4-1968"), ""},
+      {CodePage::FromLocale("POSIX", "no-such-charset"), ""},
+      {CodePage::FromLocale("tlh_XX.UTF-8", "UTF-8"), ""},
+  };
+  return cases[selector % std::size(cases)];
+}
+
+// Code pages that never fall back, one taken from its locale and one named.
+const CodePage& PickPlain(std::uint8_t selector) {
+  static const CodePage pages[] = {CodePage::FromLocale("ru_RU.KOI8-R", "KOI8-R"),
+                                   CodePage("UTF-8")};
+  return pages[selector / 8 % std::size(pages)];
+}
+
+// One in eight inputs reads through a code page that never falls back.
+bool FallsBackFor(std::uint8_t selector) { return selector % 8 != 7; }
+
+bool IsDetectorChoice(std::string_view label) {
+  static constexpr std::string_view kChoices[] = {
+      "windows-874",  "windows-932",  "windows-936",  "windows-949",  "windows-950",
+      "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+      "windows-1255", "windows-1256", "windows-1257", "windows-1258",
+  };
+  for (const std::string_view choice : kChoices) {
+    if (choice == label) return true;
+  }
+  return false;
+}
+
+bool HasMark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+         bytes.starts_with("\xEF\xBB\xBF");
+}
+
+// Whether `bytes` are well-formed UTF-8, by the table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned lead = in[i];
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;  // the range of the second byte
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (size - i < length) return false;
+    if (in[i + 1] < low || in[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (in[i + k] < 0x80 || in[i + k] > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// What each byte decodes to on its own in a single-byte code page, U+FFFD for
+// a byte it maps to nothing; nothing for a code page of longer sequences.
+using ByteTable = std::array<std::u16string, 256>;
+
+std::optional<ByteTable> ComputeByteTable(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(name.c_str(), &status),
+                                                               &ucnv_close);
+  FUZZ_CHECK(U_SUCCESS(status));
+  if (ucnv_getMaxCharSize(converter.get()) != 1) return std::nullopt;
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                      &status);
+  ByteTable table;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const char in = static_cast<char>(byte);
+    const char* source = &in;
+    UChar out[4];
+    UChar* target = out;
+    status = U_ZERO_ERROR;
+    ucnv_reset(converter.get());
+    ucnv_toUnicode(converter.get(), &target, out + std::size(out), &source, &in + 1, nullptr,
+                   true, &status);
+    table[byte] = U_SUCCESS(status) ? std::u16string(out, target) : std::u16string(u"\uFFFD");
+  }
+  return table;
+}
+
+const std::optional<ByteTable>& ByteTableOf(const std::string& name) {
+  static std::map<std::string, std::optional<ByteTable>> tables;
+  const auto found = tables.find(name);
+  if (found != tables.end()) return found->second;
+  return tables.emplace(name, ComputeByteTable(name)).first->second;
+}
+
+std::u16string_view ViewOf(const TextBuffer& text) { return {text.data(), text.size()}; }
+
+void CheckFallback(std::string_view bytes, const Case& c, const TextBuffer& decoded,
+                   const CodePage& fallback) {
+  FUZZ_CHECK(!fallback.IsUtf8());
+  FUZZ_CHECK(!fallback.FallsBack());
+  if (c.fallback.empty()) {
+    FUZZ_CHECK(IsDetectorChoice(fallback.label()));
+  } else {
+    FUZZ_CHECK(fallback.label() == c.fallback);
+  }
+  FUZZ_CHECK(c.code_page.FallbackFor(bytes).name() == fallback.name());
+
+  // The whole file in the fallback, as a code page made by its name reads it.
+  const CodePage plain(fallback.name());
+  FUZZ_CHECK(!plain.FallsBack());
+  FUZZ_CHECK(ViewOf(decoded) == ViewOf(DecodeListBytes(bytes, plain)));
+
+  const std::optional<ByteTable>& table = ByteTableOf(fallback.name());
+  if (!table) return;
+  std::u16string by_byte;
+  for (const char byte : bytes) by_byte += (*table)[static_cast<unsigned char>(byte)];
+  FUZZ_CHECK(ViewOf(decoded) == by_byte);
+}
+
+}  // namespace
+}  // namespace tessarin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessarin;
+  fuzz::FuzzInput input(data, size);
+  const std::uint8_t selector = input.Byte();
+  const std::string_view bytes = input.Rest();
+  static const CodePage utf8("UTF-8");
+
+  // Set beforehand, so that a call that leaves it alone shows.
+  std::optional<CodePage> fallback = utf8;
+
+  if (!fuzz::FallsBackFor(selector)) {
+    const CodePage& code_page = fuzz::PickPlain(selector);
+    FUZZ_CHECK(!code_page.FallsBack());
+    const TextBuffer decoded = DecodeListBytes(bytes, code_page, &fallback);
+    FUZZ_CHECK(!fallback.has_value());
+    FUZZ_CHECK(fuzz::ViewOf(decoded) ==
+               fuzz::ViewOf(DecodeListBytes(bytes, CodePage(code_page.name()))));
+    return 0;
+  }
+
+  const fuzz::Case& c = fuzz::PickCase(selector);
+  FUZZ_CHECK(c.code_page.IsUtf8() && c.code_page.FallsBack());
+  const TextBuffer decoded = DecodeListBytes(bytes, c.code_page, &fallback);
+  const bool read_as_marked_or_utf8 =
+      fuzz::HasMark(bytes) || fuzz::IsValidUtf8(bytes.substr(0, bytes.find('\0')));
+  if (read_as_marked_or_utf8) {
+    FUZZ_CHECK(!fallback.has_value());
+    FUZZ_CHECK(fuzz::ViewOf(decoded) == fuzz::ViewOf(DecodeListBytes(bytes, utf8)));
+  } else {
+    FUZZ_CHECK(fallback.has_value());
+    fuzz::CheckFallback(bytes, c, decoded, *fallback);
+  }
+  return 0;
+}
