@@ -396,16 +396,16 @@ void TForm1::Button3Click() {
   evidence_.Clear();
   Memo3 = std::move(site);
   Memo4 = std::move(expected);
+
   // The run normalises the working lists; the evidence needs the site list
   // as loaded too. It is kept only once the run has filled the boxes.
-  tessarin::LinkList loaded_site = Memo3;
-
   RunProgress progress(*this);
-  tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
+  tessarin::ResultLists results =
+      tessarin::ProcessLists(Memo3, Memo4, progress, {.keep_loaded_site = true});
   Memo1->SetLines(std::move(results.white));
   Memo2->SetLines(std::move(results.black));
   ShowCounts();
-  evidence_.Keep(std::move(loaded_site));
+  evidence_.Keep(std::move(*results.loaded_site));
 
   run.EndBusyCursor();
   ProgressBar1->SetPosition(ProgressBar1->maximum());

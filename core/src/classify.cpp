@@ -29,8 +29,8 @@ constexpr State kNone = UINT32_MAX;
 // back to its root.
 using CharClass = std::uint16_t;
 constexpr CharClass kForeign = 0;
-// The size of the table of full transitions for the shallowest states: 1 MiB.
-constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
+// The size of the table of full transitions for the shallowest states: 4 MiB.
+constexpr std::size_t kDenseTableEntries = std::size_t{1} << 20;
 // The least size of that table, and a usual site line's length in units.
 constexpr std::size_t kMinDenseTableEntries = 1024;
 constexpr std::size_t kUnitsPerLine = 32;

@@ -180,6 +180,21 @@ LinkList LinkList::FromFileText(TextBuffer text) {
   return list;
 }
 
+LinkList LinkList::FromLineEnds(TextBuffer text, const BigVector<std::size_t>& ends) {
+  LinkList list;
+  list.pieces_.clear();
+  list.pieces_.reserve(ends.size() + 1);
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    list.pieces_.push_back(Span{start, end - start});
+    start = end;
+  }
+  list.pieces_.push_back(Span{start, 0});
+  list.buffer_ = std::move(text);
+  list.unused_ = list.buffer_.size() - start;
+  return list;
+}
+
 LinkList::Span LinkList::Store(std::u16string_view s) {
   // Once most of the buffer is dead space, pack the live lines together
   // again; that keeps a long series of growing Puts linear in memory.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "parallel.h"
 
@@ -121,6 +122,57 @@ void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned t
         }
       });
   list.NoteFreed(freed);
+}
+
+LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,
+                        unsigned threads) {
+  // Each share of lines is normalised into a text of its own, and the texts
+  // are then laid end to end.
+  struct Share {
+    TextBuffer text;
+    BigVector<std::size_t> ends;  // of its lines, within `text`
+  };
+  const auto count = static_cast<std::size_t>(list.Count());
+  std::vector<Share> shares((count + kLinesPerShare - 1) / kLinesPerShare);
+  internal::ParallelFor(
+      count, kLinesPerShare, threads,
+      [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+        Share& share = shares[begin / kLinesPerShare];
+        share.ends.reserve(end - begin);
+        // Room for the lines whole: no normal form is longer, and the text
+        // then grows without moving.
+        std::size_t most = 0;
+        for (auto i = static_cast<LinkList::Index>(begin); i < static_cast<LinkList::Index>(end);
+             ++i) {
+          most += list.WholeView(i).size();
+        }
+        share.text.reserve(most);
+        std::u16string normal;
+        for (auto i = static_cast<LinkList::Index>(begin); i < static_cast<LinkList::Index>(end);
+             ++i) {
+          NormalizeLinkInto(list.View(i), normal);
+          share.text.append(normal.empty() ? list.WholeView(i) : std::u16string_view(normal));
+          share.ends.push_back(share.text.size());
+        }
+      },
+      [&](std::size_t lines) {
+        if (step) {
+          for (; lines > 0; --lines) step();
+        }
+      });
+  std::size_t size = 0;
+  for (const Share& share : shares) size += share.text.size();
+  TextBuffer text;
+  text.reserve(size);
+  BigVector<std::size_t> ends;
+  ends.reserve(count);
+  for (Share& share : shares) {
+    const std::size_t offset = text.size();
+    text.append(share.text);
+    for (const std::size_t end : share.ends) ends.push_back(offset + end);
+    share = Share();  // its memory goes back at once
+  }
+  return LinkList::FromLineEnds(std::move(text), ends);
 }
 
 std::u16string NormalizeLink(std::u16string_view line) {

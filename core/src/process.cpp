@@ -37,27 +37,43 @@ ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgr
   return results;
 }
 
-// Normalises both lists in place.
-void NormalizeBoth(LinkList& site, LinkList& expected, RunProgress& progress, unsigned threads) {
+}  // namespace
+
+ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                         const ExpectedSearch& search) {
+  StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
-  NormalizeList(site, step, threads);
-  NormalizeList(expected, step, threads);
+  NormalizeList(site, step, 0);
+  NormalizeList(expected, step, 0);
+  return SortEntries(site, expected, progress, search);
 }
 
-// The run with the report: MakeReport's search decides the lists too.
-ResultLists ProcessWithReport(LinkList& site, LinkList& expected, RunProgress& progress,
-                              unsigned threads) {
+ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                         const RunOptions& options) {
   StartRun(progress, site, expected);
-  // The report shows site lines as they were loaded: the loaded list is kept
-  // as it is, and the normalised lines go to a new one, which is far smaller
-  // than a copy of the loaded one.
-  const LinkList loaded_site = std::move(site);
-  site = NormalizedList(loaded_site, [&progress] { progress.Step(); });
-  NormalizeList(expected, [&progress] { progress.Step(); }, threads);
+  const auto step = [&progress] { progress.Step(); };
+  const bool with_report = options.report == RunReport::kRows;
+  std::optional<LinkList> loaded_site;
+  if (with_report) {
+    // The report's rows are kept with the results: the normalised lines go
+    // to a new list, far smaller than a copy of the loaded one.
+    loaded_site = std::move(site);
+    site = NormalizedList(*loaded_site, step, options.threads);
+  } else {
+    // A copy, then normalising in place, takes less time than building a
+    // new list of normalised lines.
+    if (options.keep_loaded_site) loaded_site = site;
+    NormalizeList(site, step, options.threads);
+  }
+  NormalizeList(expected, step, options.threads);
+
   ReportRows rows;
+  const unsigned threads = options.threads;
   const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
                           const std::function<void()>& idle) {
-    rows = MakeReport(loaded_site, normal_site, normal_expected, idle);
+    if (!with_report) return FindExpected(normal_site, normal_expected, idle, threads);
+    // The report's search decides the lists too.
+    rows = MakeReport(*loaded_site, normal_site, normal_expected, idle);
     std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);
     for (const ReportRow& row : rows) {
       found[static_cast<std::size_t>(row.expected_line)] = row.white;
@@ -65,32 +81,9 @@ ResultLists ProcessWithReport(LinkList& site, LinkList& expected, RunProgress& p
     return found;
   };
   ResultLists results = SortEntries(site, expected, progress, search);
-  results.report = std::move(rows);
+  if (with_report) results.report = std::move(rows);
+  if (options.keep_loaded_site) results.loaded_site = std::move(loaded_site);
   return results;
-}
-
-}  // namespace
-
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                         const ExpectedSearch& search) {
-  StartRun(progress, site, expected);
-  NormalizeBoth(site, expected, progress, 0);
-  return SortEntries(site, expected, progress, search);
-}
-
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                         const RunOptions& options) {
-  if (options.report == RunReport::kRows) {
-    return ProcessWithReport(site, expected, progress, options.threads);
-  }
-  StartRun(progress, site, expected);
-  NormalizeBoth(site, expected, progress, options.threads);
-  const unsigned threads = options.threads;
-  return SortEntries(site, expected, progress,
-                     [threads](const LinkList& normal_site, const LinkList& normal_expected,
-                               const std::function<void()>& idle) {
-                       return FindExpected(normal_site, normal_expected, idle, threads);
-                     });
 }
 
 ResultLists ProcessLists(LinkList& site, LinkList& expected) {

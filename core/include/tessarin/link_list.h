@@ -119,6 +119,12 @@ class LinkList {
     return FromFileText(TextBuffer(text));
   }
 
+  // Builds a list of lines laid end to end in `text`: line i ends at
+  // ends[i] and begins where line i - 1 ends (line 0 at the start). The
+  // list's text has a line break after every line.
+  [[nodiscard]] static LinkList FromLineEnds(TextBuffer text,
+                                             const BigVector<std::size_t>& ends);
+
   friend bool operator==(const LinkList& a, const LinkList& b) { return a.Text() == b.Text(); }
 
  private:

@@ -40,20 +40,11 @@ void NormalizeList(LinkList& list, const std::function<void()>& step = {},
                    unsigned threads = 1);
 
 // Returns the lines of `list` as NormalizeList rewrites them, in a new list
-// whose text ends with a line break, leaving `list` as it is; calls `step()`
-// once after each line.
-template <class Step>
-[[nodiscard]] LinkList NormalizedList(const LinkList& list, Step&& step) {
-  LinkList normalized;
-  std::u16string normal;
-  const LinkList::Index count = list.Count();
-  for (LinkList::Index i = 0; i < count; ++i) {
-    NormalizeLinkInto(list.View(i), normal);
-    normalized.Add(normal.empty() ? list.WholeView(i) : std::u16string_view(normal));
-    step();
-  }
-  return normalized;
-}
+// whose text ends with a line break, leaving `list` as it is; a line whose
+// normalised form is empty comes whole, as LinkList::WholeView gives it.
+// Threads and `step` as for NormalizeList.
+[[nodiscard]] LinkList NormalizedList(const LinkList& list, const std::function<void()>& step = {},
+                                      unsigned threads = 1);
 
 }  // namespace tessarin
 
