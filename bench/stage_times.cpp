@@ -67,12 +67,12 @@ class StageClock {
   Sample start_, last_;
 };
 
-// Laps the clock where the run's steps pass from normalising the site list
-// to normalising the expected list, and from that to classifying.
+// Laps the clock where the run's steps pass from normalising the expected list
+// to normalising the site list, and from that to classifying.
 class StageLaps : public tessarin::RunProgress {
  public:
   StageLaps(StageClock& clock, std::uint64_t site_lines, std::uint64_t expected_lines)
-      : clock_(clock), stage_end_{site_lines, site_lines + expected_lines} {}
+      : clock_(clock), stage_end_{expected_lines, expected_lines + site_lines} {}
 
   void Start(std::uint64_t) override { LapFinishedStages(); }
   void Step() override {
@@ -82,7 +82,10 @@ class StageLaps : public tessarin::RunProgress {
 
  private:
   void LapFinishedStages() {
-    static constexpr const char* kStages[] = {"normalise site list", "normalise expected list"};
+    // The run prepares the search for the expected entries while it
+    // normalises the site list: the second stage holds both.
+    static constexpr const char* kStages[] = {"normalise expected list",
+                                              "normalise site, build search"};
     while (next_ < std::size(kStages) && done_ == stage_end_[next_]) clock_.Lap(kStages[next_++]);
   }
 

@@ -14,6 +14,8 @@
 #include <bitset>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
@@ -641,27 +643,45 @@ std::vector<Occurrences> FindOccurrences(const LinkList& site,
   return occurrences;
 }
 
-std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
-                               const std::function<void()>& idle, unsigned threads) {
-  const auto expected_count = static_cast<std::size_t>(expected.Count());
-  std::vector<bool> found(expected_count, false);
+struct ExpectedFinder::Prepared {
+  Prepared(const LinkList& expected, LinkList::Index site_lines)
+      : expected_count(static_cast<std::size_t>(expected.Count())) {
+    for (std::size_t i = 0; i < expected_count; ++i) {
+      const std::u16string_view entry = expected.View(static_cast<LinkList::Index>(i));
+      if (entry.empty()) continue;
+      entries.push_back(entry);
+      entry_line.push_back(i);
+    }
+    if (!entries.empty()) automaton.emplace(entries, site_lines, terminal);
+  }
+
+  std::size_t expected_count;
   std::vector<std::u16string_view> entries;
   std::vector<std::size_t> entry_line;  // entries[k] is expected line entry_line[k]
-  for (std::size_t i = 0; i < expected_count; ++i) {
-    const std::u16string_view entry = expected.View(static_cast<LinkList::Index>(i));
-    if (entry.empty()) continue;
-    entries.push_back(entry);
-    entry_line.push_back(i);
-  }
-  if (entries.empty()) return found;
-
   std::vector<State> terminal;
-  Automaton automaton(entries, site.Count(), terminal);
-  automaton.MarkSeen(site, idle, threads);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    found[entry_line[k]] = automaton.Seen(terminal[k]);
+  std::optional<Automaton> automaton;  // none without entries
+};
+
+ExpectedFinder::ExpectedFinder(const LinkList& expected, LinkList::Index site_lines)
+    : prepared_(std::make_unique<Prepared>(expected, site_lines)) {}
+
+ExpectedFinder::~ExpectedFinder() = default;
+
+std::vector<bool> ExpectedFinder::Find(const LinkList& site, const std::function<void()>& idle,
+                                       unsigned threads) {
+  Prepared& p = *prepared_;
+  std::vector<bool> found(p.expected_count, false);
+  if (!p.automaton) return found;
+  p.automaton->MarkSeen(site, idle, threads);
+  for (std::size_t k = 0; k < p.entries.size(); ++k) {
+    found[p.entry_line[k]] = p.automaton->Seen(p.terminal[k]);
   }
   return found;
+}
+
+std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
+                               const std::function<void()>& idle, unsigned threads) {
+  return ExpectedFinder(expected, site.Count()).Find(site, idle, threads);
 }
 
 }  // namespace tessarin

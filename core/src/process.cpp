@@ -1,6 +1,9 @@
 #include "tessarin/process.h"
 
+#include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,6 +11,7 @@
 #include "tessarin/classify.h"
 #include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
+#include "parallel.h"
 
 namespace tessarin {
 namespace {
@@ -37,14 +41,41 @@ ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgr
   return results;
 }
 
+// Runs `prepare` on a thread of its own while this one runs `work`, when
+// `threads` allows more than one; rethrows what either threw once both are
+// done. On one thread, or without a thread to be had, runs one after the
+// other.
+void PrepareWhile(unsigned threads, const std::function<void()>& prepare,
+                  const std::function<void()>& work) {
+  std::exception_ptr prepare_error;
+  std::jthread preparing;
+  if (internal::ThreadsToUse(threads) > 1) {
+    try {
+      preparing = std::jthread([&] {
+        try {
+          prepare();
+        } catch (...) {
+          prepare_error = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: prepared below, on this one.
+    }
+  }
+  if (!preparing.joinable()) prepare();
+  work();  // should it throw, `preparing` is joined on the way out
+  if (preparing.joinable()) preparing.join();
+  if (prepare_error) std::rethrow_exception(prepare_error);
+}
+
 }  // namespace
 
 ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
                          const ExpectedSearch& search) {
   StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
-  NormalizeList(site, step, 0);
   NormalizeList(expected, step, 0);
+  NormalizeList(site, step, 0);
   return SortEntries(site, expected, progress, search);
 }
 
@@ -53,25 +84,29 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
   const bool with_report = options.report == RunReport::kRows;
+  // The expected list first: the search is then prepared for its entries on
+  // a thread of its own while the site list is normalised.
+  NormalizeList(expected, step, options.threads);
   std::optional<LinkList> loaded_site;
+  std::optional<ExpectedFinder> finder;
   if (with_report) {
-    // The report's rows are kept with the results: the normalised lines go
-    // to a new list, far smaller than a copy of the loaded one.
+    // The site list as loaded is kept for the report's rows: the normalised
+    // lines go to a new list, far smaller than a copy of the loaded one.
     loaded_site = std::move(site);
     site = NormalizedList(*loaded_site, step, options.threads);
   } else {
     // A copy, then normalising in place, takes less time than building a
     // new list of normalised lines.
     if (options.keep_loaded_site) loaded_site = site;
-    NormalizeList(site, step, options.threads);
+    PrepareWhile(options.threads, [&] { finder.emplace(expected, site.Count()); },
+                 [&] { NormalizeList(site, step, options.threads); });
   }
-  NormalizeList(expected, step, options.threads);
 
   ReportRows rows;
   const unsigned threads = options.threads;
   const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
                           const std::function<void()>& idle) {
-    if (!with_report) return FindExpected(normal_site, normal_expected, idle, threads);
+    if (!with_report) return finder->Find(normal_site, idle, threads);
     // The report's search decides the lists too.
     rows = MakeReport(*loaded_site, normal_site, normal_expected, idle);
     std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);

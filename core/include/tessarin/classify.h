@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,32 @@ inline constexpr std::u16string_view kResultPrefix = u"http://";
 [[nodiscard]] std::vector<bool> FindExpected(const LinkList& site, const LinkList& expected,
                                              const std::function<void()>& idle = {},
                                              unsigned threads = 1);
+
+// FindExpected in two halves, so that the larger part of the work that
+// depends on the expected list alone can be done while the site list is
+// still being normalised:
+//
+//   tessarin::ExpectedFinder finder(expected, site.Count());  // expected final
+//   ... normalise the site list ...
+//   const std::vector<bool> found = finder.Find(site);
+class ExpectedFinder {
+ public:
+  // Prepares the search for the lines of `expected`, which must not change
+  // until the last Find, in a site list of about `site_lines` lines.
+  ExpectedFinder(const LinkList& expected, LinkList::Index site_lines);
+  ~ExpectedFinder();
+  ExpectedFinder(const ExpectedFinder&) = delete;
+  ExpectedFinder& operator=(const ExpectedFinder&) = delete;
+
+  // Returns what FindExpected(site, expected, idle, threads) returns. Call
+  // it once.
+  [[nodiscard]] std::vector<bool> Find(const LinkList& site, const std::function<void()>& idle = {},
+                                       unsigned threads = 1);
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // Where one pattern occurs within the site list, as FindOccurrences finds it.
 // Site lines are numbered from 0, as in LinkList.

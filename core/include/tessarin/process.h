@@ -29,9 +29,10 @@
 namespace tessarin {
 
 // Receives the progress of a run. Start comes first, once, with the number
-// of steps the run takes: one per site line and one per expected line while
-// normalising, one in between, and one per expected line while classifying
-// (site count + 2 x expected count + 1). Step then comes once after each.
+// of steps the run takes: one per expected line and then one per site line
+// while normalising, one in between, and one per expected line while
+// classifying (site count + 2 x expected count + 1). Step then comes once
+// after each, on the thread that called ProcessLists.
 class RunProgress {
  public:
   virtual ~RunProgress() = default;
