@@ -16,6 +16,10 @@
 namespace tessarin {
 namespace {
 
+// The shortest site list for which the search is prepared on a thread of
+// its own while the list is normalised.
+constexpr LinkList::Index kSiteLinesWorthAThread = 16384;
+
 RunProgress& NoProgress() {
   static RunProgress none;
   return none;
@@ -98,7 +102,9 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
     // A copy, then normalising in place, takes less time than building a
     // new list of normalised lines.
     if (options.keep_loaded_site) loaded_site = site;
-    PrepareWhile(options.threads, [&] { finder.emplace(expected, site.Count()); },
+    // A thread costs more than it saves on a short site list.
+    const unsigned prepare_threads = site.Count() < kSiteLinesWorthAThread ? 1 : options.threads;
+    PrepareWhile(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
                  [&] { NormalizeList(site, step, options.threads); });
   }
 
