@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <limits>
@@ -31,8 +30,8 @@ constexpr State kNone = UINT32_MAX;
 // back to its root.
 using CharClass = std::uint16_t;
 constexpr CharClass kForeign = 0;
-// The size of the table of full transitions for the shallowest states: 4 MiB.
-constexpr std::size_t kDenseTableEntries = std::size_t{1} << 20;
+// The size of the table of full transitions for the shallowest states: 1 MiB.
+constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
 // The least size of that table, and a usual site line's length in units.
 constexpr std::size_t kMinDenseTableEntries = 1024;
 constexpr std::size_t kUnitsPerLine = 32;
@@ -76,40 +75,6 @@ std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& e
   return order;
 }
 
-// The lines one thread has searched lately, by a hash of their text: site
-// lists repeat a few popular hosts over and over, and a line searched once
-// needs no second search. A line is forgotten when another with the same
-// slot comes; only a line equal to the one remembered counts as held.
-class RecentLines {
- public:
-  // Room for `lines` lines, up to 32,768.
-  explicit RecentLines(std::size_t lines)
-      : slots_(std::bit_ceil(std::clamp<std::size_t>(lines, 16, kMostSlots))) {}
-
-  // Whether `line` was noted already; notes it if not.
-  bool Holds(std::u16string_view line) {
-    std::uint64_t hash = 0xcbf29ce484222325U;  // 64-bit FNV-1a, a unit at a time
-    for (const char16_t unit : line) hash = (hash ^ unit) * 0x100000001b3U;
-    Slot& slot = slots_[(hash ^ hash >> 32) & (slots_.size() - 1)];
-    const auto check = static_cast<std::uint32_t>(hash >> 40);
-    if (slot.check == check && slot.length == line.size() &&
-        std::u16string_view(slot.text, slot.length) == line) {
-      return true;
-    }
-    slot = Slot{line.data(), static_cast<std::uint32_t>(line.size()), check};
-    return false;
-  }
-
- private:
-  static constexpr std::size_t kMostSlots = std::size_t{1} << 15;  // 512 KiB
-  struct Slot {
-    const char16_t* text = nullptr;
-    std::uint32_t length = 0;  // lines are read to LinkList::kMaxLineRead units at most
-    std::uint32_t check = 0;
-  };
-  std::vector<Slot> slots_;
-};
-
 class Automaton {
  public:
   // Builds the automaton over the given non-empty entries, for a search of
@@ -125,8 +90,7 @@ class Automaton {
 
   [[nodiscard]] bool Seen(State terminal) const { return seen_[terminal] != 0; }
 
-  // Walks lines [begin, end) of `site` as LinkList::View reads them, those
-  // for which visitor.Wants(text) is true. Each
+  // Walks lines [begin, end) of `site` as LinkList::View reads them. Each
   // lane, which walks one line after another, holds a
   // Visitor::LaneData; calls visitor.StartLine(data, index, text) when its
   // lane takes up a line, visitor.Match(data, at, report) at each position
@@ -143,7 +107,7 @@ class Automaton {
   void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitor& visitor) const {
     internal::ParallelFor(
         static_cast<std::size_t>(site.Count()), kLinesPerIdle, 1,
-        [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+        [&](std::size_t begin, std::size_t end) {
           Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end),
                visitor);
         },
@@ -398,22 +362,17 @@ void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle
                          unsigned threads) {
   struct Marker {
     struct LaneData {};
-    // A line walked a moment ago can mark nothing new.
-    bool Wants(std::u16string_view line) { return !recent.Holds(line); }
     void StartLine(LaneData& /*data*/, LinkList::Index /*index*/, std::u16string_view /*text*/) {}
     void Match(LaneData& /*data*/, const char16_t* /*at*/, State report) {
       automaton.MarkMatchesAt(report);
     }
     void LineEnd(LaneData& /*data*/) {}
     Automaton& automaton;
-    RecentLines& recent;
   };
-  std::vector<RecentLines> recent(internal::ThreadsToUse(threads),
-                                  RecentLines(static_cast<std::size_t>(site.Count())));
   internal::ParallelFor(
       static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
-      [&](std::size_t begin, std::size_t end, unsigned worker) {
-        Marker marker{*this, recent[worker]};
+      [&](std::size_t begin, std::size_t end) {
+        Marker marker{*this};
         Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end), marker);
       },
       [&](std::size_t /*lines*/) {
@@ -433,11 +392,8 @@ void Automaton::Scan(const LinkList& site, LinkList::Index begin, LinkList::Inde
   LinkList::Index next_line = begin;
   // Points `lane` at the next line; false when there is none.
   const auto start_line = [&](auto& lane) {
-    std::u16string_view line;
-    do {
-      if (next_line == end) return false;
-      line = site.View(next_line++);
-    } while (!visitor.Wants(line));
+    if (next_line == end) return false;
+    const std::u16string_view line = site.View(next_line++);
     lane.at = line.data();
     lane.end = line.data() + line.size();
     lane.state = kRoot;
@@ -533,7 +489,6 @@ class OccurrenceTally {
     std::vector<Hit>* hits;  // one vector of hits_ for each lane, whichever line it walks
   };
 
-  static bool Wants(std::u16string_view /*line*/) { return true; }  // every line counts
   void StartLine(LaneData& data, LinkList::Index index, std::u16string_view text) {
     data.text = text;
     data.index = index;

@@ -105,7 +105,7 @@ void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned t
   std::atomic<std::size_t> freed = 0;
   internal::ParallelFor(
       static_cast<std::size_t>(list.Count()), kLinesPerShare, threads,
-      [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+      [&](std::size_t begin, std::size_t end) {
         std::u16string normal;
         std::size_t units = 0;
         for (auto i = static_cast<LinkList::Index>(begin); i < static_cast<LinkList::Index>(end);
@@ -136,7 +136,7 @@ LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,
   std::vector<Share> shares((count + kLinesPerShare - 1) / kLinesPerShare);
   internal::ParallelFor(
       count, kLinesPerShare, threads,
-      [&](std::size_t begin, std::size_t end, unsigned /*worker*/) {
+      [&](std::size_t begin, std::size_t end) {
         Share& share = shares[begin / kLinesPerShare];
         share.ends.reserve(end - begin);
         // Room for the lines whole: no normal form is longer, and the text

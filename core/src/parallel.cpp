@@ -42,13 +42,13 @@ class Ranges {
   // Does ranges until none is left or one has failed; returns the items it
   // finished.
   template <class Work>
-  std::size_t TakeOne(const Work& work, unsigned worker) {
+  std::size_t TakeOne(const Work& work) {
     if (failed_.load(std::memory_order_relaxed)) return 0;
     const std::size_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
     if (begin >= count_) return 0;
     const std::size_t end = std::min(count_, begin + chunk_);
     try {
-      work(begin, end, worker);
+      work(begin, end);
     } catch (...) {
       Fail(std::current_exception());
       return 0;
@@ -110,7 +110,7 @@ class Ranges {
 unsigned ThreadsToUse(unsigned threads) { return threads > 0 ? threads : CoresAvailable(); }
 
 void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
-                 const std::function<void(std::size_t begin, std::size_t end, unsigned worker)>& work,
+                 const std::function<void(std::size_t begin, std::size_t end)>& work,
                  const std::function<void(std::size_t items)>& done) {
   chunk = std::max<std::size_t>(chunk, 1);
   const std::size_t ranges = count / chunk + (count % chunk != 0);
@@ -130,10 +130,8 @@ void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
   threads_started.reserve(helpers);
   for (unsigned h = 0; h < helpers; ++h) {
     try {
-      threads_started.emplace_back([&shared, &work, worker = h + 1] {
-        for (std::size_t items; (items = shared.TakeOne(work, worker)) > 0;) {
-          shared.AddDone(items);
-        }
+      threads_started.emplace_back([&shared, &work] {
+        for (std::size_t items; (items = shared.TakeOne(work)) > 0;) shared.AddDone(items);
         shared.HelperStopped();
       });
     } catch (const std::system_error&) {
@@ -143,7 +141,7 @@ void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
     }
   }
   const auto started = static_cast<unsigned>(threads_started.size());
-  for (std::size_t items; (items = shared.TakeOne(work, 0)) > 0;) {
+  for (std::size_t items; (items = shared.TakeOne(work)) > 0;) {
     report(items + shared.TakeHelpersDone());
   }
   for (std::size_t items = 0;;) {

@@ -13,10 +13,9 @@ namespace tessarin::internal {
 // process may run on.
 [[nodiscard]] unsigned ThreadsToUse(unsigned threads);
 
-// Calls work(begin, end, worker) for consecutive ranges of [0, count), at
-// most `chunk` items each, on up to ThreadsToUse(threads) threads; no more
-// threads than there are ranges. `worker` numbers the thread from 0 (the
-// calling thread) to ThreadsToUse(threads) - 1, for state kept per thread. Each thread takes the next range as it
+// Calls work(begin, end) for consecutive ranges of [0, count), at most
+// `chunk` items each, on up to ThreadsToUse(threads) threads; no more
+// threads than there are ranges. Each thread takes the next range as it
 // finishes one, so which thread does which range depends on timing: `work`
 // must give the same result whatever the order.
 //
@@ -28,7 +27,7 @@ namespace tessarin::internal {
 // The first exception thrown by `work` or `done` stops the threads from
 // taking more ranges and is rethrown once all have stopped.
 void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
-                 const std::function<void(std::size_t begin, std::size_t end, unsigned worker)>& work,
+                 const std::function<void(std::size_t begin, std::size_t end)>& work,
                  const std::function<void(std::size_t items)>& done);
 
 }  // namespace tessarin::internal

@@ -36,12 +36,8 @@ TEST(ParallelForTest, DoesEveryItemOnceAndReportsProgressOnTheCallingThreadOnly)
     bool reported_elsewhere = false;
     ParallelFor(
         c.count, c.chunk, c.threads,
-        [&](std::size_t begin, std::size_t end, unsigned worker) {
+        [&](std::size_t begin, std::size_t end) {
           EXPECT_LE(end - begin, c.chunk);
-          EXPECT_LT(worker, internal::ThreadsToUse(c.threads));
-          if (std::this_thread::get_id() == caller) {
-            EXPECT_EQ(worker, 0U);
-          }
           for (std::size_t i = begin; i < end; ++i) ++done[i];
         },
         [&](std::size_t items) {
@@ -60,7 +56,7 @@ TEST(ParallelForTest, AFailureStopsTheWorkAndIsRethrownOnTheCallingThread) {
     std::atomic<bool> failed = false;
     EXPECT_THROW(ParallelFor(
                      100000, 10, threads,
-                     [&](std::size_t begin, std::size_t /*end*/, unsigned /*worker*/) {
+                     [&](std::size_t begin, std::size_t /*end*/) {
                        if (failed) ++ranges_after_failure;
                        if (begin == 50) {
                          failed = true;
@@ -74,7 +70,7 @@ TEST(ParallelForTest, AFailureStopsTheWorkAndIsRethrownOnTheCallingThread) {
   }
   // A failure of the progress callback stops the work the same way.
   EXPECT_THROW(ParallelFor(
-                   1000, 10, 2, [](std::size_t, std::size_t, unsigned) {},
+                   1000, 10, 2, [](std::size_t, std::size_t) {},
                    [](std::size_t) { throw std::length_error("no room"); }),
                std::length_error);
 }
