@@ -29,6 +29,9 @@ namespace {
 constexpr QSize kClientSize(632, 503);
 // Events are handled at least this often while a run is busy.
 constexpr qint64 kEventIntervalMs = 15;
+// How many steps of a run pass between two readings of the clock that
+// decides whether pending events are handled.
+constexpr std::uint64_t kStepsPerClockReading = 64;
 // The status bar shows counts up to this one whole.
 constexpr qint64 kLargestShownCount = 10'000'000;
 // The list headings are placed for Tahoma at 8 points, whose tallest glyphs
@@ -449,7 +452,9 @@ void TForm1::ProgressStep() {
   ++progress_done_;
   ProgressBar1->SetPosition(static_cast<int>(progress_done_ / progress_unit_));
   if (step_hook_) step_hook_(progress_done_);
-  HandlePendingEventsNowAndThen();
+  // A step takes well under a microsecond; reading the clock after each one
+  // would cost more than the step.
+  if (progress_done_ % kStepsPerClockReading == 0) HandlePendingEventsNowAndThen();
 }
 
 void TForm1::HandlePendingEvents() {
