@@ -492,7 +492,9 @@ class OccurrenceTally {
   void StartLine(LaneData& data, LinkList::Index index, std::u16string_view text) {
     data.text = text;
     data.index = index;
-    if (data.hits == nullptr) data.hits = &hits_[lanes_used_++];
+    // Each Scan starts its lanes afresh, after the last one has ended all
+    // its lines: any kLanes vectors in turn are free for its lanes.
+    if (data.hits == nullptr) data.hits = &hits_[lanes_used_++ % kLanes];
   }
 
   void Match(LaneData& data, const char16_t* at, State report) {

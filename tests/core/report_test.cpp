@@ -250,6 +250,25 @@ TEST(MakeReportTest, AgreesWithTheReferenceAndTheClassificationOnRandomLists) {
   EXPECT_GT(partial, 100);
 }
 
+TEST(MakeReportTest, SiteListsOfManyThousandLinesAgreeWithTheReference) {
+  // The search walks the site list a few thousand lines at a time: lines on
+  // either side of those seams, and the lanes that walk them, must count
+  // the same as anywhere else.
+  std::u16string site, expected;
+  for (int i = 0; i < 20000; ++i) {
+    site += u"https://h" + std::u16string(1 + i % 5, u'a') + u".example/" +
+            (i % 4097 == 0 ? u"\r\n" : u"") + u"\r\n";
+  }
+  for (const std::u16string_view entry : {u"ha.example", u"haaaaa.example", u"aa.example",
+                                          u"www.haa.example", u"hb.example"}) {
+    expected += std::u16string(entry) + u"\r\n";
+  }
+  const Lists lists(site, expected);
+  const ReportRows rows = ReportOf(lists);
+  ASSERT_EQ(rows.size(), 5U);
+  EXPECT_EQ(rows[0].site_lines, 4000);  // ha.example: every fifth host
+}
+
 TEST(EncodeReportTest, ExampleInBothForms) {
   const ReportRows rows = MakeReport(Example().loaded_site, Example().site, Example().expected);
   EXPECT_EQ(EncodeReport(rows, ReportFormat::kCsv),
