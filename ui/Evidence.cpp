@@ -6,6 +6,7 @@
 
 #include "Unit1.h"
 #include "tessarin/classify.h"
+#include "tessarin/list_file.h"
 
 namespace {
 
@@ -83,12 +84,12 @@ RunEvidence::RunEvidence(const tessarin::LinkList& site, const tessarin::LinkLis
 void RunEvidence::Clear() {
   row_of_entry_.clear();
   rows_.reset();
-  loaded_site_.reset();
+  site_file_.reset();
 }
 
-void RunEvidence::Keep(tessarin::LinkList loaded_site) {
+void RunEvidence::Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page) {
   Clear();
-  loaded_site_ = std::move(loaded_site);
+  site_file_.emplace(SiteFile{std::move(site_bytes), std::move(code_page)});
 }
 
 QString RunEvidence::Explain(const std::optional<QString>& line, bool white) {
@@ -113,7 +114,11 @@ std::string RunEvidence::ReportCsv() {
 void RunEvidence::MakeRows() {
   if (rows_) return;
   const BusyCursor busy;
-  tessarin::ReportRows rows = tessarin::MakeReport(*loaded_site_, site_, expected_);
+  // The same bytes in the same code page give the site list as the run
+  // loaded it, line for line.
+  const tessarin::LinkList loaded_site = tessarin::LinkList::FromFileText(
+      tessarin::DecodeListBytes(site_file_->bytes, site_file_->code_page));
+  tessarin::ReportRows rows = tessarin::MakeReport(loaded_site, site_, expected_);
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry;
   row_of_entry.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) row_of_entry.try_emplace(rows[i].entry, i);

@@ -2,9 +2,10 @@
 // List or the Black List, and to save the run's report.
 //
 // A run in the window makes no report: that would slow every run down. It
-// keeps the site list as loaded instead, and the report rows are made from
-// it and the normalised lists the run leaves behind (MakeReport, report.h)
-// the first time they are asked for; they are kept until the next run.
+// keeps the bytes of the site list's file instead, and the report rows are
+// made from the list they give and the normalised lists the run leaves
+// behind (MakeReport, report.h) the first time they are asked for; they are
+// kept until the next run.
 #ifndef TESSARIN_UI_EVIDENCE_H_
 #define TESSARIN_UI_EVIDENCE_H_
 
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "tessarin/big_buffer.h"
+#include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/report.h"
 
@@ -27,10 +30,11 @@ class RunEvidence {
 
   // Forgets the last run.
   void Clear();
-  // Takes the site list as loaded by the run that has just ended.
-  void Keep(tessarin::LinkList loaded_site);
+  // Takes the bytes of the site list's file as the run that has just ended
+  // read them, and the code page it read them in.
+  void Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page);
   // Returns whether there is a run to speak of.
-  [[nodiscard]] bool HasRun() const { return loaded_site_.has_value(); }
+  [[nodiscard]] bool HasRun() const { return site_file_.has_value(); }
 
   // Returns the text that explains a line of the White List (`white`) or of
   // the Black List: `line` as the run put it in the box, or nothing for a
@@ -46,7 +50,11 @@ class RunEvidence {
 
   const tessarin::LinkList& site_;
   const tessarin::LinkList& expected_;
-  std::optional<tessarin::LinkList> loaded_site_;
+  struct SiteFile {
+    tessarin::ByteBuffer bytes;
+    tessarin::CodePage code_page;
+  };
+  std::optional<SiteFile> site_file_;
   std::optional<tessarin::ReportRows> rows_;
   // The first row of every entry, by the entry; the keys view the rows.
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry_;

@@ -218,10 +218,13 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 
 
 void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
-                            ListSource source, std::optional<CodePage>* fallback) {
+                            ListSource source, std::optional<CodePage>* fallback,
+                            ByteBuffer* bytes) {
   try {
-    TextBuffer text = DecodeListBytes(ReadListFile(path, source), code_page, fallback);
+    ByteBuffer read = ReadListFile(path, source);
+    TextBuffer text = DecodeListBytes(read, code_page, fallback);
     *this = FromFileText(std::move(text));
+    if (bytes != nullptr) *bytes = std::move(read);
   } catch (const std::bad_alloc&) {
     throw MakeCapacityError(path);
   } catch (const std::length_error&) {

@@ -99,9 +99,6 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
     loaded_site = std::move(site);
     site = NormalizedList(*loaded_site, step, options.threads);
   } else {
-    // A copy, then normalising in place, takes less time than building a
-    // new list of normalised lines.
-    if (options.keep_loaded_site) loaded_site = site;
     // A thread costs more than it saves on a short site list.
     const unsigned prepare_threads = site.Count() < kSiteLinesWorthAThread ? 1 : options.threads;
     PrepareWhile(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
@@ -123,7 +120,6 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   };
   ResultLists results = SortEntries(site, expected, progress, search);
   if (with_report) results.report = std::move(rows);
-  if (options.keep_loaded_site) results.loaded_site = std::move(loaded_site);
   return results;
 }
 

@@ -126,20 +126,16 @@ TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
     EXPECT_EQ(steps.taken, reference_steps.taken);
   }
 
-  // Keeping the loaded site list normalises into a new list, on threads too.
-  for (const unsigned threads : {1U, 3U}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads, site list kept");
-    LinkList site(site_text), expected(expected_text);
-    const ResultLists results =
-        ProcessLists(site, expected, reference_steps, {.threads = threads, .keep_loaded_site = true});
-    EXPECT_EQ(results.white.Text(), reference.white.Text());
-    EXPECT_EQ(results.black.Text(), reference.black.Text());
-    ASSERT_TRUE(results.loaded_site);
-    EXPECT_EQ(results.loaded_site->Text(), site_text);
-    ASSERT_EQ(site.Count(), reference_site.Count());
-    for (LinkList::Index i = 0; i < site.Count(); ++i) {
-      ASSERT_EQ(site.View(i), reference_site.View(i)) << "line " << i;
-    }
+  // With the report, the site list's normalised lines go to a new list,
+  // share by share.
+  LinkList site(site_text), expected(expected_text);
+  const ResultLists with_report =
+      ProcessLists(site, expected, reference_steps, {.report = RunReport::kRows, .threads = 3});
+  EXPECT_EQ(with_report.white.Text(), reference.white.Text());
+  EXPECT_EQ(with_report.black.Text(), reference.black.Text());
+  ASSERT_EQ(site.Count(), reference_site.Count());
+  for (LinkList::Index i = 0; i < site.Count(); ++i) {
+    ASSERT_EQ(site.View(i), reference_site.View(i)) << "line " << i;
   }
 }
 

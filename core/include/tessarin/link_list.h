@@ -100,11 +100,12 @@ class LinkList {
   // for the format). Reads regular files only, unless `source` says pipes
   // too. `fallback`, when given, is set to the code page the file was read
   // in where `code_page` fell back to another (see DecodeListBytes), and to
-  // nothing otherwise. Throws FileError or CapacityError; on failure the
-  // list is unchanged.
+  // nothing otherwise. `bytes`, when given, receives the file's bytes as
+  // read: DecodeListBytes(*bytes, code_page) gives the same text again later.
+  // Throws FileError or CapacityError; on failure the list is unchanged.
   void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
                     ListSource source = ListSource::kRegularFile,
-                    std::optional<CodePage>* fallback = nullptr);
+                    std::optional<CodePage>* fallback = nullptr, ByteBuffer* bytes = nullptr);
 
   // Writes the whole text to a list file, replacing it only once the new
   // content is complete on disk. Throws FileError on failure; the old file is

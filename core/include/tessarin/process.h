@@ -50,7 +50,6 @@ struct ResultLists {
   LinkList white;  // the expected entries found, "http://" in front
   LinkList black;  // the expected entries missing, "http://" in front
   std::optional<ReportRows> report;  // the report rows, when asked for
-  std::optional<LinkList> loaded_site;  // the site list as loaded, when asked for
 };
 
 // Whether a run makes the report as well.
@@ -68,9 +67,6 @@ struct RunOptions {
   // one per core. The results are the same whatever the number; the report's
   // search runs on one.
   unsigned threads = 0;
-  // Whether the results keep the site list as loaded, for evidence made
-  // later (MakeReport needs it).
-  bool keep_loaded_site = false;
 };
 
 // Which expected lines occur within some site line (see FindExpected in
