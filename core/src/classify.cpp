@@ -101,12 +101,15 @@ class Automaton {
   template <class Visitor>
   void Scan(const LinkList& site, LinkList::Index begin, LinkList::Index end,
             Visitor& visitor) const;
-  // Walks every line of `site` in turn, as Scan does, calling `idle` (when
-  // set) every kLinesPerIdle lines.
+  // Walks every line of `site`, as Scan does, on up to `threads` threads,
+  // calling `idle` (when set) every kLinesPerIdle lines or so, on the
+  // calling thread. With more than one thread, `visitor` is called from
+  // several at once.
   template <class Visitor>
-  void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitor& visitor) const {
+  void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitor& visitor,
+               unsigned threads = 1) const {
     internal::ParallelFor(
-        static_cast<std::size_t>(site.Count()), kLinesPerIdle, 1,
+        static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
         [&](std::size_t begin, std::size_t end) {
           Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end),
                visitor);
@@ -368,16 +371,8 @@ void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle
     }
     void LineEnd(LaneData& /*data*/) {}
     Automaton& automaton;
-  };
-  internal::ParallelFor(
-      static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
-      [&](std::size_t begin, std::size_t end) {
-        Marker marker{*this};
-        Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end), marker);
-      },
-      [&](std::size_t /*lines*/) {
-        if (idle) idle();
-      });
+  } marker{*this};  // keeps nothing of its own: every thread may call it
+  ScanAll(site, idle, marker, threads);
 }
 
 // Several lines are searched side by side, one unit of each in turn. The

@@ -66,6 +66,15 @@ class StreamingRemoval {
   std::size_t held_ = 0;
 };
 
+// Calls `step` (when set) once for each of the lines that ParallelFor
+// reports done.
+std::function<void(std::size_t)> StepsOf(const std::function<void()>& step) {
+  return [&step](std::size_t lines) {
+    if (!step) return;
+    for (; lines > 0; --lines) step();
+  };
+}
+
 }  // namespace
 
 std::u16string ReplaceAll(std::u16string_view source, std::u16string_view pattern,
@@ -116,11 +125,7 @@ void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned t
         }
         freed += units;
       },
-      [&](std::size_t lines) {
-        if (step) {
-          for (; lines > 0; --lines) step();
-        }
-      });
+      StepsOf(step));
   list.NoteFreed(freed);
 }
 
@@ -155,11 +160,7 @@ LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,
           share.ends.push_back(share.text.size());
         }
       },
-      [&](std::size_t lines) {
-        if (step) {
-          for (; lines > 0; --lines) step();
-        }
-      });
+      StepsOf(step));
   std::size_t size = 0;
   for (const Share& share : shares) size += share.text.size();
   TextBuffer text;

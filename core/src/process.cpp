@@ -106,10 +106,9 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   }
 
   ReportRows rows;
-  const unsigned threads = options.threads;
   const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
                           const std::function<void()>& idle) {
-    if (!with_report) return finder->Find(normal_site, idle, threads);
+    if (!with_report) return finder->Find(normal_site, idle, options.threads);
     // The report's search decides the lists too.
     rows = MakeReport(*loaded_site, normal_site, normal_expected, idle);
     std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "step_count.h"
 #include "tessarin/classify.h"
 #include "tessarin/normalize.h"
 #include "tessarin/process.h"
@@ -28,7 +29,7 @@ TEST(ParallelForTest, DoesEveryItemOnceAndReportsProgressOnTheCallingThreadOnly)
   };
   for (const Case c : {Case{0, 10, 4}, Case{1, 10, 4}, Case{10, 10, 4}, Case{1000, 7, 1},
                        Case{1000, 7, 3}, Case{1000, 1, 8}, Case{5, 100, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.count << " items, chunk " << c.chunk << ", threads "
+    SCOPED_TRACE(::testing::Message() << c.count << " items, chunk " << c.chunk << ", threads "
                                     << c.threads);
     std::vector<std::atomic<int>> done(c.count);
     const std::thread::id caller = std::this_thread::get_id();
@@ -93,13 +94,6 @@ std::u16string RandomLines(std::mt19937& random, std::size_t lines) {
   return text;
 }
 
-class StepCount : public RunProgress {
- public:
-  void Start(std::uint64_t steps) override { planned = steps; }
-  void Step() override { ++taken; }
-  std::uint64_t planned = 0, taken = 0;
-};
-
 TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
   std::mt19937 random(20261214);
   // Enough lines for many shares of normalising and of searching.
@@ -107,16 +101,16 @@ TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
   const std::u16string expected_text = RandomLines(random, 20000);
 
   LinkList reference_site(site_text), reference_expected(expected_text);
-  StepCount reference_steps;
+  testing::StepCount reference_steps;
   const ResultLists reference =
       ProcessLists(reference_site, reference_expected, reference_steps, {.threads = 1});
   ASSERT_GT(reference.white.Count(), 1000);
   ASSERT_GT(reference.black.Count(), 1000);
 
   for (unsigned threads = 2; threads <= 8; ++threads) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
     LinkList site(site_text), expected(expected_text);
-    StepCount steps;
+    testing::StepCount steps;
     const ResultLists results = ProcessLists(site, expected, steps, {.threads = threads});
     EXPECT_EQ(results.white.Text(), reference.white.Text());
     EXPECT_EQ(results.black.Text(), reference.black.Text());

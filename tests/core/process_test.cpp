@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "step_count.h"
 #include "temp_folder.h"
 #include "tessarin/normalize.h"
 
@@ -16,21 +17,14 @@ namespace {
 constexpr std::u16string_view kSite = u"http://shop.a.example/x\r\nhttps://www.b.example/\r\n";
 constexpr std::u16string_view kExpected = u"A.example\r\n\r\nb.example\r\nblog.a.example\r\n";
 
-class CountingProgress : public RunProgress {
- public:
-  void Start(std::uint64_t steps) override { planned = steps; }
-  void Step() override { ++taken; }
-  std::uint64_t planned = 0, taken = 0;
-};
-
 TEST(ProcessListsTest, ReportComesOnlyWhenAskedAndChangesNothingElse) {
   LinkList plain_site(kSite), plain_expected(kExpected);
-  CountingProgress plain_progress;
+  testing::StepCount plain_progress;
   const ResultLists plain = ProcessLists(plain_site, plain_expected, plain_progress);
   EXPECT_FALSE(plain.report);
 
   LinkList site(kSite), expected(kExpected);
-  CountingProgress progress;
+  testing::StepCount progress;
   const ResultLists with_report = ProcessLists(site, expected, progress, {.report = RunReport::kRows});
   EXPECT_EQ(with_report.white, plain.white);
   EXPECT_EQ(with_report.black, plain.black);
