@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -52,13 +53,20 @@ TEST(ParallelForTest, DoesEveryItemOnceAndReportsProgressOnTheCallingThreadOnly)
 }
 
 TEST(ParallelForTest, AFailureStopsTheWorkAndIsRethrownOnTheCallingThread) {
+  constexpr std::size_t kRanges = 10000;
   for (const unsigned threads : {1U, 4U}) {
     std::atomic<std::size_t> ranges_after_failure = 0;
     std::atomic<bool> failed = false;
     EXPECT_THROW(ParallelFor(
-                     100000, 10, threads,
+                     kRanges * 10, 10, threads,
                      [&](std::size_t begin, std::size_t /*end*/) {
-                       if (failed) ++ranges_after_failure;
+                       if (failed) {
+                         ++ranges_after_failure;
+                         // Slow enough that the rest could not all be done
+                         // while the failing thread unwinds, however long the
+                         // system keeps it waiting.
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       }
                        if (begin == 50) {
                          failed = true;
                          throw std::runtime_error("range 5 failed");
@@ -66,8 +74,13 @@ TEST(ParallelForTest, AFailureStopsTheWorkAndIsRethrownOnTheCallingThread) {
                      },
                      {}),
                  std::runtime_error);
-    // Ranges already taken may finish; no thread takes many more.
-    EXPECT_LT(ranges_after_failure, 100U) << threads << " threads";
+    if (threads == 1) {
+      EXPECT_EQ(ranges_after_failure, 0U);
+    } else {
+      // Ranges taken before the failure was recorded may finish; the rest
+      // are left.
+      EXPECT_LT(ranges_after_failure, kRanges / 2) << threads << " threads";
+    }
   }
   // A failure of the progress callback stops the work the same way.
   EXPECT_THROW(ParallelFor(
