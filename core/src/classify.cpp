@@ -4,9 +4,6 @@
 // one line, and the whole search is linear in the size of both lists.
 // FindOccurrences runs the same automaton and, where FindExpected only marks
 // what it has seen, tallies every line and every bounded occurrence.
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +16,8 @@
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
 #include "parallel.h"
+#include "text_services.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -419,32 +418,24 @@ void Automaton::Scan(const LinkList& site, LinkList::Index begin, LinkList::Inde
 }
 
 // Whether `c` may be part of a host name.
-bool IsHostChar(UChar32 c) {
+bool IsHostChar(char32_t c) {
   if (c < 0x80) {  // most are ASCII: no need to ask the character database
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
            (c >= 'A' && c <= 'Z');
   }
-  return u_isalnum(c);
+  return internal::IsLetterOrDigit(c);
 }
 
 // Whether the code point that begins at unit `at` of `line` may be part of a
 // host name; false at the line's end.
 bool HostCharAt(std::u16string_view line, std::size_t at) {
-  if (at == line.size()) return false;
-  auto i = static_cast<std::int32_t>(at);
-  UChar32 c;
-  U16_NEXT(line.data(), i, static_cast<std::int32_t>(line.size()), c);
-  return IsHostChar(c);
+  return at < line.size() && IsHostChar(internal::NextCodePoint(line, at));
 }
 
 // Whether the code point that ends just before unit `at` of `line` may be
 // part of a host name; false at the line's start.
 bool HostCharBefore(std::u16string_view line, std::size_t at) {
-  if (at == 0) return false;
-  auto i = static_cast<std::int32_t>(at);
-  UChar32 c;
-  U16_PREV(line.data(), 0, i, c);
-  return IsHostChar(c);
+  return at > 0 && IsHostChar(internal::PreviousCodePoint(line, at));
 }
 
 // The visitor of Automaton::Scan behind FindOccurrences. A line's matches are

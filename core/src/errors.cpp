@@ -1,16 +1,23 @@
 #include "tessarin/errors.h"
 
 #include <new>
-#include <system_error>
+
+#include "system.h"
 
 namespace tessarin {
 namespace {
+
+// A path's text in UTF-8, which is also what Linux paths are taken to be.
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 std::string AbsoluteText(const std::filesystem::path& path) {
   std::error_code ignored;
   const std::filesystem::path absolute =
       path.empty() ? path : std::filesystem::absolute(path, ignored);
-  return absolute.empty() ? path.string() : absolute.string();
+  return PathText(absolute.empty() ? path : absolute);
 }
 
 std::string_view WithoutFinalPeriod(std::string_view text) {
@@ -45,12 +52,12 @@ FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                         int error_number) {
-  return MakeFileError(kind, path, std::generic_category().message(error_number));
+  return MakeFileError(kind, path, internal::SystemErrorText(error_number));
 }
 
 FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
                                const std::filesystem::path& kept) {
-  std::string reason(WithoutFinalPeriod(std::generic_category().message(error_number)));
+  std::string reason(WithoutFinalPeriod(internal::SystemErrorText(error_number)));
   reason += ". Новое содержимое полностью сохранено в файле \"";
   reason += AbsoluteText(kept);
   reason += "\"";

@@ -1,12 +1,11 @@
 #include "tessarin/normalize.h"
 
-#include <unicode/uchar.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "parallel.h"
+#include "text_services.h"
 
 namespace tessarin {
 namespace {
@@ -16,12 +15,11 @@ constexpr std::u16string_view kHttps = u"https://";
 // How many lines a thread normalises at a time.
 constexpr std::size_t kLinesPerShare = 16384;
 
-// The simple Unicode lower-case mapping of one code unit; a surrogate code
-// unit maps to itself.
+// The platform's lower-case mapping of one code unit; a surrogate code unit
+// maps to itself.
 char16_t LowerCase(char16_t unit) {
   if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
-  const UChar32 lower = u_tolower(unit);
-  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+  return internal::LowerCaseUnit(unit);
 }
 
 // ReplaceAll(text, pattern, "") applied to text that arrives one code unit

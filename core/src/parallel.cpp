@@ -1,5 +1,7 @@
 #include "parallel.h"
 
+#include "system.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,28 +13,11 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace tessarin::internal {
 namespace {
 
 // How often the calling thread reports progress while it waits.
 constexpr std::chrono::milliseconds kWaitReport{20};
-
-unsigned CoresAvailable() {
-#if defined(__linux__)
-  // The cores this process may run on (taskset, a container's cpuset), which
-  // may be fewer than the machine has.
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-#endif
-  return std::max(1U, std::thread::hardware_concurrency());
-}
 
 // What the threads of one ParallelFor share.
 class Ranges {

@@ -7,8 +7,6 @@
 // explains.
 #include "tessarin/report.h"
 
-#include <unicode/uchar.h>
-
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -16,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_names.h"
+#include "text_services.h"
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
 
@@ -31,10 +29,18 @@ constexpr Line kLinesPerIdle = 4096;
 
 constexpr std::u16string_view kWwwPrefix = u"www.";
 
+// Whether `unit` is white space: the characters with Unicode's White_Space
+// property, a list that has stayed the same since Unicode 6.0. All are in the
+// Basic Multilingual Plane, so one unit each.
+constexpr bool IsWhiteSpace(char16_t unit) {
+  return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
+         unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
+         unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
-  // White space is all in the Basic Multilingual Plane: one unit each.
-  while (!text.empty() && u_isUWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && u_isUWhiteSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 

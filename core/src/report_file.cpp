@@ -1,14 +1,12 @@
 // EncodeReport: the CSV and JSON Lines forms of the report. Both write the
 // same values, column by column, each in its own notation.
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
 
 #include "tessarin/report.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -46,18 +44,13 @@ std::array<Value, kColumnCount> ValuesOf(const ReportRow& row) {
 // Appends `text` as UTF-8, each lone surrogate as `lone(unit)` appends it.
 template <class Lone>
 void AppendUtf8(std::string& out, std::u16string_view text, Lone&& lone) {
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U16_NEXT(text.data(), i, length, c);
-    if (U_IS_SURROGATE(c)) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = internal::NextCodePoint(text, i);
+    if (internal::IsSurrogate(c)) {
       lone(static_cast<char16_t>(c));
-      continue;
+    } else {
+      internal::AppendUtf8(out, c);
     }
-    char bytes[U8_MAX_LENGTH];
-    std::int32_t size = 0;
-    U8_APPEND_UNSAFE(bytes, size, c);
-    out.append(bytes, static_cast<std::size_t>(size));
   }
 }
 

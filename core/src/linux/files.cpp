@@ -1,0 +1,78 @@
+// Reading list files on Linux: whole regular files as they are when opened,
+// pipes and FIFOs to their end, and the system's texts for its errors.
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <system_error>
+
+#include "file_descriptor.h"
+#include "tessarin/errors.h"
+#include "tessarin/list_file.h"
+
+namespace tessarin {
+namespace fs = std::filesystem;
+using internal::FileDescriptor;
+
+ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+}
+
+ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
+  // Without O_NONBLOCK, opening a FIFO waits for its writer.
+  const int wait = source == ListSource::kFileOrPipe ? 0 : O_NONBLOCK;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait));
+  if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
+  if (S_ISDIR(status.st_mode)) throw MakeFileError(FileError::Kind::kOpen, path, EISDIR);
+  const bool pipe = S_ISFIFO(status.st_mode) && source == ListSource::kFileOrPipe;
+  if (!S_ISREG(status.st_mode) && !pipe) {
+    throw MakeFileError(FileError::Kind::kOpen, path, "Not a regular file");
+  }
+  // A regular file is read as it was when opened, even while it grows; only
+  // the files of /proc and /sys, which report no size at all, and pipes are
+  // read to their end.
+  std::size_t limit = static_cast<std::size_t>(status.st_size);
+  struct statfs system {};
+  if (pipe || (limit == 0 && ::fstatfs(file.get(), &system) == 0 &&
+               (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))) {
+    limit = SIZE_MAX;
+  }
+  ByteBuffer bytes;
+  try {
+    bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(status.st_size) + 1));
+    std::size_t filled = 0;
+    while (filled < limit) {
+      if (filled == bytes.size()) {
+        bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
+      }
+      const ssize_t got = ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
+      if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+  } catch (const std::bad_alloc&) {
+    throw MakeCapacityError(path);
+  } catch (const std::length_error&) {
+    throw MakeCapacityError(path);
+  }
+  return bytes;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,80 @@
+// What the core asks of the platform's text services: case mapping and
+// character classes, conversion between code pages and UTF-16, the user's
+// locale, and the forms of host names. One implementation per platform is
+// built: ICU (with libpsl) on Linux, Windows' own services on Windows. Where
+// the two answer differently, each platform follows its own.
+#ifndef TESSARIN_CORE_SRC_TEXT_SERVICES_H_
+#define TESSARIN_CORE_SRC_TEXT_SERVICES_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tessarin/big_buffer.h"
+
+namespace tessarin::internal {
+
+// Case and character classes.
+
+// Returns the platform's lower-case mapping of the one code unit `unit`,
+// which is not ASCII; a surrogate unit maps to itself.
+[[nodiscard]] char16_t LowerCaseUnit(char16_t unit);
+
+// Returns whether `c` is a letter or a digit of any script.
+[[nodiscard]] bool IsLetterOrDigit(char32_t c);
+
+// Code pages, named as CodePage names them.
+
+// Returns the canonical name of the code page that `name` names ("UTF-8",
+// "US-ASCII", the platform's name for the others), or nothing for a name the
+// platform does not know.
+[[nodiscard]] std::optional<std::string> CanonicalPageName(std::string_view name);
+
+// The locale that decides the code page of list files: its name
+// ("ru_RU.UTF-8", "" where none is set) and its character set, as a code
+// page name.
+struct UserLocale {
+  std::string name;
+  std::string charset;
+};
+[[nodiscard]] UserLocale CurrentUserLocale();
+
+// Returns the Windows code page ("windows-1251", ...) that `bytes`, a list
+// file that is not valid UTF-8, most likely are in, or "windows-1252" where
+// nothing is likely enough.
+[[nodiscard]] std::string DetectedWindowsPage(std::string_view bytes);
+
+// Decodes `bytes` in the code page named `page` (canonical); every byte
+// sequence that does not decode becomes U+FFFD.
+[[nodiscard]] TextBuffer Decode(const std::string& page, std::string_view bytes);
+
+// Decodes UTF-8 `bytes` as Decode does. Sets `*malformed_at`, when given, to
+// the place in the text of the first U+FFFD that stands for malformed bytes,
+// or to npos.
+[[nodiscard]] TextBuffer DecodeUtf8(std::string_view bytes, std::size_t* malformed_at = nullptr);
+
+// Returns the bytes of `text` in the code page named `page` (canonical), or
+// nothing when some character has no exact mapping there (look-alikes and
+// dropped characters do not count as mapped).
+[[nodiscard]] std::optional<std::string> EncodeExactly(const std::string& page,
+                                                       std::u16string_view text);
+
+// Host names.
+
+// Returns the other IDNA form of `host`: UTS #46 ToASCII of a host holding
+// any non-ASCII unit, ToUnicode of an ASCII host with a label that starts
+// with "xn--" (nontransitional processing both ways). Returns the empty
+// string for any other host, when the conversion reports an error, and when
+// the other form is the host itself.
+[[nodiscard]] std::u16string OtherIdnaForm(std::u16string_view host);
+
+// Returns the registrable domain of `host`, a lower-case name in Unicode or
+// punycode, as a view of the labels of `host` it ends with; the empty view
+// when it has none (a public suffix, say, or no name at all), or where the
+// platform has no public suffix list.
+[[nodiscard]] std::u16string_view RegistrableDomain(std::u16string_view host);
+
+}  // namespace tessarin::internal
+
+#endif  // TESSARIN_CORE_SRC_TEXT_SERVICES_H_

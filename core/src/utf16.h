@@ -1,0 +1,62 @@
+// Reading code points out of UTF-16 and writing them as UTF-8. A lone
+// surrogate is read as a code point of its own (its unit's value), as the
+// Unicode libraries do.
+#ifndef TESSARIN_CORE_SRC_UTF16_H_
+#define TESSARIN_CORE_SRC_UTF16_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessarin::internal {
+
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool IsLeadSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsTrailSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+constexpr char32_t FromSurrogates(char32_t lead, char32_t trail) {
+  return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00);
+}
+
+// Returns the code point that begins at unit `at` of `text` and moves `at`
+// past it; `at` is before the end.
+constexpr char32_t NextCodePoint(std::u16string_view text, std::size_t& at) {
+  const char32_t unit = text[at++];
+  if (IsLeadSurrogate(unit) && at < text.size() && IsTrailSurrogate(text[at])) {
+    return FromSurrogates(unit, text[at++]);
+  }
+  return unit;
+}
+
+// Returns the code point that ends just before unit `at` of `text` and moves
+// `at` back to its start; `at` is after the start.
+constexpr char32_t PreviousCodePoint(std::u16string_view text, std::size_t& at) {
+  const char32_t unit = text[--at];
+  if (IsTrailSurrogate(unit) && at > 0 && IsLeadSurrogate(text[at - 1])) {
+    return FromSurrogates(text[--at], unit);
+  }
+  return unit;
+}
+
+// Appends code point `c` (not a surrogate) as UTF-8.
+inline void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace tessarin::internal
+
+#endif  // TESSARIN_CORE_SRC_UTF16_H_
