@@ -181,25 +181,25 @@ void TForm1::CreatePanel1() {
   Panel1->setFixedHeight(177);
   layout()->addWidget(Panel1);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Файлы списков для обработки"), Panel1);
+  GroupBox1 = new QGroupBox(QString::fromUtf16(ui_text::kFilesGroup), Panel1);
   Panel1->layout()->addWidget(GroupBox1);
 
-  Label1 = NewLabel(QStringLiteral("Список внешних ссылок на сайт:"), GroupBox1, {15, 22});
+  Label1 = NewLabel(QString::fromUtf16(ui_text::kSiteListLabel), GroupBox1, {15, 22});
   Edit1 = new TEdit(GroupBox1);
   Edit1->setGeometry(15, 41, 505, 21);
-  Button1 = NewButton(QStringLiteral("Обзор..."), GroupBox1, {526, 39, 75, 25});
+  Button1 = NewButton(QString::fromUtf16(ui_text::kBrowse), GroupBox1, {526, 39, 75, 25});
 
-  Label2 = NewLabel(QStringLiteral("Проверяемый список (ожидаемый список внешних ссылок):"),
+  Label2 = NewLabel(QString::fromUtf16(ui_text::kExpectedListLabel),
                     GroupBox1, {15, 70});
   Edit2 = new TEdit(GroupBox1);
   Edit2->setGeometry(15, 89, 505, 21);
-  Button2 = NewButton(QStringLiteral("Обзор..."), GroupBox1, {526, 87, 75, 25});
+  Button2 = NewButton(QString::fromUtf16(ui_text::kBrowse), GroupBox1, {526, 87, 75, 25});
 
-  Button3 = NewButton(QStringLiteral("Выполнить обработку списков ссылок »"), GroupBox1,
+  Button3 = NewButton(QString::fromUtf16(ui_text::kRun), GroupBox1,
                       {15, 120, 234, 26}, QStringLiteral(":/tessarin/buttons/run.png"));
-  Button4 = NewButton(QStringLiteral("Сохранить White List"), GroupBox1, {320, 120, 138, 26},
+  Button4 = NewButton(QString::fromUtf16(ui_text::kSaveWhite), GroupBox1, {320, 120, 138, 26},
                       QStringLiteral(":/tessarin/buttons/save-white.png"));
-  Button5 = NewButton(QStringLiteral("Сохранить Black List"), GroupBox1, {464, 120, 138, 26},
+  Button5 = NewButton(QString::fromUtf16(ui_text::kSaveBlack), GroupBox1, {464, 120, 138, 26},
                       QStringLiteral(":/tessarin/buttons/save-black.png"));
   for (QPushButton* button : {Button3, Button4, Button5}) FitCaption(button);
 
@@ -225,7 +225,7 @@ void TForm1::CreatePanel2() {
   Panel4->setFixedHeight(15);
   Panel2->layout()->addWidget(Panel4);
   Label3 = NewHeading(
-      QStringLiteral("Ссылки, обнаруженные среди внешних ссылок сайта (White List):"), Panel4,
+      QString::fromUtf16(ui_text::kWhiteHeading), Panel4,
       {2, -2});
   Memo1 = NewMemo(Panel2);
 }
@@ -238,7 +238,7 @@ void TForm1::CreatePanel3() {
   Panel5->setFixedHeight(15);
   Panel3->layout()->addWidget(Panel5);
   Label4 = NewHeading(
-      QStringLiteral("Ссылки, отсутствующие среди внешних ссылок сайта (Black List):"), Panel5,
+      QString::fromUtf16(ui_text::kBlackHeading), Panel5,
       {2, -3});
   Memo2 = NewMemo(Panel3);
 }
@@ -257,7 +257,7 @@ void TForm1::CreateDialogs() {
   OpenDialog1->setNameFilter(filter);
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setNameFilter(filter);
-  SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+  SaveDialog1->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->setNameFilter(QString::fromUtf16(ui_text::kReportFilter));
   SaveDialog2->setDefaultSuffix(QStringLiteral("csv"));
@@ -378,7 +378,7 @@ void TForm1::LinkDetailsClick(const TMemo* memo, int line) {
 
 void TForm1::SaveReportClick() {
   if (!evidence_.HasRun() || !SaveDialog2->Execute()) return;
-  tessarin::ReplaceFile(ToPath(SaveDialog2->FileName()), evidence_.ReportCsv());
+  tessarin::ReplaceFileContent(ToPath(SaveDialog2->FileName()), evidence_.ReportCsv());
 }
 
 void TForm1::Button3Click() {

@@ -233,7 +233,7 @@ void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& c
 }
 
 void LinkList::SaveToFile(const std::filesystem::path& path, const CodePage& code_page) const {
-  ReplaceFile(path, EncodeListText(*this, code_page));
+  ReplaceFileContent(path, EncodeListText(*this, code_page));
 }
 
 }  // namespace tessarin

@@ -7,6 +7,7 @@
 // explains.
 #include "tessarin/report.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,25 @@ constexpr bool IsWhiteSpace(char16_t unit) {
   return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
          unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
          unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
+bool IsAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+bool HasPunycodeLabel(std::u16string_view host) {
+  return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
+}
+
+// Returns the other IDNA form of `host`: ToASCII of a host holding any
+// non-ASCII unit, ToUnicode of an ASCII host with a label that starts with
+// "xn--". Returns the empty string for any other host, when the conversion
+// reports an error, and when the other form is the host itself.
+std::u16string OtherIdnaForm(std::u16string_view host) {
+  const bool ascii = IsAscii(host);
+  if (host.empty() || (ascii && !HasPunycodeLabel(host))) return {};
+  std::u16string other = internal::IdnaConvert(host, !ascii);
+  return other == host ? std::u16string() : other;
 }
 
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
@@ -96,7 +116,7 @@ class SearchPatterns {
       forms_[i].trimmed = Add(trimmed);
     }
     if (entry.starts_with(kWwwPrefix)) forms_[i].www_rest = Add(entry.substr(kWwwPrefix.size()));
-    const std::u16string other = internal::OtherIdnaForm(entry);
+    const std::u16string other = OtherIdnaForm(entry);
     if (other.empty()) return;
     idna_text_ += other;
     idna_ends_.emplace_back(i, idna_text_.size());

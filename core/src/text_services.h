@@ -62,12 +62,10 @@ struct UserLocale {
 
 // Host names.
 
-// Returns the other IDNA form of `host`: UTS #46 ToASCII of a host holding
-// any non-ASCII unit, ToUnicode of an ASCII host with a label that starts
-// with "xn--" (nontransitional processing both ways). Returns the empty
-// string for any other host, when the conversion reports an error, and when
-// the other form is the host itself.
-[[nodiscard]] std::u16string OtherIdnaForm(std::u16string_view host);
+// Returns `host` converted by UTS #46 ToASCII (`to_ascii`) or ToUnicode, as
+// the platform implements them (nontransitional processing), or the empty
+// string where the conversion reports an error.
+[[nodiscard]] std::u16string IdnaConvert(std::u16string_view host, bool to_ascii);
 
 // Returns the registrable domain of `host`, a lower-case name in Unicode or
 // punycode, as a view of the labels of `host` it ends with; the empty view

@@ -79,7 +79,7 @@ TEST_F(PendingFileTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
 
 TEST_F(PendingFileTest, SavesUnderTheLongestNameTheFolderTakes) {
   const std::string name = std::string(251, 'n') + ".txt";  // 255 bytes
-  ReplaceFile(folder_.Path(name), kNew);
+  ReplaceFileContent(folder_.Path(name), kNew);
   EXPECT_EQ(folder_.Read(name), kNew);
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
 }
@@ -115,12 +115,12 @@ TEST_F(PendingFileTest, PathsNamingDescriptorsAreWrittenThroughThem) {
   const std::string log = folder_.Write("log.txt", "HEADER\n");
   const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(appending, 0);
-  ReplaceFile("/dev/fd/" + std::to_string(appending), kNew);
+  ReplaceFileContent("/dev/fd/" + std::to_string(appending), kNew);
   EXPECT_EQ(folder_.Read("log.txt"), "HEADER\n" + std::string(kNew));
 
   // A file deleted while open: written through, no new file named after it.
   ASSERT_EQ(::unlink(log.c_str()), 0);
-  ReplaceFile("/dev/fd/" + std::to_string(appending), kNew);
+  ReplaceFileContent("/dev/fd/" + std::to_string(appending), kNew);
   ::close(appending);
   EXPECT_TRUE(folder_.Names().empty());
 
@@ -131,7 +131,7 @@ TEST_F(PendingFileTest, PathsNamingDescriptorsAreWrittenThroughThem) {
 TEST_F(PendingFileTest, FileWithSeveralLinksIsWrittenInPlace) {
   const std::string target = folder_.Write("list.txt", "old\r\n");
   fs::create_hard_link(target, folder_.Path("other name.txt"));
-  ReplaceFile(target, kNew);
+  ReplaceFileContent(target, kNew);
   EXPECT_EQ(folder_.Read("list.txt"), kNew);
   EXPECT_EQ(folder_.Read("other name.txt"), kNew);
   EXPECT_EQ(fs::hard_link_count(target), 2u);
@@ -145,7 +145,7 @@ TEST_F(PendingFileTest, ReplacedFileKeepsModeAndExtendedAttributes) {
   if (::setxattr(target.c_str(), "user.tessarin", value.data(), value.size(), 0) != 0) {
     GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
   }
-  ReplaceFile(target, kNew);
+  ReplaceFileContent(target, kNew);
   EXPECT_EQ(folder_.Read("list.txt"), kNew);
   struct stat status {};
   ASSERT_EQ(::stat(target.c_str(), &status), 0);
@@ -165,7 +165,7 @@ TEST_F(PendingFileTest, FileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
   fs::permissions(target, fs::perms::all);
   const Outcome saved = RunInChild([&] {
     testing::BecomeUnprivileged();
-    ReplaceFile(target, kNew);
+    ReplaceFileContent(target, kNew);
     return Outcome{0, "", ""};
   });
   EXPECT_EQ(saved.status, 0) << saved.err;

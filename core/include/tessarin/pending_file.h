@@ -77,7 +77,7 @@ class PendingFile {
 
 // Writes `bytes` as the whole content of `path`: a PendingFile prepared,
 // written and committed at once.
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+void ReplaceFileContent(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the temporary files of every PendingFile not yet committed when
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE arrives, then ends the process with the

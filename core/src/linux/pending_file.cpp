@@ -321,12 +321,6 @@ void PendingFile::WriteThrough() {
   if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, error);
 }
 
-void ReplaceFile(const fs::path& path, std::string_view bytes) {
-  PendingFile file(path);
-  file.Write(bytes);
-  file.Commit();
-}
-
 void RemovePendingFilesOnSignals() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction current {};

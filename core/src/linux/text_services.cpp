@@ -243,14 +243,6 @@ std::string_view DetectedPage(std::string_view bytes) {
   return kWestern;
 }
 
-bool IsAscii(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
-bool HasPunycodeLabel(std::u16string_view host) {
-  return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
-}
-
 const UIDNA* Uts46() {
   static const UIDNA* const idna = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -297,10 +289,9 @@ std::optional<std::string> EncodeExactly(const std::string& page, std::u16string
   return EncodeWith(page.c_str(), text);
 }
 
-std::u16string OtherIdnaForm(std::u16string_view host) {
-  const bool ascii = IsAscii(host);
-  if (host.empty() || (ascii && !HasPunycodeLabel(host)) || Uts46() == nullptr) return {};
-  const auto convert = ascii ? uidna_nameToUnicode : uidna_nameToASCII;
+std::u16string IdnaConvert(std::u16string_view host, bool to_ascii) {
+  if (Uts46() == nullptr) return {};
+  const auto convert = to_ascii ? uidna_nameToASCII : uidna_nameToUnicode;
   std::u16string other(host.size() * 2 + 16, u'\0');
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
@@ -314,7 +305,7 @@ std::u16string OtherIdnaForm(std::u16string_view host) {
     }
     if (U_FAILURE(status) || info.errors != 0) return {};
     other.resize(static_cast<std::size_t>(length));
-    return other == host ? std::u16string() : other;
+    return other;
   }
 }
 

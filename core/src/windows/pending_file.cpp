@@ -1,0 +1,182 @@
+// Saving on Windows: the new content goes into a temporary file beside the
+// target, is flushed to disk, and then replaces the target in one step
+// (ReplaceFileW where it exists, which keeps its attributes and security;
+// MoveFileExW with write-through where it does not). Devices such as NUL
+// and CON are written through.
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "tessarin/errors.h"
+#include "tessarin/pending_file.h"
+
+namespace tessarin {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::wstring_view kTemporaryPrefix = L".tessarin-";
+constexpr int kNameAttempts = 100;
+
+// The temporary files not yet committed, which Ctrl+C and the closing of
+// the console remove.
+std::mutex pending_mutex;
+std::vector<std::wstring>& PendingPaths() {
+  static std::vector<std::wstring> paths;
+  return paths;
+}
+
+void Track(const std::wstring& path) {
+  const std::lock_guard lock(pending_mutex);
+  PendingPaths().push_back(path);
+}
+
+void Untrack(const std::wstring& path) {
+  const std::lock_guard lock(pending_mutex);
+  auto& paths = PendingPaths();
+  paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+}
+
+BOOL WINAPI RemovePendingFiles(DWORD) {
+  const std::lock_guard lock(pending_mutex);
+  for (const std::wstring& path : PendingPaths()) DeleteFileW(path.c_str());
+  return FALSE;  // the default handler ends the process
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+Handle Open(const fs::path& path, DWORD access, DWORD disposition) {
+  HANDLE handle = CreateFileW(path.c_str(), access, 0, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+[[nodiscard]] FileError Failure(FileError::Kind kind, const fs::path& path) {
+  return MakeFileError(kind, path, static_cast<int>(GetLastError()));
+}
+
+// Writes all of `bytes` to `file`; returns false with the last error set
+// when it cannot.
+bool WriteAllTo(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::string Utf8(const std::wstring& text) {
+  const std::u8string utf8 = fs::path(text).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::wstring Wide(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const fs::path& path) : shown_(path), target_(path) {
+  if (target_.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    throw Failure(FileError::Kind::kCreate, shown_);
+  }
+  const DWORD attributes = GetFileAttributesW(target_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      throw Failure(FileError::Kind::kCreate, shown_);
+    }
+  }
+  Handle existing(CreateFileW(target_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  if (existing.get() == INVALID_HANDLE_VALUE) {
+    existing.release();
+  } else if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
+    writes_through_ = true;  // a device or a pipe cannot be replaced
+    return;
+  }
+  CreateTemporary();
+}
+
+void PendingFile::CreateTemporary() {
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  std::random_device seed;
+  std::mt19937 random(seed());
+  constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::wstring name(kTemporaryPrefix);
+    for (int k = 0; k < 6; ++k) name += kLetters[random() % kLetters.size()];
+    const fs::path candidate = folder / name;
+    if (Handle file = Open(candidate, GENERIC_WRITE, CREATE_NEW)) {
+      temporary_ = Utf8(candidate.wstring());
+      Track(candidate.wstring());
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  throw Failure(FileError::Kind::kCreate, shown_);
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() noexcept {
+  if (temporary_.empty()) return;
+  const std::wstring path = Wide(temporary_);
+  DeleteFileW(path.c_str());
+  Untrack(path);
+  temporary_.clear();
+}
+
+bool PendingFile::SameFileAs(const PendingFile& other) const {
+  if (writes_through_ || other.writes_through_) return false;
+  std::error_code error;
+  const bool same = fs::equivalent(target_, other.target_, error);
+  if (!error) return same;
+  const fs::path a = fs::weakly_canonical(fs::absolute(target_, error), error);
+  const fs::path b = fs::weakly_canonical(fs::absolute(other.target_, error), error);
+  return !error && a == b;
+}
+
+void PendingFile::Write(std::string_view bytes) {
+  if (writes_through_) {
+    through_bytes_.assign(bytes);
+    return;
+  }
+  Handle file = Open(Wide(temporary_), GENERIC_WRITE, TRUNCATE_EXISTING);
+  if (!file || !WriteAllTo(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+    throw Failure(FileError::Kind::kWrite, shown_);
+  }
+}
+
+void PendingFile::Commit() {
+  if (writes_through_) return WriteThrough();
+  const std::wstring temporary = Wide(temporary_);
+  const bool exists = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const bool replaced =
+      exists ? ReplaceFileW(target_.c_str(), temporary.c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                            nullptr, nullptr)
+             : MoveFileExW(temporary.c_str(), target_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!replaced) throw Failure(FileError::Kind::kCreate, shown_);
+  Untrack(temporary);
+  temporary_.clear();
+}
+
+void PendingFile::WriteThrough() {
+  Handle file = Open(target_, GENERIC_WRITE, OPEN_EXISTING);
+  if (!file) throw Failure(FileError::Kind::kCreate, shown_);
+  if (!WriteAllTo(file.get(), through_bytes_)) throw Failure(FileError::Kind::kWrite, shown_);
+}
+
+void RemovePendingFilesOnSignals() { SetConsoleCtrlHandler(RemovePendingFiles, TRUE); }
+
+}  // namespace tessarin
