@@ -142,7 +142,7 @@ LinkList LoadList(const std::string& path, const CodePage& code_page, std::istre
     list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &fallback));
   } else {
     // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
-    list.LoadFromFile(path, code_page, ListSource::kFileOrPipe, &fallback);
+    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &fallback);
   }
   if (fallback) {
     notes += std::string(kProgram) + ": \"" + path + "\" is not UTF-8; read as " +
@@ -158,7 +158,7 @@ std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std
   if (*path == kStandardStream) {
     return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
   }
-  return std::filesystem::path(*path);
+  return PathFromArgument(*path);
 }
 
 // The report format that --report-format names; CSV when it names none.

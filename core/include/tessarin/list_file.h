@@ -55,6 +55,10 @@ namespace tessarin {
 [[nodiscard]] ByteBuffer ReadListFile(const std::filesystem::path& path,
                                       ListSource source = ListSource::kRegularFile);
 
+// Returns the path that `text` names as a program's argument holds it: its
+// bytes as they are on Linux, UTF-8 on Windows.
+[[nodiscard]] std::filesystem::path PathFromArgument(std::string_view text);
+
 // Reads up to `size` bytes from `fd` into `buffer`, waiting for data where
 // the descriptor does not (O_NONBLOCK). Returns how many, 0 at the end of
 // the file, or -1 with errno set.

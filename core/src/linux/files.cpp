@@ -21,6 +21,8 @@ namespace tessarin {
 namespace fs = std::filesystem;
 using internal::FileDescriptor;
 
+fs::path PathFromArgument(std::string_view text) { return fs::path(text); }
+
 ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);

@@ -54,6 +54,10 @@ void ReadUpTo(HANDLE file, const fs::path& path, std::size_t limit, ByteBuffer& 
 
 }  // namespace
 
+fs::path PathFromArgument(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   // Standard input reads the bytes as they are, with no text-mode changes.
   _setmode(fd, _O_BINARY);

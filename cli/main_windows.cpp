@@ -1,0 +1,53 @@
+// tessarin-check on Windows: see check_command.h. The arguments arrive in
+// UTF-16 and are passed on in UTF-8; the standard streams carry bytes as
+// they are (no CR added before LF), and a console shows the messages'
+// UTF-8 as text.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "check_command.h"
+#include "descriptor_input.h"
+#include "tessarin/pending_file.h"
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  const std::u8string utf8 = std::filesystem::path(text).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+tessarin::cli::ProgressSettings ProgressOnConsole() {
+  tessarin::cli::ProgressSettings progress;
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  progress.enabled = _isatty(_fileno(stderr)) != 0 &&
+                     GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console);
+  if (progress.enabled) {
+    const int columns = console.srWindow.Right - console.srWindow.Left + 1;
+    if (columns > 0) progress.columns = columns;
+  }
+  return progress;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleOutputCP(CP_UTF8);
+  // Interrupted, the command leaves no temporary file behind.
+  tessarin::RemovePendingFilesOnSignals();
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  tessarin::cli::DescriptorInput standard_input(_fileno(stdin));
+  std::istream in(&standard_input);
+  return tessarin::cli::RunCheck(args, in, std::cout, std::cerr, ProgressOnConsole());
+}
