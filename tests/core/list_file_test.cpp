@@ -1,6 +1,7 @@
 #include "tessarin/list_file.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,39 +2,62 @@
 #ifndef TESSARIN_TESTS_TEST_TEXT_H_
 #define TESSARIN_TESTS_TEST_TEXT_H_
 
-#include <unicode/unistr.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text_services.h"
+#include "utf16.h"
+
 namespace tessarin::testing {
 
-// UTF-8 -> UTF-16, for readable test tables.
+// UTF-8 -> UTF-16, for readable test tables. A byte that begins no
+// well-formed sequence becomes U+FFFD.
 inline std::u16string U16(std::string_view utf8) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+  std::u16string text;
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const unsigned lead = in[at];
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    bool whole = length > 0 && at + length <= utf8.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (in[at + k] & 0xC0) == 0x80;
+      c = c << 6 | (in[at + k] & 0x3F);
+    }
+    if (!whole) {
+      text += u'\uFFFD';
+      ++at;
+      continue;
+    }
+    at += length;
+    if (c >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+  }
+  return text;
 }
 
-// UTF-16 -> UTF-8, for readable failure messages.
+// UTF-16 -> UTF-8, for readable failure messages; a lone surrogate becomes
+// U+FFFD.
 inline std::string U8(std::u16string_view text) {
   std::string utf8;
-  icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(utf8);
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = internal::NextCodePoint(text, at);
+    internal::AppendUtf8(utf8, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+  }
   return utf8;
 }
 
 // UTF-8 -> the bytes of the same text in `code_page` ("windows-1251", ...),
 // for list files written as other programs write them.
 inline std::string Encoded(std::string_view utf8, const char* code_page) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  const int32_t size = text.extract(0, text.length(), nullptr, 0u, code_page);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  text.extract(0, text.length(), bytes.data(), static_cast<uint32_t>(bytes.size()), code_page);
-  return bytes;
+  return internal::EncodeExactly(*internal::CanonicalPageName(code_page), U16(utf8)).value();
 }
 
 // Reads a JSON file holding one array of strings; \u escapes may name lone
