@@ -83,11 +83,16 @@ std::wstring Wide(const std::string& utf8) {
 
 }  // namespace
 
-PendingFile::PendingFile(const fs::path& path) : shown_(path), target_(path) {
-  if (target_.empty()) {
+PendingFile::PendingFile(const fs::path& path) : shown_(path) {
+  if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     throw Failure(FileError::Kind::kCreate, shown_);
   }
+  // ReplaceFileW fails on relative names under some systems; an absolute
+  // one also keeps the target where it was should the current folder change.
+  std::error_code error;
+  target_ = fs::absolute(path, error);
+  if (error) target_ = path;
   const DWORD attributes = GetFileAttributesW(target_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
