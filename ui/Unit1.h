@@ -29,45 +29,13 @@
 
 #include "Controls.h"
 #include "Evidence.h"
+#include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 
 class QGroupBox;
 class QMenu;
 class QPushButton;
-
-// The interface texts that the window and the application object show.
-namespace ui_text {
-inline const char16_t kCaption[] = u"Tessarin";
-inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
-inline const char16_t kWhiteCount[] = u"Ссылок (White List) ";
-inline const char16_t kBlackCount[] = u"Ссылок (Black List) ";
-inline const char16_t kListFilter[] = u"Текстовой файл со списком ссылок (*.txt)";
-
-// The result boxes' context menu, and the messages of its "details" item:
-// %1 the box line, %2 a site list line's number, %3 its text, %4 a count.
-inline const char16_t kLinkDetailsItem[] = u"Подробнее о ссылке...";
-inline const char16_t kSaveReportItem[] = u"Сохранить отчёт...";
-inline const char16_t kReportFilter[] = u"Отчёт (*.csv)";
-inline const char16_t kFoundAt[] =
-    u"Ссылка %1 найдена в строке %2 списка ссылок сайта:\n%3\nСтрок с этой ссылкой: %4.";
-inline const char16_t kFoundInsideOnly[] =
-    u"Она встречается только внутри более длинного имени (как example.com в notexample.com).";
-inline const char16_t kMissing[] = u"Ссылка %1 не найдена в списке ссылок сайта.";
-// The hints at why a missing link may be missing: %1 the site list line's
-// number, %2 its text.
-inline const char16_t kHintSpace[] =
-    u"Без пробелов по краям она встречается в строке %1 списка ссылок сайта:\n%2";
-inline const char16_t kHintWww[] =
-    u"Без «www.» она встречается в строке %1 списка ссылок сайта:\n%2";
-inline const char16_t kHintIdn[] =
-    u"В другой записи (Punycode или Unicode) она встречается в строке %1 списка ссылок "
-    u"сайта:\n%2";
-inline const char16_t kHintSameSite[] =
-    u"Строка %1 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n%2";
-inline const char16_t kNotInRun[] =
-    u"Этой строки не было в результатах последней обработки списков.";
-}  // namespace ui_text
 
 // The maker's web address shown by the link label and opened on click.
 QString MakerUrl();

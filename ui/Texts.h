@@ -1,0 +1,58 @@
+// The interface texts of Tessarin's window, one copy of each, shared by the
+// Qt window (ui/) and the native Windows one (win32/). Plain C++: nothing
+// here needs a window toolkit.
+//
+// The refusal of missing or equal list paths is the core's
+// (tessarin::NoListFilesMessage in tessarin/errors.h), as are all error texts.
+#ifndef TESSARIN_UI_TEXTS_H_
+#define TESSARIN_UI_TEXTS_H_
+
+namespace ui_text {
+inline const char16_t kCaption[] = u"Tessarin";
+inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
+inline const char16_t kWhiteCount[] = u"Ссылок (White List) ";
+inline const char16_t kBlackCount[] = u"Ссылок (Black List) ";
+inline const char16_t kListFilter[] = u"Текстовой файл со списком ссылок (*.txt)";
+// The extension the list filter names, added to a saved name typed without one.
+inline const char16_t kListExtension[] = u"txt";
+
+// The captions of the window's controls.
+inline const char16_t kFilesGroup[] = u"Файлы списков для обработки";
+inline const char16_t kSiteListLabel[] = u"Список внешних ссылок на сайт:";
+inline const char16_t kExpectedListLabel[] =
+    u"Проверяемый список (ожидаемый список внешних ссылок):";
+inline const char16_t kBrowse[] = u"Обзор...";
+inline const char16_t kRun[] = u"Выполнить обработку списков ссылок »";
+inline const char16_t kSaveWhite[] = u"Сохранить White List";
+inline const char16_t kSaveBlack[] = u"Сохранить Black List";
+inline const char16_t kWhiteHeading[] =
+    u"Ссылки, обнаруженные среди внешних ссылок сайта (White List):";
+inline const char16_t kBlackHeading[] =
+    u"Ссылки, отсутствующие среди внешних ссылок сайта (Black List):";
+
+// The result boxes' context menu, and the messages of its "details" item:
+// %1 the box line, %2 a site list line's number, %3 its text, %4 a count.
+inline const char16_t kLinkDetailsItem[] = u"Подробнее о ссылке...";
+inline const char16_t kSaveReportItem[] = u"Сохранить отчёт...";
+inline const char16_t kReportFilter[] = u"Отчёт (*.csv)";
+inline const char16_t kFoundAt[] =
+    u"Ссылка %1 найдена в строке %2 списка ссылок сайта:\n%3\nСтрок с этой ссылкой: %4.";
+inline const char16_t kFoundInsideOnly[] =
+    u"Она встречается только внутри более длинного имени (как example.com в notexample.com).";
+inline const char16_t kMissing[] = u"Ссылка %1 не найдена в списке ссылок сайта.";
+// The hints at why a missing link may be missing: %1 the site list line's
+// number, %2 its text.
+inline const char16_t kHintSpace[] =
+    u"Без пробелов по краям она встречается в строке %1 списка ссылок сайта:\n%2";
+inline const char16_t kHintWww[] =
+    u"Без «www.» она встречается в строке %1 списка ссылок сайта:\n%2";
+inline const char16_t kHintIdn[] =
+    u"В другой записи (Punycode или Unicode) она встречается в строке %1 списка ссылок "
+    u"сайта:\n%2";
+inline const char16_t kHintSameSite[] =
+    u"Строка %1 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n%2";
+inline const char16_t kNotInRun[] =
+    u"Этой строки не было в результатах последней обработки списков.";
+}  // namespace ui_text
+
+#endif  // TESSARIN_UI_TEXTS_H_

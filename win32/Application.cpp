@@ -1,0 +1,106 @@
+#include "Application.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <exception>
+
+#include "Controls.h"
+#include "Texts.h"
+#include "Unit1.h"
+#include "tessarin/errors.h"
+
+namespace {
+
+// Returns whether `window` is a push button, which Enter presses as space
+// does while it has the focus.
+bool IsPushButton(HWND window) {
+  wchar_t class_name[16] = {};
+  GetClassNameW(window, class_name, static_cast<int>(std::size(class_name)));
+  const LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+  return lstrcmpiW(class_name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+void OpenAddress(HWND owner, const wchar_t* address) {
+  ShellExecuteW(owner, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+TDesktop& Desktop() {
+  static TDesktop desktop{.open_address = OpenAddress};
+  return desktop;
+}
+
+std::wstring ErrorReportText(std::wstring_view message) {
+  std::wstring text(message);
+  if (!text.empty() && text.back() > L'.') text += L'.';
+  return text;
+}
+
+namespace application {
+
+void Initialize() {
+  const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
+                                                         ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&classes);
+}
+
+void Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    // The core words every failure, running out of memory included.
+    ShowErrorReport(WideFromUtf8(tessarin::ErrorMessage(error)));
+  }
+}
+
+void ShowErrorReport(std::wstring_view message) {
+  const std::wstring text = ErrorReportText(message);
+  const std::wstring caption = Wide(ui_text::kCaption);
+  Desktop().message_box(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+tessarin::CodePage ListCodePage() {
+  try {
+    return tessarin::CodePage::FromEnvironment();
+  } catch (const tessarin::EncodingError& error) {
+    ShowErrorReport(WideFromUtf8(error.what()));
+    return tessarin::CodePage::FromLocale();
+  }
+}
+
+void HandleMessage(MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {
+    SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+    return;
+  }
+  // Tab, the arrows and space move through the window and press buttons as
+  // they do in a dialog.
+  HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  if (root != nullptr && IsDialogMessageW(root, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+void HandlePendingMessages() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // The message loop ends the program once the work in hand is done.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    HandleMessage(message);
+  }
+}
+
+int Run(TForm1& form, int show_command) {
+  ShowWindow(form.Handle(), show_command);
+  UpdateWindow(form.Handle());
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) HandleMessage(message);
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace application

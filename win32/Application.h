@@ -1,0 +1,75 @@
+// The application around Tessarin's window: the message loop that runs it,
+// the handling of pending messages while a run is busy, the standard error
+// report, and what the program asks of the system beyond its own window
+// (message boxes, file dialogs, opening an address), which tests replace.
+//
+// Failures of the link-processing core are exceptions that no event handler
+// catches: every handler runs through application::Dispatch, which reports
+// an exception that escapes it and lets the program carry on. None may
+// unwind through the system's frames that called the window procedure.
+#ifndef TESSARIN_WIN32_APPLICATION_H_
+#define TESSARIN_WIN32_APPLICATION_H_
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tessarin/code_page.h"
+
+class TForm1;
+
+// The system's dialogs and the shell, as the program calls them. A test
+// puts its own functions here to see what would be shown and to answer for
+// the user.
+struct TDesktop {
+  std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)>
+      message_box = MessageBoxW;
+  std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
+  std::function<BOOL(OPENFILENAMEW* dialog)> save_dialog = GetSaveFileNameW;
+  std::function<void(HWND owner, const wchar_t* address)> open_address;
+};
+
+// Returns the program's one TDesktop.
+[[nodiscard]] TDesktop& Desktop();
+
+// Returns the text of the standard error report for an error `message`: the
+// message with a full stop appended when its last character's code is above
+// that of '.'.
+[[nodiscard]] std::wstring ErrorReportText(std::wstring_view message);
+
+namespace application {
+
+// Makes the common controls' window classes available.
+void Initialize();
+
+// Runs an event handler; an exception that escapes it is shown in the
+// standard error report.
+void Dispatch(const std::function<void()>& handler);
+
+// Shows the standard error report for `message`: a message box with the
+// stop icon and an OK button, captioned "Tessarin", owned by the program's
+// active window.
+void ShowErrorReport(std::wstring_view message);
+
+// Returns the code page in which the window reads and saves lists: the one
+// TESSARIN_ENCODING names, else the system's. An unknown name is shown in
+// the standard error report, and the system's code page is used.
+[[nodiscard]] tessarin::CodePage ListCodePage();
+
+// Handles one message as the message loop does: the keyboard's dialog keys
+// (Tab, arrows, Enter and space on a focused button) first.
+void HandleMessage(MSG& message);
+
+// Handles every message pending for the program's windows, then returns.
+void HandlePendingMessages();
+
+// Shows `form` with `show_command` and handles messages until it has been
+// closed. Returns the program's exit code.
+int Run(TForm1& form, int show_command);
+
+}  // namespace application
+
+#endif  // TESSARIN_WIN32_APPLICATION_H_

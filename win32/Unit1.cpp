@@ -1,0 +1,584 @@
+#include "Unit1.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "Application.h"
+#include "Texts.h"
+#include "tessarin/errors.h"
+#include "tessarin/process.h"
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TForm1";
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+// The window's client area as designed, at 96 dpi.
+constexpr SIZE kClientSize{632, 503};
+// Messages are handled at least this often while a run is busy.
+constexpr std::chrono::milliseconds kMessageInterval(15);
+// How many steps of a run pass between two readings of the clock that
+// decides whether pending messages are handled.
+constexpr std::uint64_t kStepsPerClockReading = 64;
+
+// The identifiers of the controls whose commands the window handles.
+enum ControlId : int {
+  kEdit1 = 101,
+  kEdit2,
+  kButton1,
+  kButton2,
+  kButton3,
+  kButton4,
+  kButton5,
+  kMemo1,
+  kMemo2,
+};
+
+HINSTANCE Module() { return GetModuleHandleW(nullptr); }
+
+// A count as the status bar shows it: `label` followed by `count`.
+std::wstring CountText(const char16_t* label, tessarin::LinkList::Index count) {
+  return Wide(label) + std::to_wstring(count);
+}
+
+// A path as typed or chosen.
+std::filesystem::path ToPath(const std::wstring& text) { return std::filesystem::path(text); }
+
+// The 16 x 16 button image `name`, drawn at `scale`.
+TIconHandle LoadButtonImage(const wchar_t* name, const TScale& scale) {
+  return TIconHandle(static_cast<HICON>(
+      LoadImageW(Module(), name, IMAGE_ICON, scale(16), scale(16), LR_DEFAULTCOLOR)));
+}
+
+// Shows at once the cursor that the window under the pointer asks for, as
+// if the pointer had moved.
+void RefreshCursor() {
+  POINT at{};
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+  const auto hit_test = static_cast<WORD>(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+               MAKELPARAM(hit_test, WM_MOUSEMOVE));
+}
+
+}  // namespace
+
+std::wstring MakerUrl() { return L"" TESSARIN_MAKER_URL; }
+
+// Holds the window in its running state for as long as a run lasts: the
+// commands are off, the fields read-only, and the busy cursor shown. Every
+// way out of the run, a failure included, restores all of it.
+class TForm1::RunGuard {
+ public:
+  explicit RunGuard(TForm1& form) : form_(form) {
+    form_.SetRunning(true);
+    form_.SetBusyCursor(true);
+  }
+  ~RunGuard() {
+    EndBusyCursor();
+    form_.SetRunning(false);
+  }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+  void EndBusyCursor() { form_.SetBusyCursor(false); }
+
+ private:
+  TForm1& form_;
+};
+
+// Shows a run's progress in the window: at the start the bar appears and the
+// result boxes are emptied, each step moves the bar, and pending messages
+// are handled now and then so that the window redraws while the run is
+// busy. Every way out of the run, a failure part-way included, hides the bar
+// again and, once the boxes have been emptied, leaves counts that are those
+// of the boxes.
+class TForm1::RunProgress final : public tessarin::RunProgress {
+ public:
+  explicit RunProgress(TForm1& form) : form_(form) {}
+  ~RunProgress() override {
+    form_.ProgressBar1.SetVisible(false);
+    if (started_) form_.ShowCounts();
+  }
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
+
+  void Start(std::uint64_t steps) override {
+    started_ = true;
+    form_.StartProgress(steps);
+    form_.Memo1.SetLines(tessarin::LinkList());
+    form_.Memo2.SetLines(tessarin::LinkList());
+    form_.HandlePendingMessages();
+  }
+  void Step() override { form_.ProgressStep(); }
+  void Idle() override { form_.HandlePendingMessagesNowAndThen(); }
+
+ private:
+  TForm1& form_;
+  bool started_ = false;
+};
+
+TForm1::TForm1(tessarin::CodePage code_page) : code_page_(std::move(code_page)) {
+  RegisterWindowClass();
+  handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kFormStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                            nullptr, Module(), this);
+  scale_ = TScale(static_cast<int>(GetDpiForWindow(handle_)));
+
+  CreatePanel1();
+  CreatePanel2();
+  CreatePanel3();
+  CreateStatusBar();
+  SetTabOrder();
+  ApplyScale();
+  FormCreate();
+  MoveToDesktopCentre();
+  created_ = true;
+  FormResize();
+}
+
+TForm1::~TForm1() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+}
+
+void TForm1::RegisterWindowClass() {
+  WNDCLASSEXW window_class{};
+  if (GetClassInfoExW(Module(), kFormClass, &window_class)) return;
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = Module();
+  window_class.hIcon = static_cast<HICON>(
+      LoadImageW(Module(), L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(
+      LoadImageW(Module(), L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kFormClass;
+  RegisterClassExW(&window_class);
+}
+
+void TForm1::CreatePanel1() {
+  Panel1.Create(handle_);
+  GroupBox1.Create(Panel1.Handle(), Wide(ui_text::kFilesGroup));
+  const HWND box = GroupBox1.Handle();
+  Label1.Create(box, Wide(ui_text::kSiteListLabel));
+  Edit1.Create(box, kEdit1);
+  Button1.Create(box, kButton1, Wide(ui_text::kBrowse));
+  Label2.Create(box, Wide(ui_text::kExpectedListLabel));
+  Edit2.Create(box, kEdit2);
+  Button2.Create(box, kButton2, Wide(ui_text::kBrowse));
+  Button3.Create(box, kButton3, Wide(ui_text::kRun));
+  Button4.Create(box, kButton4, Wide(ui_text::kSaveWhite));
+  Button5.Create(box, kButton5, Wide(ui_text::kSaveBlack));
+
+  // Designed in the group box, these two move into the status bar as
+  // FormCreate runs.
+  Label5.Create(box, MakerUrl(),
+                {.click = [this] { RunCommand(&TForm1::Label5Click); },
+                 .mouse_move = [this] { RunCommand(&TForm1::Label5MouseMove); },
+                 .mouse_leave = [this] { RunCommand(&TForm1::Label5MouseLeave); }});
+  Label5.SetBounds({scale_(280), 0, scale_(92), scale_(13)});
+  ProgressBar1.Create(box);
+  ProgressBar1.SetBounds({scale_(320), scale_(18), scale_(150), scale_(17)});
+  ProgressBar1.SetMaximum(100);
+  ProgressBar1.SetPosition(50);
+}
+
+void TForm1::CreatePanel2() {
+  Panel2.Create(handle_);
+  Panel4.Create(Panel2.Handle());
+  Label3.Create(Panel4.Handle(), Wide(ui_text::kWhiteHeading));
+  Memo1.Create(Panel2.Handle(), kMemo1);
+}
+
+void TForm1::CreatePanel3() {
+  Panel3.Create(handle_);
+  Panel5.Create(Panel3.Handle());
+  Label4.Create(Panel5.Handle(), Wide(ui_text::kBlackHeading));
+  Memo2.Create(Panel3.Handle(), kMemo2);
+}
+
+void TForm1::CreateStatusBar() {
+  StatusBar1.Create(handle_);
+  StatusBar1.SetPanelWidth(0, 300);
+  StatusBar1.SetPanelWidth(1, 150);
+  StatusBar1.SetPanelWidth(2, 150);
+  ShowCounts();
+}
+
+// The keyboard's tab order follows the order of the controls among their
+// siblings: the path fields first, the buttons after, the Black List's save
+// button before the White List's, then the two boxes.
+void TForm1::SetTabOrder() {
+  const HWND order[] = {Edit1.Handle(),   Edit2.Handle(),   Button1.Handle(), Button2.Handle(),
+                        Button3.Handle(), Button5.Handle(), Button4.Handle()};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    SetWindowPos(order[i], order[i - 1], 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  focus_ = Edit1.Handle();
+}
+
+// Gives every control the design font and every button its image at the
+// window's DPI, and puts the controls in their designed places.
+void TForm1::ApplyScale() {
+  TFontHandle font = NewDesignFont(scale_);
+  const TControl* controls[] = {&GroupBox1, &Label1,  &Edit1,   &Button1, &Label2,
+                                &Edit2,     &Button2, &Button3, &Button4, &Button5,
+                                &Label3,    &Memo1,   &Label4,  &Memo2,   &StatusBar1};
+  for (const TControl* control : controls) {
+    SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  }
+  font_ = std::move(font);
+  Label5.SetScale(scale_);
+
+  TIconHandle run = LoadButtonImage(L"RUN", scale_);
+  TIconHandle save_white = LoadButtonImage(L"SAVE_WHITE", scale_);
+  TIconHandle save_black = LoadButtonImage(L"SAVE_BLACK", scale_);
+  Button3.SetImage(run.get());
+  Button4.SetImage(save_white.get());
+  Button5.SetImage(save_black.get());
+  run_image_ = std::move(run);
+  save_white_image_ = std::move(save_white);
+  save_black_image_ = std::move(save_black);
+
+  PlaceDesigned();
+}
+
+void TForm1::PlaceDesigned() {
+  const TScale& s = scale_;
+  const auto designed = [&s](int left, int top, int width, int height) {
+    return TBounds{s(left), s(top), s(width), s(height)};
+  };
+  Label1.PlaceAt(s(15), s(22));
+  Edit1.SetBounds(designed(15, 41, 505, 21));
+  Button1.SetBounds(designed(526, 39, 75, 25));
+  Label2.PlaceAt(s(15), s(70));
+  Edit2.SetBounds(designed(15, 89, 505, 21));
+  Button2.SetBounds(designed(526, 87, 75, 25));
+  Button3.SetBounds(designed(15, 120, 234, 26));
+  Button4.SetBounds(designed(320, 120, 138, 26));
+  Button5.SetBounds(designed(464, 120, 138, 26));
+  Label3.PlaceAt(s(2), s(-2));
+  Label4.PlaceAt(s(2), s(-3));
+}
+
+// Places the link label and the progress bar in the status bar: the label
+// at its designed size, or wider when the address needs it; the bar as wide
+// as FormResize last made it, over the label, which it covers while shown.
+void TForm1::PlaceInStatusBar() {
+  const TScale& s = scale_;
+  Label5.SetBounds({s(8), s(3), std::max(s(92), static_cast<int>(Label5.TextSize().cx)), s(13)});
+  ProgressBar1.SetBounds({s(1), s(1), ProgressBar1.Bounds().width, s(17)});
+  SetWindowPos(ProgressBar1.Handle(), HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// Lays the panels out as aligned: Panel1 and Panel2 at the top, the status
+// bar at the bottom, Panel3 in what is left; inside each panel its border,
+// and in the list panels the heading above the box.
+void TForm1::AlignPanels() {
+  const TScale& s = scale_;
+  RECT client{};
+  GetClientRect(handle_, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  const int panel1_height = s(177);
+  const int bar_height = s(19);
+  const int panel3_top = panel1_height + std::max(0, panel2_height_);
+
+  Panel1.SetBounds({0, 0, width, panel1_height});
+  const int border1 = s(10);
+  GroupBox1.SetBounds({border1, border1, width - 2 * border1, panel1_height - 2 * border1});
+
+  Panel2.SetBounds({0, panel1_height, width, panel2_height_});
+  Panel3.SetBounds({0, panel3_top, width, height - bar_height - panel3_top});
+  StatusBar1.SetBounds({0, height - bar_height, width, bar_height});
+
+  const int border = s(8);
+  const int heading = s(15);
+  const std::pair<const TPanel*, std::pair<TPanel*, TMemo*>> lists[] = {
+      {&Panel2, {&Panel4, &Memo1}}, {&Panel3, {&Panel5, &Memo2}}};
+  for (const auto& [panel, inside] : lists) {
+    const TBounds outer = panel->Bounds();
+    const int inner_width = outer.width - 2 * border;
+    inside.first->SetBounds({border, border, inner_width, heading});
+    inside.second->SetBounds(
+        {border, border + heading, inner_width, outer.height - 2 * border - heading});
+  }
+}
+
+void TForm1::MoveToDesktopCentre() {
+  const UINT dpi = static_cast<UINT>(scale_.dpi());
+  RECT outer{0, 0, scale_(kClientSize.cx), scale_(kClientSize.cy)};
+  AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, 0, dpi);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int desktop_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  SetWindowPos(handle_, nullptr, std::max(left, left + desktop_width / 2 - width / 2),
+               std::max(top, top + desktop_height / 2 - height / 2), width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- Messages ----
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->handle_ = nullptr;
+  }
+  return form->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND hwnd = handle_;
+  switch (message) {
+    HANDLE_MSG(hwnd, WM_COMMAND, OnCommand);
+    HANDLE_MSG(hwnd, WM_SIZE, OnSize);
+    HANDLE_MSG(hwnd, WM_SETCURSOR, OnSetCursor);
+    HANDLE_MSG(hwnd, WM_ACTIVATE, OnActivate);
+    HANDLE_MSG(hwnd, WM_CLOSE, OnClose);
+    HANDLE_MSG(hwnd, WM_DESTROY, OnDestroy);
+    case WM_NEXTDLGCTL:
+      OnNextControl(wParam != 0);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+void TForm1::OnCommand(HWND /*window*/, int id, HWND /*control*/, UINT code) {
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kButton1:
+      RunCommand(&TForm1::Button1Click);
+      break;
+    case kButton2:
+      RunCommand(&TForm1::Button2Click);
+      break;
+    case kButton3:
+      RunCommand(&TForm1::Button3Click);
+      break;
+    case kButton4:
+      RunCommand(&TForm1::Button4Click);
+      break;
+    case kButton5:
+      RunCommand(&TForm1::Button5Click);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::OnSize(HWND /*window*/, UINT state, int /*width*/, int /*height*/) {
+  // A minimised window keeps its layout for when it is restored.
+  if (created_ && state != SIZE_MINIMIZED) FormResize();
+}
+
+BOOL TForm1::OnSetCursor(HWND window, HWND under, UINT hit_test, UINT mouse_message) {
+  // The busy cursor wins over every control's own cursor in the client
+  // area; title bar, frame and size grip keep theirs.
+  if (busy_cursor_ && hit_test == HTCLIENT) {
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return TRUE;
+  }
+  return FORWARD_WM_SETCURSOR(window, under, hit_test, mouse_message, DefWindowProcW);
+}
+
+void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimized) {
+  // As a dialog does: the control that had the focus when the window was
+  // left gets it back when the window is active again.
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
+  } else if (!minimized && focus_ != nullptr && IsWindow(focus_)) {
+    SetFocus(focus_);
+  }
+}
+
+void TForm1::OnClose(HWND window) {
+  // A run goes on to its end: the window closes once it is over.
+  if (running_) {
+    close_asked_ = true;
+    return;
+  }
+  DestroyWindow(window);
+}
+
+void TForm1::OnDestroy(HWND /*window*/) { PostQuitMessage(0); }
+
+void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
+  scale_ = TScale(dpi);
+  ApplyScale();
+  PlaceInStatusBar();
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A multi-line box passes Tab on: the focus moves to the next control in
+// the tab order, or with Shift to the one before.
+void TForm1::OnNextControl(bool backwards) {
+  HWND next = GetNextDlgTabItem(handle_, GetFocus(), backwards);
+  if (next != nullptr) SetFocus(next);
+}
+
+// ---- Handlers ----
+
+void TForm1::RunCommand(void (TForm1::*handler)()) {
+  application::Dispatch([this, handler] { (this->*handler)(); });
+  // A close asked for during a run is carried out now that it is over.
+  if (!running_ && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
+void TForm1::FormCreate() {
+  SetParent(ProgressBar1.Handle(), StatusBar1.Handle());
+  SetParent(Label5.Handle(), StatusBar1.Handle());
+  PlaceInStatusBar();
+}
+
+void TForm1::FormResize() {
+  RECT outer{};
+  GetWindowRect(handle_, &outer);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  panel2_height_ = height / 2 - scale_(115);
+  StatusBar1.SetPanelWidth(0, width - scale_(320));
+  TBounds bar = ProgressBar1.Bounds();
+  bar.width = StatusBar1.PanelWidth(0) - scale_(3);
+  ProgressBar1.SetBounds(bar);
+  AlignPanels();
+}
+
+void TForm1::Label5MouseMove() { Label5.SetUnderlined(false); }
+
+void TForm1::Label5MouseLeave() { Label5.SetUnderlined(true); }
+
+void TForm1::Label5Click() { Desktop().open_address(handle_, MakerUrl().c_str()); }
+
+void TForm1::Button1Click() { BrowseInto(Edit1); }
+
+void TForm1::Button2Click() { BrowseInto(Edit2); }
+
+void TForm1::Button4Click() { SaveList(Memo1); }
+
+void TForm1::Button5Click() { SaveList(Memo2); }
+
+void TForm1::Button3Click() {
+  const std::wstring site_path = Edit1.Text();
+  const std::wstring expected_path = Edit2.Text();
+  if (site_path.empty() || expected_path.empty() || site_path == expected_path) {
+    ShowMessage(WideFromUtf8(tessarin::NoListFilesMessage()));
+    return;
+  }
+  RunGuard run(*this);
+
+  // Both lists are read before anything changes: when one cannot be, the
+  // window keeps the last run's lists and results.
+  tessarin::LinkList site;
+  site.LoadFromFile(ToPath(site_path), code_page_);
+  tessarin::LinkList expected;
+  expected.LoadFromFile(ToPath(expected_path), code_page_);
+  Memo3 = std::move(site);
+  Memo4 = std::move(expected);
+
+  RunProgress progress(*this);
+  const tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
+  Memo1.SetLines(results.white);
+  Memo2.SetLines(results.black);
+  ShowCounts();
+
+  run.EndBusyCursor();
+  ProgressBar1.SetPosition(ProgressBar1.Maximum());
+  ShowMessage(Wide(ui_text::kRunDone));
+}
+
+void TForm1::SetRunning(bool running) {
+  // Disabling the focused button takes the focus away; it comes back
+  // afterwards, so that the keyboard carries on where it was.
+  if (running) focus_before_run_ = GetFocus();
+
+  running_ = running;
+  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button5}) {
+    button->SetEnabled(!running);
+  }
+  for (TEdit* field : {&Edit1, &Edit2, static_cast<TEdit*>(&Memo1), static_cast<TEdit*>(&Memo2)}) {
+    field->SetReadOnly(running);
+  }
+
+  if (!running && focus_before_run_ != nullptr && IsWindow(focus_before_run_)) {
+    SetFocus(focus_before_run_);
+  }
+}
+
+void TForm1::SetBusyCursor(bool busy) {
+  busy_cursor_ = busy;
+  RefreshCursor();
+}
+
+// Shows the numbers of lines in the White List and the Black List boxes in
+// the status bar.
+void TForm1::ShowCounts() {
+  StatusBar1.SetPanelText(1, CountText(ui_text::kWhiteCount, Memo1.Lines().Count()));
+  StatusBar1.SetPanelText(2, CountText(ui_text::kBlackCount, Memo2.Lines().Count()));
+}
+
+void TForm1::StartProgress(std::uint64_t steps) {
+  constexpr std::uint64_t kBarRange = std::numeric_limits<int>::max();
+  progress_unit_ = std::max<std::uint64_t>(1, (steps + kBarRange - 1) / kBarRange);
+  progress_done_ = 0;
+  ProgressBar1.SetMaximum(static_cast<int>(steps / progress_unit_));
+  ProgressBar1.SetPosition(0);
+  ProgressBar1.SetVisible(true);
+}
+
+void TForm1::ProgressStep() {
+  ++progress_done_;
+  ProgressBar1.SetPosition(static_cast<int>(progress_done_ / progress_unit_));
+  if (step_hook_) step_hook_(progress_done_);
+  // A step takes well under a microsecond; reading the clock after each one
+  // would cost more than the step.
+  if (progress_done_ % kStepsPerClockReading == 0) HandlePendingMessagesNowAndThen();
+}
+
+void TForm1::HandlePendingMessages() {
+  application::HandlePendingMessages();
+  messages_handled_ = std::chrono::steady_clock::now();
+}
+
+void TForm1::HandlePendingMessagesNowAndThen() {
+  if (std::chrono::steady_clock::now() - messages_handled_ >= kMessageInterval) {
+    HandlePendingMessages();
+  }
+}
+
+void TForm1::ShowMessage(const std::wstring& text) {
+  Desktop().message_box(handle_, text.c_str(), WindowText(handle_).c_str(),
+                        MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::BrowseInto(TEdit& edit) {
+  if (OpenDialog1.Execute(handle_)) edit.SetText(OpenDialog1.FileName());
+}
+
+void TForm1::SaveList(const TMemo& memo) {
+  if (SaveDialog1.Execute(handle_)) memo.Lines().SaveToFile(ToPath(SaveDialog1.FileName()), code_page_);
+}
