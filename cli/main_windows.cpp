@@ -6,8 +6,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cwchar>
 #include <iostream>
 #include <istream>
 #include <string>
@@ -19,9 +20,15 @@
 
 namespace {
 
+// Returns `text` in UTF-8, a lone surrogate (a name Windows allows) as
+// U+FFFD: the file it named cannot be opened then, which the command says.
 std::string Utf8(const wchar_t* text) {
-  const std::u8string utf8 = std::filesystem::path(text).u8string();
-  return std::string(utf8.begin(), utf8.end());
+  const int length = static_cast<int>(std::wcslen(text));
+  if (length == 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
 }
 
 tessarin::cli::ProgressSettings ProgressOnConsole() {
@@ -41,6 +48,9 @@ tessarin::cli::ProgressSettings ProgressOnConsole() {
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // The console shows UTF-8 while the command runs, and its own code page
+  // again afterwards: the setting outlives the process otherwise.
+  const UINT console_page = GetConsoleOutputCP();
   SetConsoleOutputCP(CP_UTF8);
   // Interrupted, the command leaves no temporary file behind.
   tessarin::RemovePendingFilesOnSignals();
@@ -49,5 +59,9 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   tessarin::cli::DescriptorInput standard_input(_fileno(stdin));
   std::istream in(&standard_input);
-  return tessarin::cli::RunCheck(args, in, std::cout, std::cerr, ProgressOnConsole());
+  const int status = tessarin::cli::RunCheck(args, in, std::cout, std::cerr, ProgressOnConsole());
+  std::cout.flush();
+  std::cerr.flush();
+  if (console_page != 0) SetConsoleOutputCP(console_page);
+  return status;
 }

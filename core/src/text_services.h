@@ -21,7 +21,9 @@ namespace tessarin::internal {
 // which is not ASCII; a surrogate unit maps to itself.
 [[nodiscard]] char16_t LowerCaseUnit(char16_t unit);
 
-// Returns whether `c` is a letter or a digit of any script.
+// Returns whether `c` is a letter or a digit of any script. Windows' character
+// types cover the Basic Multilingual Plane only: beyond it nothing is one
+// there.
 [[nodiscard]] bool IsLetterOrDigit(char32_t c);
 
 // Code pages, named as CodePage names them.

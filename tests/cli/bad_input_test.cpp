@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "run_check.h"
+#include "run_check_in_child.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"

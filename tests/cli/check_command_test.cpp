@@ -1,65 +1,19 @@
 // End-to-end tests of tessarin-check, run in-process on small list files.
 #include "check_command.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "descriptor_input.h"
+#include "check_lists.h"
 #include "run_check.h"
-#include "temp_folder.h"
-#include "tessarin/code_page.h"
-#include "tessarin/link_list.h"
-#include "test_text.h"
 
 namespace tessarin::cli {
 namespace {
-
-// The site links to a.example over http and to b.example over https; c.test
-// is nowhere.
-constexpr std::string_view kSite = "http://shop.a.example/x\r\nhttps://b.example/\r\n";
-constexpr std::string_view kExpected = "A.example\r\nb.example\r\nc.test\r\n";
-constexpr std::string_view kWhite = "http://a.example\r\nhttp://b.example\r\n";
-constexpr std::string_view kBlack = "http://c.test\r\n";
-constexpr std::string_view kCounts = "White List: 2\nBlack List: 1\n";
-
-constexpr std::string_view kNoListFiles =
-    "tessarin-check: Не выбраны файлы списков ссылок или неверно указаны пути!\n";
-
-// `ascii` in UTF-16 little-endian, after its byte-order mark.
-std::string Utf16LeWithMark(std::string_view ascii) {
-  std::string bytes = "\xFF\xFE";
-  for (const char c : ascii) {
-    bytes += c;
-    bytes += '\0';
-  }
-  return bytes;
-}
-
-class CheckCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    files_.Write("site.txt", kSite);
-    files_.Write("expected.txt", kExpected);
-  }
-
-  [[nodiscard]] std::string Site() const { return files_.Path("site.txt"); }
-  [[nodiscard]] std::string Expected() const { return files_.Path("expected.txt"); }
-  [[nodiscard]] std::string White() const { return files_.Path("white.txt"); }
-  [[nodiscard]] std::string Black() const { return files_.Path("black.txt"); }
-
-  testing::TempFolder files_;
-};
 
 TEST_F(CheckCommandTest, SavesBothListsAndPrintsTheCounts) {
   const Outcome result =
@@ -131,114 +85,6 @@ TEST_F(CheckCommandTest, EncodingAppliesToReadingAndSavingAndStdoutGetsTheFileBy
   EXPECT_NE(in_utf8.out, black_1251);
 }
 
-// A user on a Russian desktop whose locale is UTF-8, with a list made on
-// Windows: the environment sets LANG only (a locale installed here or not),
-// and the command runs in the list folder, given relative paths.
-class RussianDesktopTest : public CheckCommandTest {
- protected:
-  void SetUp() override {
-    const std::string site = "http://пример.рф/страница\r\nhttps://b.example/\r\n";
-    files_.Write("site.txt", site);
-    files_.Write("site-1251.txt", testing::Encoded(site, "windows-1251"));
-    files_.Write("site-marked.txt", "\xEF\xBB\xBF" + site);
-    files_.Write("e.txt",
-                 testing::Encoded("Пример.рф\r\nb.example\r\nНовости.рф\r\n", "windows-1251"));
-  }
-
-  // Runs the command with `args` and `input` on standard input, with
-  // TESSARIN_ENCODING set to `encoding` unless that is nullptr.
-  Outcome Run(const Args& args, const std::string& input = {},
-              const char* encoding = nullptr) const {
-    return testing::RunInChild([&] {
-      ::unsetenv("LC_ALL");
-      ::unsetenv("LC_CTYPE");
-      ::setenv("LANG", "ru_RU.UTF-8", 1);
-      encoding ? ::setenv(kEncodingVariable, encoding, 1) : ::unsetenv(kEncodingVariable);
-      std::filesystem::current_path(files_.path());
-      return RunCheckHere(args, input);
-    });
-  }
-};
-
-TEST_F(RussianDesktopTest, AListThatIsNotUtf8IsReadInTheLanguagesCodePage) {
-  const Outcome result = Run({"-w", "white.txt", "-b", "black.txt", "site.txt", "e.txt"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tessarin-check: \"e.txt\" is not UTF-8; read as windows-1251\n"
-                        "White List: 2\nBlack List: 1\n");
-  // Saved in the locale's code page, UTF-8, as ever.
-  EXPECT_EQ(files_.Read("black.txt"), "http://новости.рф\r\n");
-
-  // The same lists as with the expected list's code page named (the site
-  // list then needs its byte-order mark to stay UTF-8).
-  const Outcome named = Run({"-e", "windows-1251", "-w", "white-1251.txt", "-b",
-                             "black-1251.txt", "site-marked.txt", "e.txt"});
-  EXPECT_EQ(named.err, "White List: 2\nBlack List: 1\n");
-  for (const char* list : {"white", "black"}) {
-    SCOPED_TRACE(list);
-    LinkList fallen_back;
-    LinkList reference;
-    fallen_back.LoadFromFile(files_.Path(std::string(list) + ".txt"), CodePage("UTF-8"));
-    reference.LoadFromFile(files_.Path(std::string(list) + "-1251.txt"), CodePage("windows-1251"));
-    EXPECT_EQ(fallen_back, reference);
-  }
-}
-
-TEST_F(RussianDesktopTest, EveryListThatFellBackIsNamedUnlessQuiet) {
-  const std::string site_1251 = files_.Read("site-1251.txt");
-  const Outcome both = Run({"-b", "-", "-", "e.txt"}, site_1251);
-  EXPECT_EQ(both.status, 1);
-  EXPECT_EQ(both.out, "http://новости.рф\r\n");
-  EXPECT_EQ(both.err, "tessarin-check: \"-\" is not UTF-8; read as windows-1251\n"
-                      "tessarin-check: \"e.txt\" is not UTF-8; read as windows-1251\n"
-                      "White List: 2\nBlack List: 1\n");
-
-  const Outcome quiet = Run({"-q", "-b", "-", "-", "e.txt"}, site_1251);
-  EXPECT_EQ(quiet.out, both.out);
-  EXPECT_EQ(quiet.err, "");
-}
-
-// -e, else TESSARIN_ENCODING, names the code page; either turns the
-// fallback off, and an unknown name is an error either way.
-TEST_F(RussianDesktopTest, NamingTheCodePageTurnsTheFallbackOff) {
-  // Read as UTF-8, every windows-1251 letter is a malformed byte: U+FFFD.
-  const auto replaced = [](int letters) {
-    std::string text;
-    for (int i = 0; i < letters; ++i) text += "\xEF\xBF\xBD";
-    return text;
-  };
-  const std::string black_utf8 = "http://" + replaced(6) + "." + replaced(2) + "\r\nhttp://" +
-                                 replaced(7) + "." + replaced(2) + "\r\n";
-  const std::string black_1251 =
-      testing::Encoded("http://пример.рф\r\nhttp://новости.рф\r\n", "windows-1251");
-  const std::string counts = "White List: 1\nBlack List: 2\n";
-  const Outcome unknown_option = Run({"-e", "no-such", "-b", "-", "site.txt", "e.txt"});
-  ASSERT_EQ(unknown_option.status, 2);
-  const struct {
-    const char* name;
-    const char* variable;
-    Args args;
-    int status;
-    std::string out;
-    std::string err;
-  } cases[] = {
-      {"-e UTF-8", nullptr, {"-e", "UTF-8"}, 1, black_utf8, counts},
-      {"TESSARIN_ENCODING=UTF-8", "UTF-8", {}, 1, black_utf8, counts},
-      {"-e wins", "no-such", {"-e", "UTF-8"}, 1, black_utf8, counts},
-      // The site list, UTF-8, is misread too: nothing is found but b.example.
-      {"TESSARIN_ENCODING=windows-1251", "windows-1251", {}, 1, black_1251, counts},
-      {"unknown TESSARIN_ENCODING", "no-such", {}, 2, "", unknown_option.err},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Args args = c.args;
-    args.insert(args.end(), {"-b", "-", "site.txt", "e.txt"});
-    const Outcome result = Run(args, {}, c.variable);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-  }
-}
-
 TEST_F(CheckCommandTest, RefusesMissingOrEqualPaths) {
   const Args cases[] = {
       {}, {Site()}, {"", Expected()}, {Site(), ""}, {Site(), Site()}, {"-", "-"},
@@ -301,45 +147,12 @@ TEST_F(CheckCommandTest, UncreatableOutputIsAnError) {
       << result.err;
 }
 
-TEST_F(CheckCommandTest, FailedWriteLeavesTheOldFileIntact) {
-  // Enough missing entries to outgrow a 4 KiB file-size limit.
-  std::string expected;
-  for (int i = 0; i < 1000; ++i) expected += "host" + std::to_string(i) + ".example\r\n";
-  files_.Write("expected.txt", expected);
-  files_.Write("black.txt", "old\r\n");
-  const Outcome result =
-      RunCheckInChild({"-q", "-e", "UTF-8", "-b", Black(), Site(), Expected()},
-                      [] { testing::LimitFileSize(4096); });
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(files_.Read("black.txt"), "old\r\n");
-  EXPECT_EQ(files_.Names(), (std::vector<std::string>{"black.txt", "expected.txt", "site.txt"}));
-}
-
 TEST_F(CheckCommandTest, FailedStandardOutputIsAnError) {
   std::istringstream in;
   std::ostream broken(nullptr);
   std::ostringstream err;
   EXPECT_EQ(RunCheck({"-e", "UTF-8", "-b", "-", Site(), Expected()}, in, broken, err), 2);
   EXPECT_EQ(err.str().rfind("tessarin-check: error writing standard output", 0), 0u) << err.str();
-}
-
-TEST_F(CheckCommandTest, NonBlockingStandardInputWaitsForItsData) {
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(::write(ends[1], kSite.data(), kSite.size()), static_cast<ssize_t>(kSite.size()));
-    ::close(ends[1]);
-  });
-  DescriptorInput buffer(ends[0]);
-  std::istream in(&buffer);
-  std::ostringstream out;
-  std::ostringstream err;
-  EXPECT_EQ(RunCheck({"-q", "-e", "UTF-8", "-w", "-", "-", Expected()}, in, out, err), 1)
-      << err.str();
-  writer.join();
-  ::close(ends[0]);
-  EXPECT_EQ(out.str(), kWhite);
 }
 
 TEST_F(CheckCommandTest, AcceptsTheUsualOptionForms) {

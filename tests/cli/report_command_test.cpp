@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "run_check.h"
 #include "temp_folder.h"
 
@@ -120,28 +119,15 @@ TEST_F(ReportCommandTest, ReportSharingAFileWithAListIsRefused) {
   }
 }
 
-TEST_F(ReportCommandTest, NoResultChangesUnlessTheReportIsSavedToo) {
-  // An uncreatable report fails before the run, a report too big for the
-  // file-size limit after it; the lists stay as they were either way.
+TEST_F(ReportCommandTest, UncreatableReportFailsBeforeTheRunAndChangesNoList) {
   files_.Write("white.txt", "old\r\n");
   const Outcome uncreatable =
       RunCheckHere(On({"-w", Path("white.txt"), "-r", Path("no folder/report.csv")}));
   EXPECT_EQ(uncreatable.status, 2);
   EXPECT_NE(uncreatable.err.find(Path("no folder/report.csv")), std::string::npos)
       << uncreatable.err;
-
-  std::string expected;
-  for (int i = 0; i < 200; ++i) expected += "host" + std::to_string(i) + ".example\r\n";
-  files_.Write("expected.txt", expected);
-  files_.Write("report.csv", "old report\r\n");
-  const Outcome too_big =
-      RunCheckInChild(On({"-q", "-w", Path("white.txt"), "-r", Path("report.csv")}),
-                      [] { testing::LimitFileSize(4096); });
-  EXPECT_EQ(too_big.status, 2);
   EXPECT_EQ(files_.Read("white.txt"), "old\r\n");
-  EXPECT_EQ(files_.Read("report.csv"), "old report\r\n");
-  EXPECT_EQ(files_.Names(),
-            (std::vector<std::string>{"expected.txt", "report.csv", "site.txt", "white.txt"}));
+  EXPECT_EQ(files_.Names(), (std::vector<std::string>{"expected.txt", "site.txt", "white.txt"}));
 }
 
 }  // namespace

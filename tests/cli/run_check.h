@@ -1,15 +1,12 @@
-// Runs of tessarin-check in the test process, on string streams, or in a
-// child process of its own.
+// Runs of tessarin-check in the test process, on string streams.
 #ifndef TESSARIN_TESTS_CLI_RUN_CHECK_H_
 #define TESSARIN_TESTS_CLI_RUN_CHECK_H_
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check_command.h"
-#include "child_process.h"
 #include "outcome.h"
 
 namespace tessarin::cli {
@@ -25,15 +22,6 @@ inline Outcome RunCheckHere(const Args& args, const std::string& input = {},
   std::ostringstream err;
   const int status = RunCheck(args, in, out, err, progress);
   return {status, out.str(), err.str()};
-}
-
-// Runs the command with `args` in a child process, after `prepare` (which
-// may give up root or lower a limit there).
-inline Outcome RunCheckInChild(const Args& args, const std::function<void()>& prepare) {
-  return testing::RunInChild([&] {
-    prepare();
-    return RunCheckHere(args);
-  });
 }
 
 }  // namespace tessarin::cli

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "system_reason.h"
 #include "tessarin/code_page.h"
+#include "test_text.h"
 
 namespace tessarin {
 namespace {
@@ -17,6 +19,7 @@ namespace {
 // ErrorMessage of whatever ends a command: running out of memory, in any of
 // its forms, gives the one capacity text; every other error its own message.
 TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
+  const std::string folder = testing::kOnWindows ? "C:\\lists\\" : "/lists/";
   const std::string capacity = "Списки ссылок превышают объём доступной памяти";
   const struct {
     const char* name;
@@ -28,11 +31,13 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
       {"a vector too long",
        [] { std::vector<int>(std::vector<int>().max_size() + 1).clear(); }, capacity},
       {"the capacity error itself", [] { throw MakeCapacityError(); }, capacity},
-      {"a file too large for memory", [] { throw MakeCapacityError("/lists/huge.txt"); },
-       "Текст файла \"/lists/huge.txt\" превышает объём доступной памяти"},
+      {"a file too large for memory", [&] { throw MakeCapacityError(folder + "huge.txt"); },
+       "Текст файла \"" + folder + "huge.txt\" превышает объём доступной памяти"},
       {"file error",
-       [] { throw MakeFileError(FileError::Kind::kOpen, "/lists/site.txt", ENOENT); },
-       "Не удаётся открыть файл \"/lists/site.txt\". No such file or directory"},
+       [&] {
+         throw MakeFileError(FileError::Kind::kOpen, folder + "site.txt", testing::kNoSuchFile);
+       },
+       "Не удаётся открыть файл \"" + folder + "site.txt\". " + testing::NoSuchFileReason()},
       {"runtime_error", [] { throw std::runtime_error("plain"); }, "plain"},
       {"unknown encoding", [] { CodePage("no-such-code-page"); },
        "Неизвестная кодировка \"no-such-code-page\""},

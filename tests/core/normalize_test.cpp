@@ -7,6 +7,7 @@
 
 #include "normalize_steps.h"
 #include "test_text.h"
+#include "text_services.h"
 
 namespace tessarin {
 namespace {
@@ -64,6 +65,30 @@ TEST(NormalizeLinkTest, ReducesALineToItsHost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(U8(NormalizeLink(U16(c.line))), c.normal);
+  }
+}
+
+// The platform's lower case of single code units. ICU and Windows agree on
+// the letters of the alphabets of links but not on every letter: ICU's simple
+// mapping lowers U+0130 to "i" (its full mapping, "i" and a combining dot,
+// is more than one unit) and U+1E9E to U+00DF; Windows leaves both alone.
+TEST(LowerCaseUnitTest, MapsUnitsAsThePlatformDoes) {
+  const struct {
+    char16_t unit, icu, windows;
+  } cases[] = {
+      {u'Ж', u'ж', u'ж'},
+      {u'Ί', u'ί', u'ί'},
+      {u'Σ', u'σ', u'σ'},
+      {u'Ａ', u'ａ', u'ａ'},        // fullwidth
+      {u'ß', u'ß', u'ß'},          // no upper case of its own
+      {u'\u0130', u'i', u'\u0130'},  // capital I with a dot above
+      {u'\u1E9E', u'ß', u'\u1E9E'},  // capital sharp s
+      {u'\xD835', u'\xD835', u'\xD835'},  // a surrogate maps to itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.unit));
+    EXPECT_EQ(static_cast<unsigned>(internal::LowerCaseUnit(c.unit)),
+              static_cast<unsigned>(testing::kOnWindows ? c.windows : c.icu));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "step_count.h"
 #include "temp_folder.h"
 #include "tessarin/normalize.h"
+#include "test_text.h"
 
 namespace tessarin {
 namespace {
@@ -37,8 +38,11 @@ TEST(ProcessListsTest, ReportComesOnlyWhenAskedAndChangesNothingElse) {
   ASSERT_TRUE(with_report.report);
   EXPECT_EQ(*with_report.report, MakeReport(LinkList(kSite), site, expected));
   ASSERT_EQ(with_report.report->size(), 3u);
-  EXPECT_EQ((*with_report.report)[2].hint, Hint::kSameSite);
-  EXPECT_EQ((*with_report.report)[2].hint_site_text, u"http://shop.a.example/x");
+  // blog.a.example and shop.a.example are one site by the public suffix
+  // list; Windows has none, and so no same-site hint.
+  const ReportRow& blog = (*with_report.report)[2];
+  EXPECT_EQ(blog.hint, testing::kOnWindows ? Hint::kNone : Hint::kSameSite);
+  EXPECT_EQ(blog.hint_site_text, testing::kOnWindows ? u"" : u"http://shop.a.example/x");
 }
 
 class ResultFilesTest : public ::testing::Test {

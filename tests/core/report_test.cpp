@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report_lists.h"
 #include "report_reference.h"
 #include "tessarin/classify.h"
 #include "tessarin/normalize.h"
@@ -16,21 +17,13 @@
 namespace tessarin {
 namespace {
 
+using testing::Black;
+using testing::Example;
+using testing::kNoLine;
+using testing::Lists;
 using testing::U16;
 using testing::U8;
-
-constexpr LinkList::Index kNoLine = ReportRow::kNoLine;
-
-// Both lists as a run holds them: the site list as loaded, and both
-// normalised.
-struct Lists {
-  Lists(std::u16string_view site_text, std::u16string_view expected_text)
-      : loaded_site(site_text), site(site_text), expected(expected_text) {
-    NormalizeList(site, [] {});
-    NormalizeList(expected, [] {});
-  }
-  LinkList loaded_site, site, expected;
-};
+using testing::White;
 
 std::string Describe(const ReportRow& row) {
   return std::to_string(row.expected_line) + " " + U8(row.entry) +
@@ -52,40 +45,6 @@ ReportRows ReportOf(const Lists& lists) {
   EXPECT_EQ(Described(rows),
             Described(testing::ReferenceReport(lists.loaded_site, lists.site, lists.expected)));
   return rows;
-}
-
-ReportRow White(LinkList::Index expected_line, std::string_view entry, LinkList::Index site_line,
-                std::string_view site_text, LinkList::Index site_lines, bool partial) {
-  ReportRow row;
-  row.expected_line = expected_line;
-  row.entry = U16(entry);
-  row.white = true;
-  row.site_line = site_line;
-  row.site_text = U16(site_text);
-  row.site_lines = site_lines;
-  row.partial = partial;
-  return row;
-}
-
-ReportRow Black(LinkList::Index expected_line, std::string_view entry, Hint hint = Hint::kNone,
-                LinkList::Index hint_site_line = kNoLine, std::string_view hint_site_text = "") {
-  ReportRow row;
-  row.expected_line = expected_line;
-  row.entry = U16(entry);
-  row.hint = hint;
-  row.hint_site_line = hint_site_line;
-  row.hint_site_text = U16(hint_site_text);
-  return row;
-}
-
-const Lists& Example() {
-  static const Lists lists(U16("https://www.Alpha.example/page\r\n"
-                               "http://notbeta.example/\r\n"
-                               "https://xn--e1afmkfd.xn--p1ai/путь\r\n"
-                               "https://epsilon.example/\r\n"),
-                           U16("alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\n"
-                               "пример.рф\r\n"));
-  return lists;
 }
 
 TEST(MakeReportTest, ExampleGivesEvidenceAndHints) {
@@ -267,72 +226,6 @@ TEST(MakeReportTest, SiteListsOfManyThousandLinesAgreeWithTheReference) {
   const ReportRows rows = ReportOf(lists);
   ASSERT_EQ(rows.size(), 5U);
   EXPECT_EQ(rows[0].site_lines, 4000);  // ha.example: every fifth host
-}
-
-TEST(EncodeReportTest, ExampleInBothForms) {
-  const ReportRows rows = MakeReport(Example().loaded_site, Example().site, Example().expected);
-  EXPECT_EQ(EncodeReport(rows, ReportFormat::kCsv),
-            "\xEF\xBB\xBF"
-            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
-            "hint_site_line,hint_site_text\r\n"
-            "1,alpha.example,white,1,https://www.Alpha.example/page,1,no,,,\r\n"
-            "2,beta.example,white,2,http://notbeta.example/,1,yes,,,\r\n"
-            "3,www.epsilon.example,black,,,0,no,www,4,https://epsilon.example/\r\n"
-            "4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/путь\r\n");
-  EXPECT_EQ(EncodeReport(rows, ReportFormat::kJsonLines),
-            R"({"expected_line":1,"entry":"alpha.example","list":"white","site_line":1,)"
-            R"("site_text":"https://www.Alpha.example/page","site_lines":1,"partial":false,)"
-            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
-            "\n"
-            R"({"expected_line":2,"entry":"beta.example","list":"white","site_line":2,)"
-            R"("site_text":"http://notbeta.example/","site_lines":1,"partial":true,)"
-            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
-            "\n"
-            R"({"expected_line":3,"entry":"www.epsilon.example","list":"black",)"
-            R"("site_line":null,"site_text":"","site_lines":0,"partial":false,"hint":"www",)"
-            R"("hint_site_line":4,"hint_site_text":"https://epsilon.example/"})"
-            "\n"
-            R"({"expected_line":4,"entry":"пример.рф","list":"black","site_line":null,)"
-            R"("site_text":"","site_lines":0,"partial":false,"hint":"idn","hint_site_line":3,)"
-            R"("hint_site_text":"https://xn--e1afmkfd.xn--p1ai/путь"})"
-            "\n");
-}
-
-TEST(EncodeReportTest, QuotesAndEscapesText) {
-  const struct {
-    std::u16string text;
-    std::string csv, json;
-  } cases[] = {
-      {u"plain ж", "plain ж", R"("plain ж")"},
-      {u"a,b", R"("a,b")", R"("a,b")"},
-      {u"say \"hi\"", R"("say ""hi""")", R"("say \"hi\"")"},
-      {u"two\r\nlines\n", "\"two\r\nlines\n\"", R"("two\r\nlines\n")"},
-      {u"back\\slash\ttab\x01", "back\\slash\ttab\x01", R"("back\\slash\ttab\u0001")"},
-      {u"lone \xD800 \xDFFF!", "lone \xEF\xBF\xBD \xEF\xBF\xBD!", R"("lone \ud800 \udfff!")"},
-      {u"pair \xD83D\xDE00", "pair 😀", R"("pair 😀")"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.csv);
-    ReportRow row = White(0, "e", 0, "", 1, false);
-    row.site_text = c.text;
-    const std::string csv = EncodeReport({row}, ReportFormat::kCsv);
-    const std::string csv_row = "1,e,white,1," + c.csv + ",1,no,,,\r\n";
-    EXPECT_EQ(csv.substr(csv.size() - csv_row.size()), csv_row);
-    EXPECT_EQ(EncodeReport({row}, ReportFormat::kJsonLines),
-              R"({"expected_line":1,"entry":"e","list":"white","site_line":1,"site_text":)" +
-                  c.json +
-                  R"(,"site_lines":1,"partial":false,"hint":"","hint_site_line":null,)"
-                  R"("hint_site_text":""})"
-                  "\n");
-  }
-}
-
-TEST(EncodeReportTest, NoRowsLeaveTheHeaderAlone) {
-  EXPECT_EQ(EncodeReport({}, ReportFormat::kCsv),
-            "\xEF\xBB\xBF"
-            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
-            "hint_site_line,hint_site_text\r\n");
-  EXPECT_EQ(EncodeReport({}, ReportFormat::kJsonLines), "");
 }
 
 }  // namespace

@@ -4,12 +4,29 @@
 #ifndef TESSARIN_TESTS_NORMALIZE_STEPS_H_
 #define TESSARIN_TESTS_NORMALIZE_STEPS_H_
 
-#include <unicode/uchar.h>
-
 #include <string>
 #include <string_view>
 
+#if defined(_WIN32)
+#include "text_services.h"
+#else
+#include <unicode/uchar.h>
+#endif
+
 namespace tessarin::testing {
+
+// The lower case of one code unit. On Linux ICU's simple mapping, asked
+// directly; Windows has no second case mapping to ask, so there the steps
+// take the core's own (its cases are tested apart), and test the pipeline.
+inline char16_t LowerCaseStep(char16_t unit) {
+#if defined(_WIN32)
+  return unit < 0x80 ? static_cast<char16_t>(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)
+                     : internal::LowerCaseUnit(unit);
+#else
+  const UChar32 lower = u_tolower(unit);
+  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+#endif
+}
 
 // ReplaceAll as defined: find the pattern in the rest, cut the rest to start
 // at it, take the head of the result before it, drop the pattern from the
@@ -32,10 +49,7 @@ inline std::u16string LiteralReplaceAll(std::u16string_view source, std::u16stri
 // turn backslashes into slashes, cut before the first "/" and then ";".
 inline std::u16string NormalizeStepByStep(std::u16string_view line) {
   std::u16string text(line);
-  for (char16_t& unit : text) {
-    const UChar32 lower = u_tolower(unit);
-    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
-  }
+  for (char16_t& unit : text) unit = LowerCaseStep(unit);
   text = LiteralReplaceAll(text, u"http://", u"");
   text = LiteralReplaceAll(text, u"https://", u"");
   text = LiteralReplaceAll(text, u"\\", u"/");

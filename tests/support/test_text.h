@@ -13,6 +13,15 @@
 
 namespace tessarin::testing {
 
+// Whether the tests run on Windows, whose text services answer otherwise
+// than ICU in places (case mapping, code pages, character classes) and which
+// has no public suffix list.
+#if defined(_WIN32)
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // UTF-8 -> UTF-16, for readable test tables. A byte that begins no
 // well-formed sequence becomes U+FFFD.
 inline std::u16string U16(std::string_view utf8) {

@@ -3,6 +3,11 @@
 // (ReplaceFileW where it exists, which keeps its attributes and security;
 // MoveFileExW with write-through where it does not). Devices such as NUL
 // and CON are written through.
+//
+// ReplaceFileW moves the old file aside before it moves the new one in, and
+// where the second move fails without a backup name, the old file is gone.
+// It is therefore given a backup beside the temporary file, put back when
+// that happens and removed once the new content is in place.
 #include <windows.h>
 
 #include <algorithm>
@@ -81,6 +86,35 @@ std::wstring Wide(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }
 
+// The attributes a replacing file takes over from the file it replaces
+// (which Wine's ReplaceFileW leaves behind).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Replaces the existing file `target` with `replacement`, keeping the old
+// one until the new one is in place. Returns false with the last error set
+// when the target stays as it was.
+bool ReplaceExisting(const fs::path& target, const std::wstring& replacement) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(replacement.c_str(), attributes & kKeptAttributes);
+  }
+  const std::wstring backup = replacement + L".old";
+  const bool replaced = ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                     nullptr, nullptr);
+  const DWORD error = GetLastError();
+  // The old file has been moved to the backup, the new one not in: the old
+  // one goes back.
+  const bool restored = !replaced && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+                        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (replaced || restored || error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    DeleteFileW(backup.c_str());
+  }
+  SetLastError(error);
+  return replaced;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const fs::path& path) : shown_(path) {
@@ -116,6 +150,7 @@ void PendingFile::CreateTemporary() {
   std::random_device seed;
   std::mt19937 random(seed());
   constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::wstring name(kTemporaryPrefix);
     for (int k = 0; k < 6; ++k) name += kLetters[random() % kLetters.size()];
@@ -125,9 +160,10 @@ void PendingFile::CreateTemporary() {
       Track(candidate.wstring());
       return;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    error = GetLastError();  // before the names of this attempt are freed
+    if (error != ERROR_FILE_EXISTS) break;
   }
-  throw Failure(FileError::Kind::kCreate, shown_);
+  throw MakeFileError(FileError::Kind::kCreate, shown_, static_cast<int>(error));
 }
 
 PendingFile::~PendingFile() { Discard(); }
@@ -166,9 +202,7 @@ void PendingFile::Commit() {
   const std::wstring temporary = Wide(temporary_);
   const bool exists = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
   const bool replaced =
-      exists ? ReplaceFileW(target_.c_str(), temporary.c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                            nullptr, nullptr)
+      exists ? ReplaceExisting(target_, temporary)
              : MoveFileExW(temporary.c_str(), target_.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!replaced) throw Failure(FileError::Kind::kCreate, shown_);

@@ -3,11 +3,22 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <thread>
 
 namespace tessarin::internal {
 
 unsigned CoresAvailable() {
+  // The cores of the process's affinity (start /affinity, a job object),
+  // which may be fewer than the machine has. The mask covers one group of
+  // processors only: with several, every active processor counts.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetActiveProcessorGroupCount() == 1 &&
+      GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
   const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return count > 0 ? count : std::max(1U, std::thread::hardware_concurrency());
 }

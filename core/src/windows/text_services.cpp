@@ -107,6 +107,50 @@ TextBuffer DecodePage(UINT page, std::string_view bytes, DWORD flags = 0) {
   return text;
 }
 
+// Decodes `line`, bytes in the code page `page` that may not all decode,
+// and appends its text to `text`: each character that decodes as it is, each
+// byte that begins none as U+FFFD.
+void AppendReplacing(UINT page, std::string_view line, TextBuffer& text) {
+  if (const TextBuffer whole = DecodePage(page, line, MB_ERR_INVALID_CHARS); !whole.empty()) {
+    text += whole;
+    return;
+  }
+  constexpr std::size_t kLongestCharacter = 4;  // GB18030's
+  for (std::size_t at = 0; at < line.size();) {
+    TextBuffer character;
+    std::size_t length = 1;
+    for (; length <= kLongestCharacter && at + length <= line.size(); ++length) {
+      character = DecodePage(page, line.substr(at, length), MB_ERR_INVALID_CHARS);
+      if (!character.empty()) break;
+    }
+    if (character.empty()) {
+      text += u'\uFFFD';
+      ++at;
+    } else {
+      text += character;
+      at += length;
+    }
+  }
+}
+
+// Decodes `bytes` in the code page `page` (not UTF-8), each byte sequence
+// that does not decode as U+FFFD: left to itself, the system puts the code
+// page's default character there ("・" in windows-932) or one for private
+// use. Only the lines that hold such bytes are decoded character by
+// character; no byte of a character of more than one is a line feed.
+TextBuffer DecodeReplacing(UINT page, std::string_view bytes) {
+  if (TakesNoFlags(page) && page != 54936) return DecodePage(page, bytes);  // stateful pages
+  TextBuffer text = DecodePage(page, bytes, MB_ERR_INVALID_CHARS);
+  if (!text.empty() || bytes.empty()) return text;
+  text.reserve(bytes.size());
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size() - 1) + 1;
+    AppendReplacing(page, bytes.substr(start, end - start), text);
+    start = end;
+  }
+  return text;
+}
+
 // Returns how many bytes at the start of `bytes` are well-formed UTF-8.
 std::size_t WellFormedUtf8Prefix(std::string_view bytes) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -188,7 +232,9 @@ UserLocale CurrentUserLocale() {
 std::string DetectedWindowsPage(std::string_view) { return "windows-1252"; }
 
 TextBuffer Decode(const std::string& page, std::string_view bytes) {
-  return DecodePage(PageNumber(page), bytes);
+  const UINT number = PageNumber(page);
+  // Windows decodes malformed UTF-8 to U+FFFD itself, as ICU does.
+  return number == CP_UTF8 ? DecodePage(number, bytes) : DecodeReplacing(number, bytes);
 }
 
 TextBuffer DecodeUtf8(std::string_view bytes, std::size_t* malformed_at) {

@@ -1,0 +1,189 @@
+// tessarin-check on Windows: the program itself (its arguments in UTF-16,
+// its byte streams, its messages), and lists read in the ANSI code page.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run_check.h"
+#include "system_reason.h"
+#include "temp_folder.h"
+#include "test_text.h"
+
+namespace tessarin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Utf8Text;
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// The built tessarin-check, beside this test program.
+fs::path CheckExecutable() {
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  return fs::path(self).parent_path() / "tessarin-check.exe";
+}
+
+// Opens `path` as a handle a child process inherits.
+Handle Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// Runs tessarin-check with `args` (paths as fs::path, so that they reach it in
+// UTF-16), standard input from `input`, and returns its exit status and the
+// bytes of its standard output and error.
+Outcome RunProgram(const std::vector<fs::path>& args, const fs::path& input,
+                   const testing::TempFolder& streams) {
+  std::wstring command = L"\"" + CheckExecutable().wstring() + L"\"";
+  for (const fs::path& arg : args) command += L" \"" + arg.wstring() + L"\"";
+  const Handle in = Inheritable(input, GENERIC_READ, OPEN_EXISTING);
+  const Handle out = Inheritable(streams.path() / "out", GENERIC_WRITE, CREATE_ALWAYS);
+  const Handle err = Inheritable(streams.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = err.get();
+  PROCESS_INFORMATION process{};
+  if (!in || !out || !err ||
+      !CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "cannot run " << Utf8Text(CheckExecutable());
+    return {};
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return {static_cast<int>(status), "", ""};
+}
+
+class WindowsCheckTest : public ::testing::Test {
+ protected:
+  Outcome Run(const std::vector<fs::path>& args, const fs::path& input = "NUL") {
+    Outcome outcome = RunProgram(args, input, streams_);
+    outcome.out = streams_.Read("out");
+    outcome.err = streams_.Read("err");
+    return outcome;
+  }
+
+  testing::TempFolder files_;
+  testing::TempFolder streams_;
+};
+
+// Paths beyond ASCII pass through the command line, the results go to
+// standard output byte for byte (CR LF as it is), and standard input is read
+// byte for byte too: a Ctrl+Z, the end of a text-mode stream, is one more
+// character of a line.
+TEST_F(WindowsCheckTest, TheProgramTakesUnicodePathsAndCarriesBytesAsTheyAre) {
+  const fs::path folder = files_.path() / u8"Списки ссылок";
+  fs::create_directory(folder);
+  const fs::path site = folder / u8"Сайт.txt";
+  const fs::path expected = folder / u8"Ожидаемые.txt";
+  files_.Write(site, "http://shop.a.example/x\r\n\x1A\r\nhttps://b.example/\r\n");
+  files_.Write(expected, "A.example\r\nb.example\r\nc.test\r\n");
+
+  const Outcome from_files = Run({"-q", "-e", "UTF-8", "-w", "-", site, expected});
+  EXPECT_EQ(from_files.status, 1) << from_files.err;
+  EXPECT_EQ(from_files.out, "http://a.example\r\nhttp://b.example\r\n");
+  EXPECT_EQ(from_files.err, "");
+
+  const Outcome from_input = Run({"-e", "UTF-8", "-w", "-", "-", expected}, site);
+  EXPECT_EQ(from_input.status, 1) << from_input.err;
+  EXPECT_EQ(from_input.out, from_files.out);
+  EXPECT_EQ(from_input.err, "White List: 2\nBlack List: 1\n");
+
+  const fs::path white = folder / u8"Белый список.txt";
+  EXPECT_EQ(Run({"-q", "-e", "UTF-8", "-w", white, site, expected}).status, 1);
+  EXPECT_EQ(files_.Read(fs::path(u8"Списки ссылок") / u8"Белый список.txt"), from_files.out);
+}
+
+TEST_F(WindowsCheckTest, MessagesNameUnicodePathsInUtf8) {
+  const fs::path missing = files_.path() / u8"Нет такого списка.txt";
+  files_.Write("expected.txt", "a.example\r\n");
+  const Outcome result = Run({"-e", "UTF-8", missing, files_.Path("expected.txt")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "tessarin-check: Не удаётся открыть файл \"" + Utf8Text(missing) +
+                            "\". " + testing::SystemReason(ERROR_FILE_NOT_FOUND) + "\n");
+}
+
+// A name may hold a lone surrogate on Windows, which has no UTF-8: the
+// argument reaches the command with U+FFFD in its place, and the file is
+// reported missing instead of the program ending abruptly.
+TEST_F(WindowsCheckTest, AnArgumentWithALoneSurrogateIsAMissingFile) {
+  const fs::path odd = files_.path() / std::wstring{L'a', wchar_t(0xD800), L'.', L't', L'x', L't'};
+  files_.Write("expected.txt", "a.example\r\n");
+  const Outcome result = Run({"-e", "UTF-8", odd, files_.Path("expected.txt")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся открыть файл \"" + files_.Path("a") +
+                                 "\xEF\xBF\xBD.txt\". ",
+                             0),
+            0u)
+      << result.err;
+}
+
+// Lists from a Windows desktop of the same language, read without -e: the
+// ANSI code page is the locale's, and the results are the very bytes that
+// naming it gives. (Wine's ANSI code page follows LANG: ctest runs this
+// under ru_RU.UTF-8 too, for windows-1251.)
+TEST(AnsiCodePageTest, ListsWithoutAMarkAreReadAndSavedInTheAnsiCodePage) {
+  const UINT ansi = GetACP();
+  const struct {
+    UINT page;
+    const char* site;
+    const char* expected;
+  } languages[] = {
+      {1251, "http://пример.рф/страница\r\nhttps://b.example/\r\n",
+       "Пример.рф\r\nb.example\r\nНовости.рф\r\n"},
+      {1252, "http://café.example/menü\r\nhttps://b.example/\r\n",
+       "Café.example\r\nb.example\r\nMüller.example\r\n"},
+  };
+  const auto language = std::find_if(std::begin(languages), std::end(languages),
+                                     [&](const auto& entry) { return entry.page == ansi; });
+  if (language == std::end(languages)) GTEST_SKIP() << "no lists for code page " << ansi;
+  const std::string page = "windows-" + std::to_string(ansi);
+  ASSERT_EQ(_putenv_s("TESSARIN_ENCODING", ""), 0);  // removes it
+
+  testing::TempFolder files;
+  files.Write("site.txt", testing::Encoded(language->site, page.c_str()));
+  files.Write("expected.txt", testing::Encoded(language->expected, page.c_str()));
+  const auto run = [&](Args options, const std::string& suffix) {
+    options.insert(options.end(), {"-w", files.Path("white" + suffix), "-b",
+                                   files.Path("black" + suffix), files.Path("site.txt"),
+                                   files.Path("expected.txt")});
+    return RunCheckHere(options);
+  };
+  const Outcome named = run({"-e", page}, "-named.txt");
+  const Outcome unnamed = run({}, ".txt");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "White List: 2\nBlack List: 1\n");
+  EXPECT_EQ(unnamed.status, named.status);
+  EXPECT_EQ(unnamed.err, named.err);
+  for (const char* list : {"white", "black"}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(files.Read(std::string(list) + ".txt"),
+              files.Read(std::string(list) + "-named.txt"));
+  }
+  EXPECT_EQ(files.Read("black.txt"),
+            testing::Encoded(ansi == 1251 ? "http://новости.рф\r\n" : "http://müller.example\r\n",
+                             page.c_str()));
+}
+
+}  // namespace
+}  // namespace tessarin::cli

@@ -1,0 +1,120 @@
+// The report's rows where they rest on the platform's text services, and
+// its CSV and JSON Lines forms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report_lists.h"
+#include "tessarin/report.h"
+
+namespace tessarin {
+namespace {
+
+using testing::Example;
+using testing::Lists;
+using testing::U16;
+using testing::White;
+
+// The hints and the boundaries of names that ask the platform: its IDNA
+// conversion, its character classes and its public suffix list. Windows has
+// no public suffix list, so no same-site hint, and takes no character beyond
+// the BMP for a letter.
+TEST(MakeReportTest, HintsAndBoundariesFollowThePlatformsServices) {
+  const struct {
+    const char* site;
+    const char* entry;
+    bool white;
+    bool partial;          // of a white row
+    Hint hint;             // of a black row, on Linux
+    Hint windows_hint;
+    bool windows_partial;
+  } cases[] = {
+      {"http://пример.рф/", "xn--e1afmkfd.xn--p1ai", false, false, Hint::kIdn, Hint::kIdn, false},
+      {"https://xn--e1afmkfd.xn--p1ai/", "Пример.рф", false, false, Hint::kIdn, Hint::kIdn, false},
+      {"жalpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, true},
+      {"٣alpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, true},
+      {"𝐚alpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, false},
+      {"😀alpha.example", "alpha.example", true, false, Hint::kNone, Hint::kNone, false},
+      {"blog.alpha.example", "shop.alpha.example", false, false, Hint::kSameSite, Hint::kNone,
+       false},
+      {"b.co.uk", "a.co.uk", false, false, Hint::kNone, Hint::kNone, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.site) + " | " + c.entry);
+    const Lists lists(U16(c.site), U16(c.entry));
+    const ReportRows rows = MakeReport(lists.loaded_site, lists.site, lists.expected);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].white, c.white);
+    EXPECT_EQ(rows[0].partial, testing::kOnWindows ? c.windows_partial : c.partial);
+    EXPECT_EQ(rows[0].hint, testing::kOnWindows ? c.windows_hint : c.hint);
+  }
+}
+
+TEST(EncodeReportTest, ExampleInBothForms) {
+  const ReportRows rows = MakeReport(Example().loaded_site, Example().site, Example().expected);
+  EXPECT_EQ(EncodeReport(rows, ReportFormat::kCsv),
+            "\xEF\xBB\xBF"
+            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
+            "hint_site_line,hint_site_text\r\n"
+            "1,alpha.example,white,1,https://www.Alpha.example/page,1,no,,,\r\n"
+            "2,beta.example,white,2,http://notbeta.example/,1,yes,,,\r\n"
+            "3,www.epsilon.example,black,,,0,no,www,4,https://epsilon.example/\r\n"
+            "4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/путь\r\n");
+  EXPECT_EQ(EncodeReport(rows, ReportFormat::kJsonLines),
+            R"({"expected_line":1,"entry":"alpha.example","list":"white","site_line":1,)"
+            R"("site_text":"https://www.Alpha.example/page","site_lines":1,"partial":false,)"
+            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
+            "\n"
+            R"({"expected_line":2,"entry":"beta.example","list":"white","site_line":2,)"
+            R"("site_text":"http://notbeta.example/","site_lines":1,"partial":true,)"
+            R"("hint":"","hint_site_line":null,"hint_site_text":""})"
+            "\n"
+            R"({"expected_line":3,"entry":"www.epsilon.example","list":"black",)"
+            R"("site_line":null,"site_text":"","site_lines":0,"partial":false,"hint":"www",)"
+            R"("hint_site_line":4,"hint_site_text":"https://epsilon.example/"})"
+            "\n"
+            R"({"expected_line":4,"entry":"пример.рф","list":"black","site_line":null,)"
+            R"("site_text":"","site_lines":0,"partial":false,"hint":"idn","hint_site_line":3,)"
+            R"("hint_site_text":"https://xn--e1afmkfd.xn--p1ai/путь"})"
+            "\n");
+}
+
+TEST(EncodeReportTest, QuotesAndEscapesText) {
+  const struct {
+    std::u16string text;
+    std::string csv, json;
+  } cases[] = {
+      {u"plain ж", "plain ж", R"("plain ж")"},
+      {u"a,b", R"("a,b")", R"("a,b")"},
+      {u"say \"hi\"", R"("say ""hi""")", R"("say \"hi\"")"},
+      {u"two\r\nlines\n", "\"two\r\nlines\n\"", R"("two\r\nlines\n")"},
+      {u"back\\slash\ttab\x01", "back\\slash\ttab\x01", R"("back\\slash\ttab\u0001")"},
+      {u"lone \xD800 \xDFFF!", "lone \xEF\xBF\xBD \xEF\xBF\xBD!", R"("lone \ud800 \udfff!")"},
+      {u"pair \xD83D\xDE00", "pair 😀", R"("pair 😀")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    ReportRow row = White(0, "e", 0, "", 1, false);
+    row.site_text = c.text;
+    const std::string csv = EncodeReport({row}, ReportFormat::kCsv);
+    const std::string csv_row = "1,e,white,1," + c.csv + ",1,no,,,\r\n";
+    EXPECT_EQ(csv.substr(csv.size() - csv_row.size()), csv_row);
+    EXPECT_EQ(EncodeReport({row}, ReportFormat::kJsonLines),
+              R"({"expected_line":1,"entry":"e","list":"white","site_line":1,"site_text":)" +
+                  c.json +
+                  R"(,"site_lines":1,"partial":false,"hint":"","hint_site_line":null,)"
+                  R"("hint_site_text":""})"
+                  "\n");
+  }
+}
+
+TEST(EncodeReportTest, NoRowsLeaveTheHeaderAlone) {
+  EXPECT_EQ(EncodeReport({}, ReportFormat::kCsv),
+            "\xEF\xBB\xBF"
+            "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,"
+            "hint_site_line,hint_site_text\r\n");
+  EXPECT_EQ(EncodeReport({}, ReportFormat::kJsonLines), "");
+}
+
+}  // namespace
+}  // namespace tessarin

@@ -1,0 +1,228 @@
+// List files on Linux: reading and saving through the POSIX file layer
+// (FIFOs, devices, permissions, symbolic links, resource limits), and the
+// decoding compared with ICU's own converters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "temp_folder.h"
+#include "tessarin/errors.h"
+#include "tessarin/list_file.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const CodePage& Utf8() {
+  static const CodePage code_page("UTF-8");
+  return code_page;
+}
+
+// UTF-8 decodes as ICU's own UTF-8 reader decodes it, malformed sequences
+// included, however ASCII and other bytes are mixed.
+TEST(DecodeListBytesTest, Utf8AgreesWithIcuOnRandomBytes) {
+  const std::string alphabet = "a\r\n\x7F\x80\xBF\xC2\xD0\xE0\xE2\xED\xF0\xF4\xFF";
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 40, ' ');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    if (round % 7 == 0) bytes.insert(0, std::string(random() % 40, 'x'));  // the fast lane
+    const icu::UnicodeString icu =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+    const std::u16string expected(icu.getBuffer(), static_cast<std::size_t>(icu.length()));
+    const TextBuffer decoded = DecodeListBytes(bytes, Utf8());
+    ASSERT_EQ(std::u16string_view(decoded), expected) << ::testing::PrintToString(bytes);
+  }
+}
+
+// Some of ICU's converters drop characters without reporting them: what
+// they write must read back as the very same text, or the list is saved as
+// UTF-8 with its byte-order mark.
+TEST(EncodeListTextTest, ConvertersThatDropCharactersSilentlyGiveWayToUtf8) {
+  const CodePage compound_text("x11-compound-text");  // drops CR and the C1 controls
+  const std::u16string text = u"x\u0080y\r\n";
+  const std::string bytes = EncodeListText(LinkList(text), compound_text);
+  EXPECT_EQ(bytes, "\xEF\xBB\xBFx\xC2\x80y\r\n");
+  EXPECT_EQ(LinkList::FromFileText(DecodeListBytes(bytes, compound_text)).Text(), text);
+}
+
+class PosixListFileTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder_;
+};
+
+TEST_F(PosixListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
+  ASSERT_EQ(::mkfifo(folder_.Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(folder_.Path("folder"));
+  const std::string absolute = folder_.path().string();
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder_.Path("missing.txt"),
+       "Не удаётся открыть файл \"" + absolute + "/missing.txt\". No such file or directory"},
+      {folder_.Path("folder"),
+       "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
+      {folder_.Path("fifo"),
+       "Не удаётся открыть файл \"" + absolute + "/fifo\". Not a regular file"},
+      {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Not a regular file"},
+      {"", "Не удаётся открыть файл \"\". No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    LinkList list(u"kept");
+    try {
+      list.LoadFromFile(c.path, Utf8());
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
+    }
+    EXPECT_EQ(list.Text(), u"kept");
+  }
+}
+
+TEST_F(PosixListFileTest, RelativePathsAreNamedAbsolute) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  try {
+    LinkList().LoadFromFile("nothing here.txt", Utf8());
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Не удаётся открыть файл \"" + folder_.path().string() +
+                  "/nothing here.txt\". No such file or directory");
+  }
+  fs::current_path(before);
+}
+
+TEST_F(PosixListFileTest, SaveKeepsPermissionsAndFollowsSymbolicLinks) {
+  const fs::path target = folder_.Write("target.txt", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("target.txt", folder_.Path("link.txt"));
+  LinkList(u"new").SaveToFile(folder_.Path("link.txt"), Utf8());
+  EXPECT_TRUE(fs::is_symlink(folder_.Path("link.txt")));
+  EXPECT_EQ(folder_.Read(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const mode_t old_mask = ::umask(022);
+  LinkList(u"x").SaveToFile(folder_.Path("fresh.txt"), Utf8());
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(folder_.Path("fresh.txt")).permissions() & fs::perms::all,
+            fs::perms(0644));
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"fresh.txt", "link.txt", "target.txt"}));
+}
+
+TEST_F(PosixListFileTest, SaveWritesIntoDevices) {
+  EXPECT_NO_THROW(LinkList(u"x").SaveToFile("/dev/null", Utf8()));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(PosixListFileTest, CreateFailuresLeaveTheDiskUnchanged) {
+  fs::create_directory(folder_.Path("folder"));
+  const std::string absolute = folder_.path().string();
+  const struct {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {folder_.Path("no folder/out.txt"),
+       "Не удаётся создать файл \"" + absolute + "/no folder/out.txt\". No such file or directory"},
+      {folder_.Path("folder"),
+       "Не удаётся создать файл \"" + absolute + "/folder\". Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      LinkList(u"x").SaveToFile(c.path, Utf8());
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.kind(), FileError::Kind::kCreate);
+    }
+  }
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"folder"});
+}
+
+TEST_F(PosixListFileTest, ReadOnlyTargetsAndFoldersFailToBeCreated) {
+  const fs::path read_only = folder_.Write("read-only.txt", "old");
+  fs::create_directory(folder_.Path("locked"));
+  const fs::path in_locked = folder_.Write("locked/list.txt", "old too");
+  fs::permissions(read_only, fs::perms(0444));
+  fs::permissions(folder_.Path("locked"), fs::perms(0555));
+  fs::permissions(folder_.path(), fs::perms(0777));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(read_only.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(in_locked.c_str(), 65534, 65534), 0);
+  }
+  for (const fs::path& path : {read_only, in_locked}) {
+    SCOPED_TRACE(path);
+    const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+      testing::BecomeUnprivileged();
+      try {
+        LinkList(u"new").SaveToFile(path, Utf8());
+      } catch (const FileError& error) {
+        return {error.kind() == FileError::Kind::kCreate ? 0 : 1, "", error.what()};
+      }
+      return {2, "", ""};  // no error at all
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Не удаётся создать файл \"" + path.string() + "\". Permission denied");
+  }
+  EXPECT_EQ(folder_.Read(read_only), "old");
+  EXPECT_EQ(folder_.Read(in_locked), "old too");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"locked", "read-only.txt"}));
+}
+
+TEST_F(PosixListFileTest, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryFile) {
+  const std::string old_content(1000, 'o');
+  const fs::path target = folder_.Write("list.txt", old_content);
+  const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+    testing::LimitFileSize(4096);
+    LinkList big;
+    for (int i = 0; i < 1000; ++i) big.Add(u"a.long.enough.example.org");
+    try {
+      big.SaveToFile(target, Utf8());
+    } catch (const FileError& error) {
+      return {error.kind() == FileError::Kind::kWrite ? 0 : 1, "", error.what()};
+    }
+    return {2, "", ""};  // no error at all
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Ошибка записи в файл \"" + target.string() + "\". File too large");
+  EXPECT_EQ(folder_.Read(target), old_content);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(PosixListFileTest, AFileLargerThanMemoryExceedsCapacity) {
+  const fs::path huge = folder_.Path("huge.txt");
+  { std::ofstream(huge) << "a"; }
+  fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: costs no disk
+  const testing::Outcome result = testing::RunInChild([&]() -> testing::Outcome {
+    testing::LimitAddressSpace(rlim_t{256} << 20);
+    LinkList list(u"kept");
+    try {
+      list.LoadFromFile(huge, Utf8());
+    } catch (const CapacityError& error) {
+      return {list.Text() == u"kept" ? 0 : 1, "", error.what()};
+    }
+    return {2, "", ""};  // no error at all
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Текст файла \"" + huge.string() + "\" превышает объём доступной памяти");
+}
+#endif
+
+}  // namespace
+}  // namespace tessarin
