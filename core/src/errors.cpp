@@ -1,17 +1,34 @@
 #include "tessarin/errors.h"
 
 #include <new>
+#include <type_traits>
 
 #include "system.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
 
-// A path's text in UTF-8, which is also what Linux paths are taken to be.
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+// A path's text in UTF-8: Linux names as their bytes are (taken to be
+// UTF-8), Windows names converted from UTF-16, each unpaired surrogate (which
+// a Windows name may hold) as U+FFFD.
+template <class Native>
+std::string NativeText(const Native& native) {
+  if constexpr (std::is_same_v<typename Native::value_type, char>) {
+    return native;
+  } else {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(native.data()),
+                                    native.size());
+    std::string utf8;
+    for (std::size_t at = 0; at < units.size();) {
+      const char32_t c = internal::NextCodePoint(units, at);
+      internal::AppendUtf8(utf8, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+    }
+    return utf8;
+  }
 }
+
+std::string PathText(const std::filesystem::path& path) { return NativeText(path.native()); }
 
 std::string AbsoluteText(const std::filesystem::path& path) {
   std::error_code ignored;
