@@ -15,11 +15,8 @@ constexpr std::u16string_view kHttps = u"https://";
 // How many lines a thread normalises at a time.
 constexpr std::size_t kLinesPerShare = 16384;
 
-// The platform's lower-case mapping of one code unit; a surrogate code unit
-// maps to itself.
-char16_t LowerCase(char16_t unit) {
-  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
-  return internal::LowerCaseUnit(unit);
+constexpr char16_t AsciiLowerCase(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
 }
 
 // ReplaceAll(text, pattern, "") applied to text that arrives one code unit
@@ -102,8 +99,21 @@ void NormalizeLinkInto(std::u16string_view line, std::u16string& out) {
   StreamingRemoval without_https(kHttps);
   const auto after_http = [&](char16_t unit) { return without_https.Feed(unit, host); };
   StreamingRemoval without_http(kHttp);
-  for (const char16_t unit : line) {
-    if (!without_http.Feed(LowerCase(unit), after_http)) return;
+  // The line is lower-cased as one text by the platform. Most lines are
+  // ASCII, which is lowered on the way; from the first unit outside ASCII,
+  // the rest of the line is lowered at once, which gives what lowering the
+  // whole line would (no character spans the two parts).
+  thread_local std::u16string rest;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] >= 0x80) {
+      rest.assign(line.substr(i));
+      internal::LowerCaseInPlace(rest.data(), rest.size());
+      for (const char16_t unit : rest) {
+        if (!without_http.Feed(unit, after_http)) return;
+      }
+      break;
+    }
+    if (!without_http.Feed(AsciiLowerCase(line[i]), after_http)) return;
   }
   if (without_http.Flush(after_http)) without_https.Flush(host);
 }

@@ -17,9 +17,10 @@ namespace tessarin::internal {
 
 // Case and character classes.
 
-// Returns the platform's lower-case mapping of the one code unit `unit`,
-// which is not ASCII; a surrogate unit maps to itself.
-[[nodiscard]] char16_t LowerCaseUnit(char16_t unit);
+// Lower-cases the `length` units at `text` in place with the platform's
+// mapping, over the whole length at once: ICU's simple mapping of each unit
+// on Linux (a surrogate maps to itself), CharLowerBuffW on Windows.
+void LowerCaseInPlace(char16_t* text, std::size_t length);
 
 // Returns whether `c` is a letter or a digit of any script. Windows' character
 // types cover the Basic Multilingual Plane only: beyond it nothing is one

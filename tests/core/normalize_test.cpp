@@ -68,11 +68,11 @@ TEST(NormalizeLinkTest, ReducesALineToItsHost) {
   }
 }
 
-// The platform's lower case of single code units. ICU and Windows agree on
+// The platform's lower case of text, unit by unit. ICU and Windows agree on
 // the letters of the alphabets of links but not on every letter: ICU's simple
 // mapping lowers U+0130 to "i" (its full mapping, "i" and a combining dot,
 // is more than one unit) and U+1E9E to U+00DF; Windows leaves both alone.
-TEST(LowerCaseUnitTest, MapsUnitsAsThePlatformDoes) {
+TEST(LowerCaseTest, MapsUnitsAsThePlatformDoes) {
   const struct {
     char16_t unit, icu, windows;
   } cases[] = {
@@ -87,8 +87,12 @@ TEST(LowerCaseUnitTest, MapsUnitsAsThePlatformDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.unit));
-    EXPECT_EQ(static_cast<unsigned>(internal::LowerCaseUnit(c.unit)),
+    char16_t text[] = {u'A', c.unit, u'B'};
+    internal::LowerCaseInPlace(text, std::size(text));
+    EXPECT_EQ(text[0], u'a');
+    EXPECT_EQ(static_cast<unsigned>(text[1]),
               static_cast<unsigned>(testing::kOnWindows ? c.windows : c.icu));
+    EXPECT_EQ(text[2], u'b');
   }
 }
 

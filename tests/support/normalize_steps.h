@@ -15,16 +15,17 @@
 
 namespace tessarin::testing {
 
-// The lower case of one code unit. On Linux ICU's simple mapping, asked
+// The lower case of a line. On Linux ICU's simple mapping of each unit, asked
 // directly; Windows has no second case mapping to ask, so there the steps
 // take the core's own (its cases are tested apart), and test the pipeline.
-inline char16_t LowerCaseStep(char16_t unit) {
+inline void LowerCaseStep(std::u16string& text) {
 #if defined(_WIN32)
-  return unit < 0x80 ? static_cast<char16_t>(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)
-                     : internal::LowerCaseUnit(unit);
+  internal::LowerCaseInPlace(text.data(), text.size());
 #else
-  const UChar32 lower = u_tolower(unit);
-  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+  for (char16_t& unit : text) {
+    const UChar32 lower = u_tolower(unit);
+    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
+  }
 #endif
 }
 
@@ -49,7 +50,7 @@ inline std::u16string LiteralReplaceAll(std::u16string_view source, std::u16stri
 // turn backslashes into slashes, cut before the first "/" and then ";".
 inline std::u16string NormalizeStepByStep(std::u16string_view line) {
   std::u16string text(line);
-  for (char16_t& unit : text) unit = LowerCaseStep(unit);
+  LowerCaseStep(text);
   text = LiteralReplaceAll(text, u"http://", u"");
   text = LiteralReplaceAll(text, u"https://", u"");
   text = LiteralReplaceAll(text, u"\\", u"/");

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -254,9 +255,11 @@ const UIDNA* Uts46() {
 
 }  // namespace
 
-char16_t LowerCaseUnit(char16_t unit) {
-  const UChar32 lower = u_tolower(unit);
-  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+void LowerCaseInPlace(char16_t* text, std::size_t length) {
+  for (char16_t& unit : std::span(text, length)) {
+    const UChar32 lower = u_tolower(unit);
+    if (lower <= 0xFFFF) unit = static_cast<char16_t>(lower);
+  }
 }
 
 bool IsLetterOrDigit(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }

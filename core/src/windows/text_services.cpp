@@ -186,10 +186,20 @@ std::size_t WellFormedUtf8Prefix(std::string_view bytes) {
 
 }  // namespace
 
-char16_t LowerCaseUnit(char16_t unit) {
-  wchar_t lowered = static_cast<wchar_t>(unit);
-  CharLowerBuffW(&lowered, 1);
-  return static_cast<char16_t>(lowered);
+void LowerCaseInPlace(char16_t* text, std::size_t length) {
+  auto* units = reinterpret_cast<wchar_t*>(text);
+  // CharLowerBuffW counts in DWORDs: longer texts go in pieces, each ending
+  // before a lead surrogate so that no pair is cut.
+  constexpr std::size_t kLargestPiece = 1u << 30;
+  while (length > 0) {
+    std::size_t piece = std::min(length, kLargestPiece);
+    if (piece < length && piece > 1 && units[piece - 1] >= 0xD800 && units[piece - 1] <= 0xDBFF) {
+      --piece;
+    }
+    CharLowerBuffW(units, static_cast<DWORD>(piece));
+    units += piece;
+    length -= piece;
+  }
 }
 
 bool IsLetterOrDigit(char32_t c) {
