@@ -1,7 +1,8 @@
 // tessarin-check on Windows: see check_command.h. The arguments arrive in
-// UTF-16 and are passed on in UTF-8; the standard streams carry bytes as
-// they are (no CR added before LF), and a console shows the messages'
-// UTF-8 as text.
+// UTF-16 and are passed on in UTF-8. Redirected, the standard streams carry
+// bytes as they are (no CR added before LF); a console is given text, through
+// WriteConsoleW: the messages' UTF-8, and lists written to "-" in their code
+// page.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <cwchar>
 #include <iostream>
 #include <istream>
+#include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,59 @@ std::string Utf8(const wchar_t* text) {
   return utf8;
 }
 
+// A stream buffer that shows what is written to it on the console
+// `console` as text: each piece, when flushed, read as UTF-8 where it is
+// valid UTF-8 and in the ANSI code page (the lists' own) where not.
+class ConsoleText : public std::streambuf {
+ public:
+  explicit ConsoleText(HANDLE console) : console_(console) {}
+  ~ConsoleText() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending_.push_back(static_cast<char>(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    pending_.append(text, static_cast<std::size_t>(size));
+    return size;
+  }
+  int sync() override {
+    if (pending_.empty()) return 0;
+    const std::wstring text = Decoded(pending_);
+    pending_.clear();
+    DWORD written = 0;
+    return WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
+               ? 0
+               : -1;
+  }
+
+ private:
+  static std::wstring Decoded(const std::string& bytes) {
+    const int in = static_cast<int>(bytes.size());
+    UINT page = CP_UTF8;
+    int size = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), in, nullptr, 0);
+    if (size <= 0) {
+      page = GetACP();
+      size = MultiByteToWideChar(page, 0, bytes.data(), in, nullptr, 0);
+    }
+    std::wstring text(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(page, 0, bytes.data(), in, text.data(), size);
+    return text;
+  }
+
+  HANDLE console_;
+  std::string pending_;
+};
+
+// Returns the console behind standard handle `which`, or nothing where it
+// is redirected.
+HANDLE ConsoleOf(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
 tessarin::cli::ProgressSettings ProgressOnConsole() {
   tessarin::cli::ProgressSettings progress;
   CONSOLE_SCREEN_BUFFER_INFO console{};
@@ -48,10 +104,6 @@ tessarin::cli::ProgressSettings ProgressOnConsole() {
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // The console shows UTF-8 while the command runs, and its own code page
-  // again afterwards: the setting outlives the process otherwise.
-  const UINT console_page = GetConsoleOutputCP();
-  SetConsoleOutputCP(CP_UTF8);
   // Interrupted, the command leaves no temporary file behind.
   tessarin::RemovePendingFilesOnSignals();
 
@@ -59,9 +111,15 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   tessarin::cli::DescriptorInput standard_input(_fileno(stdin));
   std::istream in(&standard_input);
-  const int status = tessarin::cli::RunCheck(args, in, std::cout, std::cerr, ProgressOnConsole());
-  std::cout.flush();
-  std::cerr.flush();
-  if (console_page != 0) SetConsoleOutputCP(console_page);
+
+  std::optional<ConsoleText> console_out, console_err;
+  std::ostream out(std::cout.rdbuf());
+  std::ostream err(std::cerr.rdbuf());
+  if (HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) out.rdbuf(&console_out.emplace(console));
+  if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) err.rdbuf(&console_err.emplace(console));
+  err.setf(std::ios::unitbuf);
+  const int status = tessarin::cli::RunCheck(args, in, out, err, ProgressOnConsole());
+  out.flush();
+  err.flush();
   return status;
 }
