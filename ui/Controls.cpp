@@ -68,12 +68,12 @@ tessarin::LinkList::Index TMemo::LineCount() const {
   return document()->isModified() ? Lines().Count() : shown_.Count();
 }
 
-std::optional<QString> TMemo::ShownLine(int line) const {
+std::optional<std::u16string> TMemo::ShownLine(int line) const {
   // Typing or deleting in a block, and starting a new one, give it the
   // document's next revision; undoing gives it back the one it had.
   const QTextBlock block = document()->findBlockByNumber(line);
   if (!block.isValid() || block.revision() > shown_revision_) return std::nullopt;
-  return block.text();
+  return block.text().toStdU16String();
 }
 
 QMenu* TMemo::NewContextMenu(int line) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "tessarin/link_list.h"
@@ -54,7 +55,7 @@ class TMemo : public QPlainTextEdit {
 
   // Returns line `line` (from 0) as the last SetLines put it there; nothing
   // when there is no such line, or the user has typed or changed it since.
-  [[nodiscard]] std::optional<QString> ShownLine(int line) const;
+  [[nodiscard]] std::optional<std::u16string> ShownLine(int line) const;
 
   // Sets what the context menu adds after Qt's standard items.
   void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }

@@ -1,37 +1,39 @@
 #include "Evidence.h"
 
-#include <QApplication>
-
+#include <string>
 #include <utility>
 
-#include "Unit1.h"
+#include "Texts.h"
 #include "tessarin/classify.h"
 #include "tessarin/list_file.h"
 
 namespace {
 
-// A message shows at most this many characters of a text: a site line may be
-// a link thousands of characters long, which would stretch the message box
-// past the screen.
-constexpr qsizetype kLongestShownText = 200;
+// A message shows at most this many characters (UTF-16 code units) of a
+// text: a site line may be a link thousands of characters long, which would
+// stretch the message box past the screen.
+constexpr std::size_t kLongestShownText = 200;
 
-QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-QString Shown(QString text) {
-  if (text.size() <= kLongestShownText) return text;
-  qsizetype length = kLongestShownText;
+std::u16string Shown(std::u16string_view text) {
+  if (text.size() <= kLongestShownText) return std::u16string(text);
+  std::size_t length = kLongestShownText;
   // Never half a surrogate pair.
-  if (text.at(length - 1).isHighSurrogate()) --length;
-  text.truncate(length);
-  return text + QChar(0x2026);
+  if (IsHighSurrogate(text[length - 1])) --length;
+  std::u16string shown(text.substr(0, length));
+  shown += u'\u2026';
+  return shown;
 }
 
-QString Shown(const std::u16string& text) {
-  return Shown(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+// A number in decimal digits.
+std::u16string Number(tessarin::LinkList::Index number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 // A line number of the report (from 0) as the user counts lines (from 1).
-QString LineNumber(tessarin::LinkList::Index line) { return QString::number(line + 1); }
+std::u16string LineNumber(tessarin::LinkList::Index line) { return Number(line + 1); }
 
 // The sentence for `hint`, with the site line's number and text to fill in;
 // none for no hint.
@@ -52,34 +54,59 @@ const char16_t* HintSentence(tessarin::Hint hint) {
 }
 
 // Explains `row`, the report row of the box line `link`.
-QString ExplainRow(const QString& link, const tessarin::ReportRow& row) {
+std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& row) {
   if (row.white) {
-    QString text = Text(ui_text::kFoundAt)
-                       .arg(Shown(link), LineNumber(row.site_line), Shown(row.site_text),
-                            QString::number(row.site_lines));
-    if (row.partial) text += u'\n' + Text(ui_text::kFoundInsideOnly);
+    std::u16string text = FormatText(ui_text::kFoundAt, {Shown(link), LineNumber(row.site_line),
+                                                         Shown(row.site_text),
+                                                         Number(row.site_lines)});
+    if (row.partial) text += u'\n' + std::u16string(ui_text::kFoundInsideOnly);
     return text;
   }
-  QString text = Text(ui_text::kMissing).arg(Shown(link));
+  std::u16string text = FormatText(ui_text::kMissing, {Shown(link)});
   if (const char16_t* hint = HintSentence(row.hint)) {
-    text += u'\n' + Text(hint).arg(LineNumber(row.hint_site_line), Shown(row.hint_site_text));
+    text += u'\n' + FormatText(hint, {LineNumber(row.hint_site_line), Shown(row.hint_site_text)});
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string FormatText(std::u16string_view pattern,
+                          std::initializer_list<std::u16string_view> arguments) {
+  std::u16string text;
+  text.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+    const auto argument = static_cast<std::size_t>(next - u'1');
+    if (pattern[i] == u'%' && next >= u'1' && next <= u'9' && argument < arguments.size()) {
+      text += arguments.begin()[argument];
+      ++i;
+    } else {
+      text += pattern[i];
+    }
   }
   return text;
 }
 
 // The busy cursor, for as long as it lives.
-class BusyCursor {
+class RunEvidence::Busy {
  public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
+  explicit Busy(const BusyCursor& cursor) : cursor_(cursor) {
+    if (cursor_) cursor_(true);
+  }
+  ~Busy() {
+    if (cursor_) cursor_(false);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  const BusyCursor& cursor_;
 };
 
-}  // namespace
-
-RunEvidence::RunEvidence(const tessarin::LinkList& site, const tessarin::LinkList& expected)
-    : site_(site), expected_(expected) {}
+RunEvidence::RunEvidence(const tessarin::LinkList& site, const tessarin::LinkList& expected,
+                         BusyCursor busy_cursor)
+    : site_(site), expected_(expected), busy_cursor_(std::move(busy_cursor)) {}
 
 void RunEvidence::Clear() {
   row_of_entry_.clear();
@@ -92,28 +119,29 @@ void RunEvidence::Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_
   site_file_.emplace(SiteFile{std::move(site_bytes), std::move(code_page)});
 }
 
-QString RunEvidence::Explain(const std::optional<QString>& line, bool white) {
-  const QString not_in_run = Text(ui_text::kNotInRun);
+std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, bool white) {
+  const std::u16string not_in_run = ui_text::kNotInRun;
   if (!HasRun() || !line) return not_in_run;
-  const std::u16string_view text(reinterpret_cast<const char16_t*>(line->utf16()),
-                                 static_cast<std::size_t>(line->size()));
+  const std::u16string_view text = *line;
   if (!text.starts_with(tessarin::kResultPrefix)) return not_in_run;
-  MakeRows();
+  if (!rows_) {
+    const Busy busy(busy_cursor_);
+    MakeRows();
+  }
   const auto found = row_of_entry_.find(text.substr(tessarin::kResultPrefix.size()));
   // Duplicates of an entry share the first one's row.
   if (found == row_of_entry_.end() || (*rows_)[found->second].white != white) return not_in_run;
-  return ExplainRow(*line, (*rows_)[found->second]);
+  return ExplainRow(text, (*rows_)[found->second]);
 }
 
 std::string RunEvidence::ReportCsv() {
+  const Busy busy(busy_cursor_);
   MakeRows();
-  const BusyCursor busy;
   return tessarin::EncodeReport(*rows_, tessarin::ReportFormat::kCsv);
 }
 
 void RunEvidence::MakeRows() {
   if (rows_) return;
-  const BusyCursor busy;
   // The same bytes in the same code page give the site list as the run
   // loaded it, line for line.
   const tessarin::LinkList loaded_site = tessarin::LinkList::FromFileText(

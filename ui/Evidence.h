@@ -1,5 +1,6 @@
 // What the window keeps of its last run to say why an entry went to the White
-// List or the Black List, and to save the run's report.
+// List or the Black List, and to save the run's report. Plain C++, shared by
+// the Qt window (ui/) and the native Windows one (win32/).
 //
 // A run in the window makes no report: that would slow every run down. It
 // keeps the bytes of the site list's file instead, and the report rows are
@@ -9,9 +10,9 @@
 #ifndef TESSARIN_UI_EVIDENCE_H_
 #define TESSARIN_UI_EVIDENCE_H_
 
-#include <QString>
-
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,22 @@
 #include "tessarin/link_list.h"
 #include "tessarin/report.h"
 
+// Returns `pattern` with its markers %1 to %9 replaced by `arguments` (%1
+// by the first), all in one pass, so that a marker inside an argument stays
+// as it is; a marker without an argument stays too.
+[[nodiscard]] std::u16string FormatText(std::u16string_view pattern,
+                                        std::initializer_list<std::u16string_view> arguments);
+
 class RunEvidence {
  public:
+  // Shows the busy cursor (true) or takes it away again (false), around
+  // the making of the report rows.
+  using BusyCursor = std::function<void(bool busy)>;
+
   // The evidence of runs on `site` and `expected`, the window's working
   // lists, which a run leaves normalised. Both must outlive this object.
-  RunEvidence(const tessarin::LinkList& site, const tessarin::LinkList& expected);
+  RunEvidence(const tessarin::LinkList& site, const tessarin::LinkList& expected,
+              BusyCursor busy_cursor);
 
   // Forgets the last run.
   void Clear();
@@ -39,17 +51,20 @@ class RunEvidence {
   // Returns the text that explains a line of the White List (`white`) or of
   // the Black List: `line` as the run put it in the box, or nothing for a
   // line the user has typed or changed since.
-  [[nodiscard]] QString Explain(const std::optional<QString>& line, bool white);
+  [[nodiscard]] std::u16string Explain(const std::optional<std::u16string>& line, bool white);
 
   // Returns the bytes of the run's report as a CSV file. Requires HasRun().
   [[nodiscard]] std::string ReportCsv();
 
  private:
+  class Busy;
+
   // Makes the report rows and their index, unless they are made already.
   void MakeRows();
 
   const tessarin::LinkList& site_;
   const tessarin::LinkList& expected_;
+  BusyCursor busy_cursor_;
   struct SiteFile {
     tessarin::ByteBuffer bytes;
     tessarin::CodePage code_page;

@@ -35,6 +35,8 @@ inline const char16_t kBlackHeading[] =
 inline const char16_t kLinkDetailsItem[] = u"Подробнее о ссылке...";
 inline const char16_t kSaveReportItem[] = u"Сохранить отчёт...";
 inline const char16_t kReportFilter[] = u"Отчёт (*.csv)";
+// The extension the report filter names, added to a saved name typed without one.
+inline const char16_t kReportExtension[] = u"csv";
 inline const char16_t kFoundAt[] =
     u"Ссылка %1 найдена в строке %2 списка ссылок сайта:\n%3\nСтрок с этой ссылкой: %4.";
 inline const char16_t kFoundInsideOnly[] =

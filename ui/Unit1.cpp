@@ -155,7 +155,15 @@ class TForm1::RunProgress final : public tessarin::RunProgress {
 };
 
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
-    : QWidget(parent), code_page_(std::move(code_page)), evidence_(Memo3, Memo4) {
+    : QWidget(parent),
+      code_page_(std::move(code_page)),
+      evidence_(Memo3, Memo4, [](bool busy) {
+        if (busy) {
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+          QApplication::restoreOverrideCursor();
+        }
+      }) {
   setWindowTitle(QString::fromUtf16(ui_text::kCaption));
   setFont(DesignFont());
   resize(kClientSize);
@@ -260,7 +268,7 @@ void TForm1::CreateDialogs() {
   SaveDialog1->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->setNameFilter(QString::fromUtf16(ui_text::kReportFilter));
-  SaveDialog2->setDefaultSuffix(QStringLiteral("csv"));
+  SaveDialog2->setDefaultSuffix(QString::fromUtf16(ui_text::kReportExtension));
 }
 
 void TForm1::SetTabOrder() {
@@ -373,7 +381,7 @@ void TForm1::Button4Click() { SaveList(Memo1); }
 void TForm1::Button5Click() { SaveList(Memo2); }
 
 void TForm1::LinkDetailsClick(const TMemo* memo, int line) {
-  ShowMessage(evidence_.Explain(memo->ShownLine(line), memo == Memo1));
+  ShowMessage(QString::fromStdU16String(evidence_.Explain(memo->ShownLine(line), memo == Memo1)));
 }
 
 void TForm1::SaveReportClick() {

@@ -25,10 +25,15 @@ void OpenAddress(HWND owner, const wchar_t* address) {
   ShellExecuteW(owner, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
+  return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                          at.x, at.y, 0, owner, nullptr));
+}
+
 }  // namespace
 
 TDesktop& Desktop() {
-  static TDesktop desktop{.open_address = OpenAddress};
+  static TDesktop desktop{.open_address = OpenAddress, .popup_menu = TrackMenu};
   return desktop;
 }
 

@@ -30,6 +30,9 @@ struct TDesktop {
   std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
   std::function<BOOL(OPENFILENAMEW* dialog)> save_dialog = GetSaveFileNameW;
   std::function<void(HWND owner, const wchar_t* address)> open_address;
+  // Shows the popup menu `menu` at `at` (screen coordinates) for `owner` and
+  // returns the identifier of the item chosen, 0 when none was.
+  std::function<UINT(HMENU menu, POINT at, HWND owner)> popup_menu;
 };
 
 // Returns the program's one TDesktop.

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "Application.h"
@@ -85,6 +86,87 @@ SIZE TextExtent(HWND window, HFONT font, std::wstring_view text) {
   SelectObject(dc, old);
   ReleaseDC(window, dc);
   return size;
+}
+
+// The font a control draws in.
+HFONT FontOf(HWND window) {
+  return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+}
+
+// The metrics of `font`.
+TEXTMETRICW FontMetrics(HWND window, HFONT font) {
+  TEXTMETRICW metrics{};
+  HDC dc = GetDC(window);
+  const HGDIOBJ old = SelectObject(dc, font);
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return metrics;
+}
+
+// `text` cut at its line breaks (CR LF, as a multi-line box holds them).
+std::vector<std::wstring> SplitLines(std::wstring_view text) {
+  std::vector<std::wstring> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(L"\r\n", start);
+    lines.emplace_back(text.substr(start, end == std::wstring_view::npos ? end : end - start));
+    if (end == std::wstring_view::npos) return lines;
+    start = end + 2;
+  }
+}
+
+// How far an edit that `message` makes in a box may reach.
+enum class EditReach {
+  kNone,       // the message changes no text
+  kSelection,  // the selection, and a character on either side of it
+  kWhole,      // anywhere: undoing, or a new text
+};
+
+EditReach ReachOf(UINT message, WPARAM wparam) {
+  constexpr WPARAM kCtrlZ = 0x1A;
+  switch (message) {
+    case WM_CHAR:
+      return wparam == kCtrlZ ? EditReach::kWhole : EditReach::kSelection;
+    case WM_KEYDOWN:
+      return wparam == 'Z' && GetKeyState(VK_CONTROL) < 0 ? EditReach::kWhole
+                                                          : EditReach::kSelection;
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+      // Alt+Backspace undoes.
+      return wparam == VK_BACK ? EditReach::kWhole : EditReach::kNone;
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case EM_REPLACESEL:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+      return EditReach::kSelection;
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_SETTEXT:
+      return EditReach::kWhole;
+    default:
+      return EditReach::kNone;
+  }
+}
+
+// The standard edit commands' names, as Windows' own edit menu gives them.
+struct EditCommandNames {
+  const wchar_t* undo;
+  const wchar_t* cut;
+  const wchar_t* copy;
+  const wchar_t* paste;
+  const wchar_t* clear;
+  const wchar_t* select_all;
+};
+
+// The names in the language of the user's Windows: Russian, or else English.
+const EditCommandNames& EditCommands() {
+  static constexpr EditCommandNames kEnglish{L"&Undo",  L"Cu&t",    L"&Copy",
+                                             L"&Paste", L"&Delete", L"Select &All"};
+  static constexpr EditCommandNames kRussian{L"&Отменить", L"&Вырезать", L"&Копировать",
+                                             L"Вст&авить", L"&Удалить",  L"Выделить &все"};
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? kRussian : kEnglish;
 }
 
 }  // namespace
@@ -191,6 +273,47 @@ void TButton::SetImage(HICON image) {
   SendMessageW(handle_, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
 }
 
+bool TButton::CaptionFits() const {
+  // The size the button asks for to show its caption and image on one line.
+  SIZE ideal{};
+  if (!SendMessageW(handle_, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) return true;
+  return ideal.cx <= Bounds().width;
+}
+
+void TButton::FitCaption() {
+  if (CaptionFits()) return;
+  const HFONT font = FontOf(handle_);
+  LOGFONTW design{};
+  GetObjectW(font, sizeof design, &design);
+  const LONG average_width = FontMetrics(handle_, font).tmAveCharWidth;
+  for (int stretch = 95; stretch >= 75 && !CaptionFits(); stretch -= 5) {
+    LOGFONTW narrow = design;
+    narrow.lfWidth = MulDiv(average_width, stretch, 100);
+    TFontHandle narrowed(CreateFontIndirectW(&narrow));
+    SetFont(narrowed.get());
+    // The font it replaces goes only once the button no longer draws in it.
+    narrowed_font_ = std::move(narrowed);
+  }
+}
+
+// ---- TPopupMenu ----
+
+void TPopupMenu::Add(std::wstring_view text, bool enabled, std::function<void()> action) {
+  items_.push_back({enabled, std::move(action)});
+  AppendMenuW(handle_, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), items_.size(),
+              std::wstring(text).c_str());
+}
+
+void TPopupMenu::AddSeparator() { AppendMenuW(handle_, MF_SEPARATOR, 0, nullptr); }
+
+void TPopupMenu::Show(HWND owner, POINT at) {
+  const UINT chosen = Desktop().popup_menu(handle_, at, owner);
+  if (chosen == 0 || chosen > items_.size() || !items_[chosen - 1].enabled) return;
+  items_[chosen - 1].action();
+}
+
+// ---- TMemo ----
+
 void TMemo::Create(HWND parent, int id) {
   // Enter starts a new line in the box rather than pressing a button.
   TControl::Create(L"EDIT", L"",
@@ -199,16 +322,228 @@ void TMemo::Create(HWND parent, int id) {
                    WS_EX_CLIENTEDGE, parent, id);
   // As much text as the box can hold, not the default 30,000 characters.
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
+  SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void TMemo::SetLines(const tessarin::LinkList& lines) {
+void TMemo::SetLines(tessarin::LinkList lines) {
   const std::wstring text = Wide(lines.Text());
-  if (!SetWindowTextW(handle_, text.c_str())) throw tessarin::MakeCapacityError();
+  filling_ = true;
+  const BOOL filled = SetWindowTextW(handle_, text.c_str());
+  filling_ = false;
+  if (!filled) throw tessarin::MakeCapacityError();
+  shown_ = std::move(lines);
+  origins_ = {};
+  edited_ = false;
 }
 
 tessarin::LinkList TMemo::Lines() const {
   const std::wstring text = Text();
   return tessarin::LinkList(std::u16string(text.begin(), text.end()));
+}
+
+std::optional<std::u16string> TMemo::ShownLine(int line) const {
+  if (line < 0 || line >= LineCount() || (edited_ && line >= static_cast<int>(origins_.size()))) {
+    return std::nullopt;
+  }
+  const int origin = Origin(line);
+  if (origin == kEdited || origin >= shown_.Count()) return std::nullopt;
+  const std::u16string_view shown = shown_.WholeView(origin);
+  // Whatever changed the line, it is not the one shown any more.
+  const std::wstring now = LineText(line);
+  if (!std::equal(shown.begin(), shown.end(), now.begin(), now.end())) return std::nullopt;
+  return std::u16string(shown);
+}
+
+int TMemo::LineCount() const {
+  return static_cast<int>(SendMessageW(handle_, EM_GETLINECOUNT, 0, 0));
+}
+
+int TMemo::LineAt(POINT at) const {
+  // The first line shown starts at the top of the formatting rectangle, and
+  // every line is as high as the font.
+  RECT format{};
+  SendMessageW(handle_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const auto first = static_cast<int>(SendMessageW(handle_, EM_GETFIRSTVISIBLELINE, 0, 0));
+  const int height = std::max(1, static_cast<int>(FontMetrics(handle_, FontOf(handle_)).tmHeight));
+  const int line = first + std::max(0, static_cast<int>(at.y - format.top)) / height;
+  return line < LineCount() ? line : -1;
+}
+
+std::wstring TMemo::LineText(int line) const {
+  const LRESULT start = SendMessageW(handle_, EM_LINEINDEX, line, 0);
+  if (start < 0) return {};
+  const LRESULT length = SendMessageW(handle_, EM_LINELENGTH, start, 0);
+  if (length <= 0) return {};
+  // EM_GETLINE takes the room it may fill in a 16-bit word.
+  if (length > 0xFFFF) return Text().substr(start, length);
+  std::wstring text(length, L'\0');
+  *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(length);
+  text.resize(SendMessageW(handle_, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data())));
+  return text;
+}
+
+int TMemo::CaretLine() const {
+  return static_cast<int>(SendMessageW(handle_, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+}
+
+LRESULT CALLBACK TMemo::SubclassProc(HWND /*window*/, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR /*id*/, DWORD_PTR memo) {
+  return reinterpret_cast<TMemo*>(memo)->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TMemo::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CONTEXTMENU) {
+    ShowContextMenu(lparam);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(handle_, SubclassProc, 0);
+  // An edit may make the box send itself further edits (Ctrl+Z an undo):
+  // the first one's lines take them all in.
+  const std::optional<EditedLines> before =
+      editing_ ? std::nullopt : LinesBeforeEdit(message, wparam);
+  editing_ = editing_ || before.has_value();
+  const LRESULT result = DefSubclassProc(handle_, message, wparam, lparam);
+  if (before) {
+    editing_ = false;
+    NoteEdit(*before);
+  }
+  return result;
+}
+
+std::optional<TMemo::EditedLines> TMemo::LinesBeforeEdit(UINT message, WPARAM wparam) const {
+  const EditReach reach = filling_ ? EditReach::kNone : ReachOf(message, wparam);
+  if (reach == EditReach::kNone) return std::nullopt;
+  EditedLines before;
+  before.line_count = LineCount();
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  before.selection_start = start;
+  if (reach == EditReach::kWhole) {
+    before.whole = true;
+    before.texts = SplitLines(Text());
+    return before;
+  }
+  // Deleting the line break before or after the selection joins its first
+  // line to the one above, or its last to the one below.
+  const auto line_of = [this](DWORD at) {
+    return static_cast<int>(SendMessageW(handle_, EM_LINEFROMCHAR, at, 0));
+  };
+  before.first = std::max(0, line_of(start) - 1);
+  const int last = std::min(before.line_count - 1, line_of(end) + 1);
+  for (int line = before.first; line <= last; ++line) before.texts.push_back(LineText(line));
+  return before;
+}
+
+// Works out which lines of the box are still lines of the last SetLines
+// after an edit: those outside the lines it may have touched stay what they
+// were, moved up or down by the lines it added or took away. Inside, a line
+// stays what it was only where the edit cannot have touched it, and it
+// reads as before: above the line where the edit began, and below the caret
+// after it (or from the caret on when the caret starts its line, the edit
+// having ended in a line break). Any other line there is edited, even where
+// it reads like a line of the list.
+void TMemo::NoteEdit(const EditedLines& before) {
+  if (!edited_) {
+    origins_.resize(before.line_count);
+    std::iota(origins_.begin(), origins_.end(), 0);
+    edited_ = true;
+  }
+  const int line_count = LineCount();
+  const auto old_size = static_cast<int>(before.texts.size());
+  const int new_size = old_size + line_count - before.line_count;
+  if (new_size < 0 || static_cast<int>(origins_.size()) != before.line_count) {
+    // The edit reached further than it could: nothing is known to be kept.
+    origins_.assign(line_count, kEdited);
+    return;
+  }
+  std::vector<std::wstring> texts;
+  if (before.whole) {
+    texts = SplitLines(Text());
+  } else {
+    for (int line = before.first; line < before.first + new_size; ++line) {
+      texts.push_back(LineText(line));
+    }
+  }
+  int keep_above = new_size;
+  int keep_from = 0;
+  if (!before.whole) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    const auto began = static_cast<WPARAM>(std::min<LRESULT>(before.selection_start, start));
+    keep_above = static_cast<int>(SendMessageW(handle_, EM_LINEFROMCHAR, began, 0)) - before.first;
+    const auto caret_line = static_cast<int>(SendMessageW(handle_, EM_LINEFROMCHAR, end, 0));
+    const bool caret_starts_line =
+        SendMessageW(handle_, EM_LINEINDEX, caret_line, 0) == static_cast<LRESULT>(end);
+    keep_from = caret_line - before.first + (caret_starts_line ? 0 : 1);
+  }
+
+  const auto old_origins = origins_.begin() + before.first;
+  std::vector<int> origins(new_size, kEdited);
+  int kept_above = 0;
+  while (kept_above < std::min({keep_above, old_size, new_size}) &&
+         texts[kept_above] == before.texts[kept_above]) {
+    origins[kept_above] = old_origins[kept_above];
+    ++kept_above;
+  }
+  for (int now = new_size - 1, was = old_size - 1;
+       now >= std::max(keep_from, kept_above) && was >= kept_above && texts[now] == before.texts[was];
+       --now, --was) {
+    origins[now] = old_origins[was];
+  }
+  origins_.erase(old_origins, old_origins + old_size);
+  origins_.insert(origins_.begin() + before.first, origins.begin(), origins.end());
+}
+
+void TMemo::ShowContextMenu(LPARAM at) {
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  int line = -1;
+  if (point.x == -1 && point.y == -1) {
+    // Opened from the keyboard: for the caret's line, at the caret.
+    line = CaretLine();
+    point = {};
+    if (GetFocus() == handle_) GetCaretPos(&point);
+    ClientToScreen(handle_, &point);
+  } else {
+    POINT client = point;
+    ScreenToClient(handle_, &client);
+    line = LineAt(client);
+  }
+  if (GetFocus() != handle_) SetFocus(handle_);
+  TPopupMenu menu;
+  AddEditCommands(menu);
+  if (menu_items_) {
+    menu.AddSeparator();
+    menu_items_(menu, line);
+  }
+  menu.Show(handle_, point);
+}
+
+// Adds the standard edit commands, enabled as Windows' own edit menu
+// enables them.
+void TMemo::AddEditCommands(TPopupMenu& menu) {
+  const EditCommandNames& names = EditCommands();
+  const HWND box = handle_;
+  const auto send = [box](UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+    return [=] { SendMessageW(box, message, wparam, lparam); };
+  };
+  const bool writable = !ReadOnly();
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+
+  menu.Add(names.undo, writable && SendMessageW(box, EM_CANUNDO, 0, 0) != 0, send(WM_UNDO));
+  menu.AddSeparator();
+  menu.Add(names.cut, writable && selected, send(WM_CUT));
+  menu.Add(names.copy, selected, send(WM_COPY));
+  menu.Add(names.paste, writable && IsClipboardFormatAvailable(CF_UNICODETEXT), send(WM_PASTE));
+  menu.Add(names.clear, writable && selected, send(WM_CLEAR));
+  menu.AddSeparator();
+  const auto length = static_cast<DWORD>(GetWindowTextLengthW(box));
+  menu.Add(names.select_all, start != 0 || end < length, send(EM_SETSEL, 0, -1));
 }
 
 // ---- TLinkLabel ----
@@ -363,10 +698,9 @@ long long TProgressBar::FilledWidth(int position) const {
 
 bool TOpenDialog::Execute(HWND owner) {
   // One filter entry: its label, its pattern, and the end of the list.
-  const std::wstring extension = Wide(ui_text::kListExtension);
-  std::wstring filter = Wide(ui_text::kListFilter);
+  std::wstring filter = label_;
   filter += L'\0';
-  filter += L"*." + extension;
+  filter += L"*." + extension_;
   filter += L'\0';
 
   std::vector<wchar_t> name(kLongestPath, L'\0');
@@ -381,7 +715,7 @@ bool TOpenDialog::Execute(HWND owner) {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = kLongestPath;
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  if (kind_ == Kind::kSave) dialog.lpstrDefExt = extension.c_str();
+  if (kind_ == Kind::kSave) dialog.lpstrDefExt = extension_.c_str();
 
   const auto& run = kind_ == Kind::kOpen ? Desktop().open_dialog : Desktop().save_dialog;
   if (!run(&dialog)) return false;

@@ -15,9 +15,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "tessarin/link_list.h"
 
@@ -134,18 +136,110 @@ class TButton : public TControl {
   void Create(HWND parent, int id, std::wstring_view caption);
   // Shows `image` left of the caption; the button does not own it.
   void SetImage(HICON image);
+  // Returns whether the caption and the image fit the button's width.
+  [[nodiscard]] bool CaptionFits() const;
+  // Narrows the button's font step by step, to three quarters of its width
+  // at most, until the caption and the image fit: the system's stand-in for
+  // Tahoma is often wider than Tahoma. Call after every change of font,
+  // image or size.
+  void FitCaption();
+
+ private:
+  TFontHandle narrowed_font_;  // the font the button shows when narrowed
+};
+
+// A popup menu being put together: items, each with what it does, and
+// separators. Shown through Desktop().popup_menu.
+class TPopupMenu {
+ public:
+  TPopupMenu() : handle_(CreatePopupMenu()) {}
+  ~TPopupMenu() { DestroyMenu(handle_); }
+  TPopupMenu(const TPopupMenu&) = delete;
+  TPopupMenu& operator=(const TPopupMenu&) = delete;
+
+  void Add(std::wstring_view text, bool enabled, std::function<void()> action);
+  void AddSeparator();
+  // Shows the menu at `at` (screen coordinates) for `owner`, and does what
+  // the item chosen does, if it is enabled.
+  void Show(HWND owner, POINT at);
+
+ private:
+  struct Item {
+    bool enabled;
+    std::function<void()> action;
+  };
+
+  HMENU handle_;
+  std::vector<Item> items_;  // item i has the identifier i + 1
 };
 
 // A multi-line text box whose lines are a LinkList: CR LF between lines,
 // never wrapped, with both scroll bars; editable unless read-only.
+//
+// It tells the lines that SetLines put there from lines typed or changed
+// since: every edit of the box marks the lines it touched as edited, and
+// the lines it moved keep what they were. Its context menu offers the
+// standard edit commands, as Windows' own does, then a separator and the
+// items its owner adds (SetMenuItems).
 class TMemo : public TEdit {
  public:
+  // Adds items to a context menu opened on line `line` (from 0; -1 when it
+  // was opened on no line).
+  using MenuItems = std::function<void(TPopupMenu& menu, int line)>;
+
   void Create(HWND parent, int id);
   // Replaces the whole text with `lines`. Throws CapacityError when the box
   // cannot take it; the box then keeps what it held.
-  void SetLines(const tessarin::LinkList& lines);
+  void SetLines(tessarin::LinkList lines);
   // Returns the text as a list, exactly as the box holds it.
   [[nodiscard]] tessarin::LinkList Lines() const;
+
+  // Returns line `line` (from 0) as the last SetLines put it there; nothing
+  // when there is no such line, or the user has typed or changed it since.
+  [[nodiscard]] std::optional<std::u16string> ShownLine(int line) const;
+
+  // Returns the number of lines the box shows, the empty one after a final
+  // line break included.
+  [[nodiscard]] int LineCount() const;
+  // Returns the line under `at`, a point of the box's client area: the
+  // first one shown above it, -1 below the last.
+  [[nodiscard]] int LineAt(POINT at) const;
+  // Returns line `line` as the box holds it now.
+  [[nodiscard]] std::wstring LineText(int line) const;
+
+  // Sets what the context menu adds after the standard edit commands.
+  void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }
+
+ private:
+  // What a box line of the last SetLines is now.
+  static constexpr int kEdited = -1;  // typed or changed since
+  // The lines an edit may touch, as they were before it.
+  struct EditedLines {
+    int first = 0;
+    int line_count = 0;  // of the whole box
+    bool whole = false;  // an edit anywhere in the box (undo, new text)
+    LRESULT selection_start = 0;
+    std::vector<std::wstring> texts;
+  };
+
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR id, DWORD_PTR memo);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  [[nodiscard]] std::optional<EditedLines> LinesBeforeEdit(UINT message, WPARAM wparam) const;
+  void NoteEdit(const EditedLines& before);
+  [[nodiscard]] int Origin(int line) const { return edited_ ? origins_[line] : line; }
+  void ShowContextMenu(LPARAM at);
+  void AddEditCommands(TPopupMenu& menu);
+  [[nodiscard]] int CaretLine() const;
+
+  tessarin::LinkList shown_;  // as the last SetLines gave it
+  // By box line: the line of shown_ it still is, or kEdited; used once the
+  // box has been edited, every line is itself until then.
+  std::vector<int> origins_;
+  bool edited_ = false;
+  bool filling_ = false;  // SetLines is putting its text in
+  bool editing_ = false;  // an edit is being made, its lines noted
+  MenuItems menu_items_;
 };
 
 // A label drawn as a link: blue, in an underlined or plain font, a pointing
@@ -223,14 +317,17 @@ class TProgressBar : public TControl {
 // ---- File dialogs ----
 
 // The system's dialog for choosing a list file to open or a place to save a
-// list: the list filter, any name accepted (an existing file or not, no
-// question before replacing one), the current folder free to change. Made
-// once and reused, it offers the path it returned last.
+// list or a report: one filter, `label` for the files named `extension`,
+// any name accepted (an existing file or not, no question before replacing
+// one), the current folder free to change. A save dialog adds the
+// extension to a name typed without one. Made once and reused, it offers the
+// path it returned last.
 class TOpenDialog {
  public:
   enum class Kind { kOpen, kSave };
 
-  explicit TOpenDialog(Kind kind) : kind_(kind) {}
+  TOpenDialog(Kind kind, std::u16string_view label, std::u16string_view extension)
+      : kind_(kind), label_(Wide(label)), extension_(Wide(extension)) {}
 
   // Shows the dialog, modal to `owner`. Returns true when the user chose a
   // path, which is then FileName(); false when the dialog was cancelled.
@@ -240,6 +337,8 @@ class TOpenDialog {
 
  private:
   Kind kind_;
+  std::wstring label_;
+  std::wstring extension_;
   std::wstring file_name_;
 };
 

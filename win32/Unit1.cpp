@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "Application.h"
-#include "Texts.h"
 #include "tessarin/errors.h"
+#include "tessarin/pending_file.h"
 #include "tessarin/process.h"
 
 namespace {
@@ -124,7 +124,9 @@ class TForm1::RunProgress final : public tessarin::RunProgress {
   bool started_ = false;
 };
 
-TForm1::TForm1(tessarin::CodePage code_page) : code_page_(std::move(code_page)) {
+TForm1::TForm1(tessarin::CodePage code_page)
+    : code_page_(std::move(code_page)),
+      evidence_(Memo3, Memo4, [this](bool busy) { SetBusyCursor(busy); }) {
   RegisterWindowClass();
   handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kFormStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
@@ -196,6 +198,7 @@ void TForm1::CreatePanel2() {
   Panel4.Create(Panel2.Handle());
   Label3.Create(Panel4.Handle(), Wide(ui_text::kWhiteHeading));
   Memo1.Create(Panel2.Handle(), kMemo1);
+  Memo1.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo1, line); });
 }
 
 void TForm1::CreatePanel3() {
@@ -203,6 +206,7 @@ void TForm1::CreatePanel3() {
   Panel5.Create(Panel3.Handle());
   Label4.Create(Panel5.Handle(), Wide(ui_text::kBlackHeading));
   Memo2.Create(Panel3.Handle(), kMemo2);
+  Memo2.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo2, line); });
 }
 
 void TForm1::CreateStatusBar() {
@@ -267,6 +271,7 @@ void TForm1::PlaceDesigned() {
   Button5.SetBounds(designed(464, 120, 138, 26));
   Label3.PlaceAt(s(2), s(-2));
   Label4.PlaceAt(s(2), s(-3));
+  for (TButton* button : {&Button3, &Button4, &Button5}) button->FitCaption();
 }
 
 // Places the link label and the progress bar in the status bar: the label
@@ -443,8 +448,8 @@ void TForm1::OnNextControl(bool backwards) {
 
 // ---- Handlers ----
 
-void TForm1::RunCommand(void (TForm1::*handler)()) {
-  application::Dispatch([this, handler] { (this->*handler)(); });
+void TForm1::RunCommand(const std::function<void()>& handler) {
+  application::Dispatch(handler);
   // A close asked for during a run is carried out now that it is over.
   if (!running_ && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
@@ -482,6 +487,24 @@ void TForm1::Button4Click() { SaveList(Memo1); }
 
 void TForm1::Button5Click() { SaveList(Memo2); }
 
+// Adds the details of line `line` of `memo` and the saving of the report to
+// its context menu. Neither starts during a run; the report needs one.
+void TForm1::AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line) {
+  menu.Add(Wide(ui_text::kLinkDetailsItem), !running_,
+           [this, &memo, line] { RunCommand([this, &memo, line] { LinkDetailsClick(memo, line); }); });
+  menu.Add(Wide(ui_text::kSaveReportItem), !running_ && evidence_.HasRun(),
+           [this] { RunCommand(&TForm1::SaveReportClick); });
+}
+
+void TForm1::LinkDetailsClick(const TMemo& memo, int line) {
+  ShowMessage(Wide(evidence_.Explain(memo.ShownLine(line), &memo == &Memo1)));
+}
+
+void TForm1::SaveReportClick() {
+  if (!evidence_.HasRun() || !SaveDialog2.Execute(handle_)) return;
+  tessarin::ReplaceFileContent(ToPath(SaveDialog2.FileName()), evidence_.ReportCsv());
+}
+
 void TForm1::Button3Click() {
   const std::wstring site_path = Edit1.Text();
   const std::wstring expected_path = Edit2.Text();
@@ -492,19 +515,26 @@ void TForm1::Button3Click() {
   RunGuard run(*this);
 
   // Both lists are read before anything changes: when one cannot be, the
-  // window keeps the last run's lists and results.
+  // window keeps the last run's lists, its results and their evidence.
+  // The evidence needs the site list as loaded, which the run normalises:
+  // the file's bytes are kept to read it again from, which costs nothing
+  // now. They are kept only once the run has filled the boxes.
   tessarin::LinkList site;
-  site.LoadFromFile(ToPath(site_path), code_page_);
+  tessarin::ByteBuffer site_bytes;
+  site.LoadFromFile(ToPath(site_path), code_page_, tessarin::ListSource::kRegularFile, nullptr,
+                    &site_bytes);
   tessarin::LinkList expected;
   expected.LoadFromFile(ToPath(expected_path), code_page_);
+  evidence_.Clear();
   Memo3 = std::move(site);
   Memo4 = std::move(expected);
 
   RunProgress progress(*this);
-  const tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
-  Memo1.SetLines(results.white);
-  Memo2.SetLines(results.black);
+  tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
+  Memo1.SetLines(std::move(results.white));
+  Memo2.SetLines(std::move(results.black));
   ShowCounts();
+  evidence_.Keep(std::move(site_bytes), code_page_);
 
   run.EndBusyCursor();
   ProgressBar1.SetPosition(ProgressBar1.Maximum());

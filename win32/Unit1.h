@@ -8,7 +8,9 @@
 // ...). Around them: the window procedure, which hands each message to one
 // On... function, the placing of the controls as designed (scaled for the
 // window's DPI), the run guard that holds the window busy while a run
-// lasts, and the progress bar's stepping.
+// lasts, the progress bar's stepping, and the two items that the result
+// boxes add to their context menu (a line's evidence, the run's report; see
+// Evidence.h).
 //
 // The handlers catch no exceptions: each runs through application::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
@@ -24,6 +26,8 @@
 #include <utility>
 
 #include "Controls.h"
+#include "Evidence.h"
+#include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 
@@ -71,8 +75,12 @@ class TForm1 {
   TLabel Label4;
   TMemo Memo2;
   TStatusBar StatusBar1;
-  TOpenDialog OpenDialog1{TOpenDialog::Kind::kOpen};
-  TOpenDialog SaveDialog1{TOpenDialog::Kind::kSave};
+  TOpenDialog OpenDialog1{TOpenDialog::Kind::kOpen, ui_text::kListFilter,
+                          ui_text::kListExtension};
+  TOpenDialog SaveDialog1{TOpenDialog::Kind::kSave, ui_text::kListFilter,
+                          ui_text::kListExtension};
+  TOpenDialog SaveDialog2{TOpenDialog::Kind::kSave, ui_text::kReportFilter,
+                          ui_text::kReportExtension};  // the report's
 
   // The working copies of the site list and the expected list; never shown.
   tessarin::LinkList Memo3;
@@ -88,6 +96,7 @@ class TForm1 {
   void Label5Click();
   void Label5MouseMove();
   void Label5MouseLeave();
+  void SaveReportClick();
 
  private:
   class RunGuard;
@@ -118,7 +127,10 @@ class TForm1 {
 
   // Runs `handler` through application::Dispatch, then closes the window
   // when that was asked for while a run kept it open.
-  void RunCommand(void (TForm1::*handler)());
+  void RunCommand(const std::function<void()>& handler);
+  void RunCommand(void (TForm1::*handler)()) {
+    RunCommand([this, handler] { (this->*handler)(); });
+  }
   void SetRunning(bool running);
   void SetBusyCursor(bool busy);
   void ShowCounts();
@@ -130,6 +142,8 @@ class TForm1 {
 
   void BrowseInto(TEdit& edit);
   void SaveList(const TMemo& memo);
+  void AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line);
+  void LinkDetailsClick(const TMemo& memo, int line);
 
   HWND handle_ = nullptr;
   const tessarin::CodePage code_page_;
@@ -146,6 +160,9 @@ class TForm1 {
   bool busy_cursor_ = false;
   bool close_asked_ = false;  // a close that waits for the run to end
   HWND focus_before_run_ = nullptr;
+  // Why the entries of the last run went where they did (the result boxes'
+  // context menu).
+  RunEvidence evidence_;
 
   // Progress of the current run. The bar counts in units of `progress_unit_`
   // steps, more than one only for lists too long for the bar's range.

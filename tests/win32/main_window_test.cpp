@@ -4,6 +4,7 @@
 // no modal window ever opens.
 #include <windows.h>
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -32,6 +35,77 @@ namespace fs = std::filesystem;
 const std::wstring kRunDone = L"Обработка списков ссылок выполнена!";
 const std::wstring kNoListFiles = L"Не выбраны файлы списков ссылок или неверно указаны пути!";
 const std::wstring kFilter = L"Текстовой файл со списком ссылок (*.txt)";
+
+const std::wstring kDetailsItem = L"Подробнее о ссылке...";
+const std::wstring kSaveReportItem = L"Сохранить отчёт...";
+const std::wstring kNotInRun = L"Этой строки не было в результатах последней обработки списков.";
+// Where a box's context menu has its edit commands, as Windows' own edit
+// menu has them: Undo, a separator, Cut, Copy, Paste, Delete, a separator,
+// Select All.
+enum EditCommand : std::size_t {
+  kUndo = 0,
+  kCut = 2,
+  kCopy = 3,
+  kPaste = 4,
+  kDelete = 5,
+  kSelectAll = 7,
+};
+
+// Lists that give the White List alpha.example, beta.example (only inside
+// notbeta.example) and long.example (its site line too long to show whole),
+// and the Black List www.epsilon.example, пример.рф and " gamma.example ",
+// each with its own hint, and zeta.example without one. UTF-8 with its
+// byte-order mark, whatever the window's code page.
+const std::string kHintSite = "\xEF\xBB\xBF"
+                              "https://www.Alpha.example/page\r\n"
+                              "http://notbeta.example/\r\n"
+                              "https://xn--e1afmkfd.xn--p1ai/путь\r\n"
+                              "https://epsilon.example/\r\n"
+                              "http://gamma.example/\r\n"
+                              "https://eta.example/\r\n"
+                              "https://long.example/?q=" +
+                              std::string(300, 'x') + "\r\n";
+const std::string kHintExpected =
+    "\xEF\xBB\xBF"
+    "alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\nпример.рф\r\n"
+    " gamma.example \r\nzeta.example\r\nlong.example\r\n";
+const std::wstring kAlphaDetails =
+    L"Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
+    L"https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
+
+// An item of a context menu that the window would have shown.
+struct ShownItem {
+  UINT id;
+  std::wstring text;
+  bool enabled;
+  bool separator;
+};
+
+// A context menu that the window would have shown.
+struct ShownMenu {
+  HWND owner;
+  POINT at;
+  std::vector<ShownItem> items;
+};
+
+std::vector<ShownItem> ReadMenu(HMENU menu) {
+  std::vector<ShownItem> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = static_cast<UINT>(std::size(text));
+    GetMenuItemInfoW(menu, i, TRUE, &info);
+    items.push_back({info.wID, text, (info.fState & MFS_DISABLED) == 0,
+                     (info.fType & MFT_SEPARATOR) != 0});
+  }
+  return items;
+}
+
+// How a context menu is opened.
+enum class Opened { kByMouse, kByKeyboard };
 
 // A message box that the window would have shown.
 struct ShownMessage {
@@ -95,6 +169,10 @@ class MainWindowTest : public testing::Test {
     Desktop().open_address = [this](HWND owner, const wchar_t* address) {
       opened_.emplace_back(owner, address);
     };
+    Desktop().popup_menu = [this](HMENU menu, POINT at, HWND owner) {
+      menus_.push_back({owner, at, ReadMenu(menu)});
+      return ChosenItem(menus_.back().items);
+    };
 
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -132,6 +210,69 @@ class MainWindowTest : public testing::Test {
     return TRUE;
   }
 
+  // The identifier of the item the user chooses in a menu shown with
+  // `items`: the enabled one named `choice_`; 0, the menu closed, when
+  // there is none.
+  UINT ChosenItem(const std::vector<ShownItem>& items) {
+    const std::optional<std::wstring> choice = std::exchange(choice_, std::nullopt);
+    for (const ShownItem& item : items) {
+      if (choice && item.text == *choice && item.enabled) return item.id;
+    }
+    return 0;
+  }
+
+  // Opens the context menu of `memo` for line `line` as the user does: on a
+  // right click in the middle of the line, or on the Menu key with the caret
+  // put at the line's end; chooses `item` when it is given.
+  void OpenMenu(const TMemo& memo, int line, Opened how,
+                std::optional<std::wstring> item = std::nullopt) {
+    choice_ = std::move(item);
+    const HWND box = memo.Handle();
+    if (how == Opened::kByKeyboard) {
+      const LRESULT start = SendMessageW(box, EM_LINEINDEX, line, 0);
+      const LRESULT end = start + SendMessageW(box, EM_LINELENGTH, start, 0);
+      SetFocus(box);
+      SendMessageW(box, EM_SETSEL, end, end);
+      SendMessageW(box, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(-1, -1));
+      return;
+    }
+    // Lines are evenly spaced from the first, which shows the first character.
+    const auto top_of = [box](int at) {
+      return GET_Y_LPARAM(SendMessageW(box, EM_POSFROMCHAR, SendMessageW(box, EM_LINEINDEX, at, 0), 0));
+    };
+    const int height = top_of(1) - top_of(0);
+    POINT point{4, top_of(0) + line * height + height / 2};
+    ClientToScreen(box, &point);
+    SendMessageW(box, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(point.x, point.y));
+  }
+
+  // Returns what the details item says of line `line` of `memo`, shown as
+  // the window's information message.
+  std::wstring Details(const TMemo& memo, int line, Opened how = Opened::kByMouse) {
+    messages_.clear();
+    OpenMenu(memo, line, how, kDetailsItem);
+    if (messages_.size() != 1) return L"<no message>";
+    const ShownMessage& message = messages_[0];
+    if (message.flags != 64 || message.caption != L"Tessarin" || message.owner != form_->Handle()) {
+      return L"<not the window's message>";
+    }
+    return message.text;
+  }
+
+  // Types `text` into the focused box as keys do, Enter and Backspace too.
+  static void Type(const TMemo& memo, std::wstring_view text) {
+    for (const wchar_t key : text) SendMessageW(memo.Handle(), WM_CHAR, key, 1);
+  }
+
+  // Puts the caret of `memo` at `column` of line `line`; -1: at its end.
+  static void PutCaret(const TMemo& memo, int line, int column) {
+    const HWND box = memo.Handle();
+    const LRESULT start = SendMessageW(box, EM_LINEINDEX, line, 0);
+    const LRESULT at = column < 0 ? start + SendMessageW(box, EM_LINELENGTH, start, 0) : start + column;
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, at, at);
+  }
+
   fs::path WriteFile(const std::wstring& name, std::string_view bytes) {
     WriteBytes(dir_ / name, bytes);
     return dir_ / name;
@@ -161,6 +302,8 @@ class MainWindowTest : public testing::Test {
   std::vector<ShownDialog> dialogs_;
   std::vector<std::optional<std::wstring>> answers_;  // nothing: the user cancels
   std::vector<std::pair<HWND, std::wstring>> opened_;
+  std::vector<ShownMenu> menus_;
+  std::optional<std::wstring> choice_;  // the menu item the user chooses next
 };
 
 TEST_F(MainWindowTest, InitialWindow) {
@@ -595,6 +738,248 @@ TEST_F(MainWindowTest, SaveEmptyBoxAndFailingSave) {
   EXPECT_EQ(messages_[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
   EXPECT_EQ(f.Memo1.Text(), L"kept\r\n");
   EXPECT_FALSE(fs::exists(unwritable));
+}
+
+// Each box's menu: the edit commands as Windows' own menu has them, then a
+// separator and the window's two items. Details are on except during a run;
+// the report is on only once a run has ended.
+TEST_F(MainWindowTest, ContextMenuItemsFollowTheRun) {
+  TForm1& f = *form_;
+  // The items' enabled states, details and report, of a menu shown.
+  const auto link_items = [](const ShownMenu& menu) {
+    const std::size_t count = menu.items.size();
+    return std::pair(count >= 2 && menu.items[count - 2].enabled, count >= 1 && menu.items.back().enabled);
+  };
+  for (const TMemo* memo : {&f.Memo1, &f.Memo2}) {
+    menus_.clear();
+    OpenMenu(*memo, 0, Opened::kByKeyboard);
+    ASSERT_EQ(menus_.size(), 1U);
+    const std::vector<ShownItem>& items = menus_[0].items;
+    EXPECT_EQ(menus_[0].owner, memo->Handle());
+    ASSERT_EQ(items.size(), 11U);
+    const bool separators[] = {false, true, false, false, false, false, true, false, true, false, false};
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].separator, separators[i]) << i;
+    EXPECT_EQ(items[9].text, kDetailsItem);
+    EXPECT_EQ(items[10].text, kSaveReportItem);
+    EXPECT_EQ(link_items(menus_[0]), std::pair(true, false));
+  }
+
+  menus_.clear();
+  std::optional<std::pair<bool, bool>> during_run;
+  f.SetStepHook([&](std::uint64_t done) {
+    if (done != 1) return;
+    OpenMenu(f.Memo2, 0, Opened::kByMouse, kSaveReportItem);
+    if (!menus_.empty()) during_run = link_items(menus_.back());
+  });
+  RunOn("http://a.example/\r\n", "a.example\r\nb.example\r\n");
+  EXPECT_EQ(during_run, std::pair(false, false));
+  EXPECT_TRUE(dialogs_.empty()) << "nothing starts during a run";
+
+  menus_.clear();
+  OpenMenu(f.Memo1, 0, Opened::kByMouse);
+  ASSERT_EQ(menus_.size(), 1U);
+  EXPECT_EQ(link_items(menus_[0]), std::pair(true, true));
+}
+
+// The standard commands act on the box and are enabled as the box allows.
+TEST_F(MainWindowTest, ContextMenuEditCommands) {
+  TForm1& f = *form_;
+  const auto enabled = [this](EditCommand command) { return menus_.back().items.at(command).enabled; };
+  const auto name = [this](EditCommand command) { return menus_.back().items.at(command).text; };
+  f.Memo1.SetText(L"one\r\ntwo");
+  SendMessageW(f.Memo1.Handle(), EM_SETSEL, 0, 3);
+  OpenMenu(f.Memo1, 0, Opened::kByMouse);
+  EXPECT_TRUE(enabled(kCut) && enabled(kCopy) && enabled(kDelete) && enabled(kSelectAll));
+  EXPECT_FALSE(enabled(kUndo));
+
+  OpenMenu(f.Memo1, 0, Opened::kByMouse, name(kCut));
+  EXPECT_EQ(f.Memo1.Text(), L"\r\ntwo");
+  OpenMenu(f.Memo1, 0, Opened::kByMouse);
+  EXPECT_TRUE(enabled(kUndo) && enabled(kPaste));
+  EXPECT_FALSE(enabled(kCut) || enabled(kCopy) || enabled(kDelete));
+  OpenMenu(f.Memo1, 1, Opened::kByMouse, name(kSelectAll));
+  DWORD start = 1;
+  DWORD end = 0;
+  SendMessageW(f.Memo1.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0U);
+  EXPECT_EQ(end, 5U);
+}
+
+struct DetailsCase {
+  const char* name;
+  bool white;
+  int line;
+  Opened how;
+  std::wstring message;
+};
+
+void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
+
+class DetailsTest : public MainWindowTest, public testing::WithParamInterface<DetailsCase> {};
+
+// The details of a line the run put in a box say what its report row says.
+TEST_P(DetailsTest, SayWhyTheEntryWentWhereItDid) {
+  const DetailsCase& c = GetParam();
+  RunOn(kHintSite, kHintExpected);
+  EXPECT_EQ(Details(c.white ? form_->Memo1 : form_->Memo2, c.line, c.how), c.message);
+}
+
+// Cut to its first 200 characters.
+const std::wstring kLongStart = L"https://long.example/?q=";
+const std::wstring kLongDetails =
+    L"Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + kLongStart +
+    std::wstring(200 - kLongStart.size(), L'x') + L"…\nСтрок с этой ссылкой: 1.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DetailsTest,
+    testing::Values(
+        DetailsCase{"White", true, 0, Opened::kByMouse, kAlphaDetails},
+        DetailsCase{"WhiteInsideALongerNameOnlyByKeyboard", true, 1, Opened::kByKeyboard,
+                    L"Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
+                    L"http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
+                    L"Она встречается только внутри более длинного имени (как example.com в "
+                    L"notexample.com)."},
+        DetailsCase{"WhiteLongSiteLineCut", true, 2, Opened::kByMouse, kLongDetails},
+        DetailsCase{"BlackFoundWithoutWwwByKeyboard", false, 0, Opened::kByKeyboard,
+                    L"Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
+                    L"Без «www.» она встречается в строке 4 списка ссылок сайта:\n"
+                    L"https://epsilon.example/"},
+        DetailsCase{"BlackFoundInTheOtherIdnaForm", false, 1, Opened::kByMouse,
+                    L"Ссылка http://пример.рф не найдена в списке ссылок сайта.\n"
+                    L"В другой записи (Punycode или Unicode) она встречается в строке 3 списка "
+                    L"ссылок сайта:\nhttps://xn--e1afmkfd.xn--p1ai/путь"},
+        DetailsCase{"BlackFoundWithoutTheSpacesAround", false, 2, Opened::kByMouse,
+                    L"Ссылка http:// gamma.example  не найдена в списке ссылок сайта.\n"
+                    L"Без пробелов по краям она встречается в строке 5 списка ссылок сайта:\n"
+                    L"http://gamma.example/"},
+        DetailsCase{"BlackWithoutAHintByKeyboard", false, 3, Opened::kByKeyboard,
+                    L"Ссылка http://zeta.example не найдена в списке ссылок сайта."},
+        DetailsCase{"EmptyLastLine", true, 3, Opened::kByMouse, kNotInRun},
+        DetailsCase{"BelowTheLastLine", false, 9, Opened::kByMouse, kNotInRun}),
+    [](const testing::TestParamInfo<DetailsCase>& info) { return info.param.name; });
+
+// Before a run no line is the run's, not even one typed like an entry.
+TEST_F(MainWindowTest, DetailsBeforeARun) {
+  TForm1& f = *form_;
+  PutCaret(f.Memo1, 0, 0);
+  Type(f.Memo1, L"http://alpha.example");
+  EXPECT_EQ(Details(f.Memo1, 0), kNotInRun);
+  EXPECT_EQ(Details(f.Memo2, 0, Opened::kByKeyboard), kNotInRun);
+}
+
+// A line the user has typed or changed is not the run's, even where it reads
+// like one of its lines; the lines the edits moved or left alone still are.
+TEST_F(MainWindowTest, DetailsOfEditedLines) {
+  TForm1& f = *form_;
+  RunOn(kHintSite, kHintExpected);
+  const std::wstring beta = Details(f.Memo1, 1);
+  ASSERT_EQ(Details(f.Memo1, 0), kAlphaDetails);
+
+  // Changed and changed back.
+  PutCaret(f.Memo1, 0, -1);
+  Type(f.Memo1, L"x\b");
+  ASSERT_EQ(f.Memo1.LineText(0), L"http://alpha.example");
+  EXPECT_EQ(Details(f.Memo1, 0), kNotInRun);
+  EXPECT_EQ(Details(f.Memo1, 1), beta);
+
+  // A new line above: the run's line moves down with its details; a copy
+  // of an entry typed or pasted into the new line is not the run's.
+  RunOn(kHintSite, kHintExpected);
+  PutCaret(f.Memo1, 0, 0);
+  Type(f.Memo1, L"\r");
+  EXPECT_EQ(Details(f.Memo1, 1), kAlphaDetails);
+  PutCaret(f.Memo1, 0, 0);
+  Type(f.Memo1, L"http://beta.example");
+  EXPECT_EQ(Details(f.Memo1, 0), kNotInRun);
+  EXPECT_EQ(Details(f.Memo1, 2), beta);
+  PutCaret(f.Memo1, 1, 0);
+  SendMessageW(f.Memo1.Handle(), EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(L"http://alpha.example\r\n"));
+  ASSERT_EQ(f.Memo1.LineText(1), L"http://alpha.example");
+  ASSERT_EQ(f.Memo1.LineText(2), L"http://alpha.example");
+  EXPECT_EQ(Details(f.Memo1, 1), kNotInRun);
+  EXPECT_EQ(Details(f.Memo1, 2), kAlphaDetails);
+
+  // Lines joined: the line that took the other in is changed.
+  PutCaret(f.Memo1, 3, 0);
+  Type(f.Memo1, L"\b");
+  EXPECT_EQ(Details(f.Memo1, 2), kNotInRun);
+  // Undone, the box is as before the join; the lines the undo left alone
+  // keep their details.
+  SendMessageW(f.Memo1.Handle(), WM_UNDO, 0, 0);
+  ASSERT_EQ(f.Memo1.LineText(3), L"http://beta.example");
+  EXPECT_EQ(Details(f.Memo1, 4), kLongDetails);
+  EXPECT_EQ(Details(f.Memo1, 0), kNotInRun);
+}
+
+// The report of the last run is saved through its own dialog: UTF-8 with its
+// byte-order mark, a header and a row per entry, each ended by CR LF; a
+// failing save is reported, and a new run's report is its own.
+TEST_F(MainWindowTest, SavesTheReport) {
+  TForm1& f = *form_;
+  RunOn(kHintSite, kHintExpected);
+  const fs::path path = dir_ / L"отчёт.csv";
+  answers_ = {path.wstring()};
+  OpenMenu(f.Memo2, 0, Opened::kByMouse, kSaveReportItem);
+  ASSERT_EQ(dialogs_.size(), 1U);
+  EXPECT_TRUE(dialogs_[0].save);
+  EXPECT_EQ(dialogs_[0].owner, f.Handle());
+  EXPECT_EQ(dialogs_[0].filter, L"Отчёт (*.csv)|*.csv");
+  EXPECT_EQ(dialogs_[0].default_extension, L"csv");
+  const std::string header =
+      "\xEF\xBB\xBF"
+      "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,hint_site_line,"
+      "hint_site_text\r\n";
+  EXPECT_EQ(ReadBytes(path),
+            header +
+                "1,alpha.example,white,1,https://www.Alpha.example/page,1,no,,,\r\n"
+                "2,beta.example,white,2,http://notbeta.example/,1,yes,,,\r\n"
+                "3,www.epsilon.example,black,,,0,no,www,4,https://epsilon.example/\r\n"
+                "4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/путь\r\n"
+                "5, gamma.example ,black,,,0,no,space,5,http://gamma.example/\r\n"
+                "6,zeta.example,black,,,0,no,,,\r\n"
+                "7,long.example,white,7,https://long.example/?q=" + std::string(300, 'x') +
+                ",1,no,,,\r\n");
+
+  messages_.clear();
+  answers_ = {(dir_ / L"no folder" / L"report.csv").wstring(), std::nullopt};
+  OpenMenu(f.Memo1, 0, Opened::kByKeyboard, kSaveReportItem);
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text.rfind(L"Не удаётся создать файл", 0), 0U) << messages_[0].text;
+  EXPECT_EQ(messages_[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+  OpenMenu(f.Memo1, 0, Opened::kByMouse, kSaveReportItem);  // cancelled
+  EXPECT_EQ(dialogs_.back().offered, (dir_ / L"no folder" / L"report.csv").wstring());
+
+  RunOn("http://a.example/\r\n", "c.example\r\n");
+  answers_ = {path.wstring()};
+  OpenMenu(f.Memo2, 0, Opened::kByMouse, kSaveReportItem);
+  EXPECT_EQ(ReadBytes(path), header + "1,c.example,black,,,0,no,,,\r\n");
+  EXPECT_EQ(Details(f.Memo2, 0), L"Ссылка http://c.example не найдена в списке ссылок сайта.");
+}
+
+// A run that fails leaves no report, of its own or of the run before.
+TEST_F(MainWindowTest, FailingRunLeavesNoReport) {
+  TForm1& f = *form_;
+  RunOn("http://a.example/\r\n", "a.example\r\n");
+  f.SetStepHook([](std::uint64_t done) {
+    if (done == 2) throw std::bad_alloc();
+  });
+  RunOn("http://a.example/\r\n", "a.example\r\n");
+  menus_.clear();
+  OpenMenu(f.Memo1, 0, Opened::kByKeyboard);
+  ASSERT_EQ(menus_.size(), 1U);
+  EXPECT_EQ(menus_[0].items.back().text, kSaveReportItem);
+  EXPECT_FALSE(menus_[0].items.back().enabled);
+}
+
+// Captions and images of the buttons show whole at the designed sizes, the
+// font narrowed where the system's stand-in for Tahoma is too wide.
+TEST_F(MainWindowTest, ButtonCaptionsFit) {
+  TForm1& f = *form_;
+  for (const TButton* button : {&f.Button3, &f.Button4, &f.Button5}) {
+    SCOPED_TRACE(button->Text());
+    EXPECT_TRUE(button->CaptionFits());
+  }
 }
 
 TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
