@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessarin for Windows (64-bit) with mingw-w64, runs its tests under
 # Wine in a virtual X display, and packages it:
-#   build-win/dist/tessarin-VERSION-windows-x64.zip  the programs, README, examples
-#   build-win/dist/tessarin-VERSION-windows-x64.exe  the installer
+#   build-windows/dist/tessarin-VERSION-win64.zip        the programs, README, examples
+#   build-windows/dist/tessarin-VERSION-win64-setup.exe  the installer
 # The installer is tested too: a silent install into a Wine prefix of its
 # own, tessarin-check.exe from the install folder on the example lists, and
 # a silent uninstall that must leave nothing behind.
@@ -17,16 +17,16 @@ if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   tessarin_as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
 
-BUILD="$TESSARIN_ROOT/build-win"
+BUILD="$TESSARIN_ROOT/build-windows"
 DIST="$BUILD/dist"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 
 cmake -S "$TESSARIN_ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$TESSARIN_ROOT/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTESSARIN_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Release -DTESSARIN_BUILD_TESTS=ON -DTESSARIN_BUILD_BENCH=OFF
 cmake --build "$BUILD"
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
-NAME="tessarin-$VERSION-windows-x64"
+NAME="tessarin-$VERSION-win64"
 
 # One virtual display and one Wine server for everything below: a server
 # kept alive saves every test the seconds of starting Wine.
@@ -46,8 +46,9 @@ rm -f "$display_file"
 
 echo "=== Windows tests under Wine"
 export WINEPREFIX="$BUILD/wine"
+mkdir -p "$WINEPREFIX"
 wineserver -p
-wine cmd /c exit
+wine cmd /c exit  # makes the prefix the first time
 ctest --test-dir "$BUILD" --output-on-failure
 wineserver -k || true
 
@@ -59,7 +60,7 @@ cp "$TESSARIN_ROOT/README.md" "$DIST/$NAME/README.txt"
 cp "$TESSARIN_ROOT/examples/site.txt" "$TESSARIN_ROOT/examples/expected.txt" "$DIST/$NAME/examples/"
 (cd "$DIST" && rm -f "$NAME.zip" && zip -q -r -X "$NAME.zip" "$NAME")
 makensis -V2 -DVERSION="$VERSION" -DBUILD="$BUILD/bin" -DSOURCE="$TESSARIN_ROOT" \
-  -DOUTFILE="$DIST/$NAME.exe" "$TESSARIN_ROOT/packaging/windows/tessarin.nsi"
+  -DOUTFILE="$DIST/$NAME-setup.exe" "$TESSARIN_ROOT/packaging/windows/tessarin.nsi"
 unzip -l "$DIST/$NAME.zip"
 
 echo "=== The installer under Wine"
@@ -67,7 +68,7 @@ export WINEPREFIX="$BUILD/wine-install"
 rm -rf "$WINEPREFIX"
 installed="$WINEPREFIX/drive_c/Program Files/Tessarin"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin'
-wine "$DIST/$NAME.exe" /S
+wine "$DIST/$NAME-setup.exe" /S
 wineserver -w
 for file in tessarin.exe tessarin-check.exe README.txt uninstall.exe examples/site.txt; do
   [ -f "$installed/$file" ] || { echo "not installed: $file" >&2; exit 1; }
