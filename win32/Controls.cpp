@@ -715,7 +715,11 @@ bool TOpenDialog::Execute(HWND owner) {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = kLongestPath;
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  if (kind_ == Kind::kSave) dialog.lpstrDefExt = extension_.c_str();
+  if (kind_ == Kind::kSave) {
+    dialog.lpstrDefExt = extension_.c_str();
+    // Replacing a file the user did not mean to lose is asked about first.
+    dialog.Flags |= OFN_OVERWRITEPROMPT;
+  }
 
   const auto& run = kind_ == Kind::kOpen ? Desktop().open_dialog : Desktop().save_dialog;
   if (!run(&dialog)) return false;

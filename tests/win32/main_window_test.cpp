@@ -715,7 +715,9 @@ TEST_F(MainWindowTest, SavesTheResultBoxes) {
     EXPECT_EQ(dialog.owner, f.Handle());
     EXPECT_EQ(dialog.filter, kFilter + L"|*.txt");
     EXPECT_EQ(dialog.default_extension, L"txt");
-    EXPECT_EQ(dialog.flags & (OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST), 0U);
+    // The dialog itself asks before an existing file is replaced.
+    EXPECT_NE(dialog.flags & OFN_OVERWRITEPROMPT, 0U);
+    EXPECT_EQ(dialog.flags & (OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST), 0U);
   }
   EXPECT_TRUE(messages_.size() == 1U && messages_[0].text == kRunDone);
 }
