@@ -8,16 +8,19 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <future>
 #include <string_view>
 #include <utility>
 
@@ -46,10 +49,56 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setUndoRedoEnabled(true);
 }
 
+namespace {
+
+// Returns a document holding the text of `lines` in `font`, never wrapping
+// a line, made on the calling thread and handed to the window's thread
+// `owner`; nothing of it can be undone. Each line's layout object is made
+// here too, where the box would otherwise make them all on the window's
+// thread.
+std::unique_ptr<QTextDocument> NewDocument(const tessarin::LinkList& lines, QThread* owner,
+                                           const QFont& font) {
+  auto document = std::make_unique<QTextDocument>();
+  document->setUndoRedoEnabled(false);
+  document->setDefaultFont(font);
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(QTextOption::NoWrap);
+  document->setDefaultTextOption(option);
+  document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+  document->setPlainText(QString::fromStdU16String(lines.Text()));
+  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+    block.layout();
+  }
+  document->setUndoRedoEnabled(true);
+  document->moveToThread(owner);
+  return document;
+}
+
+}  // namespace
+
 void TMemo::SetLines(tessarin::LinkList lines) {
   // The text is made before anything changes: when there is no memory for
   // it, the box keeps what it held, and so does shown_.
-  setPlainText(QString::fromStdU16String(lines.Text()));
+  std::unique_ptr<QTextDocument> text = NewDocument(lines, thread(), font());
+  Adopt(std::move(text), std::move(lines));
+}
+
+void TMemo::SetLinesOfBoth(TMemo& first, tessarin::LinkList first_lines, TMemo& second,
+                           tessarin::LinkList second_lines) {
+  QThread* const owner = first.thread();
+  // Should either document fail (no memory), both boxes keep what they held.
+  auto second_text = std::async(std::launch::async, NewDocument, std::cref(second_lines), owner,
+                                second.font());
+  std::unique_ptr<QTextDocument> first_text = NewDocument(first_lines, owner, first.font());
+  std::unique_ptr<QTextDocument> second_document = second_text.get();
+  first.Adopt(std::move(first_text), std::move(first_lines));
+  second.Adopt(std::move(second_document), std::move(second_lines));
+}
+
+void TMemo::Adopt(std::unique_ptr<QTextDocument> text, tessarin::LinkList lines) {
+  // The box owns its document, and drops the one it had.
+  text->setParent(this);
+  setDocument(text.release());
   shown_ = std::move(lines);
   shown_revision_ = document()->revision();
   document()->setModified(false);

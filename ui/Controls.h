@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,11 @@ class TMemo : public QPlainTextEdit {
 
   // Replaces the whole content with `lines`, in one go.
   void SetLines(tessarin::LinkList lines);
+  // Fills two boxes as SetLines does, their texts made on two threads: most
+  // of filling a box is making one text block per line, which a document
+  // not yet shown can do away from the window's thread.
+  static void SetLinesOfBoth(TMemo& first, tessarin::LinkList first_lines, TMemo& second,
+                             tessarin::LinkList second_lines);
   // Returns the content as a list, CR LF between lines, a final empty line
   // kept.
   [[nodiscard]] tessarin::LinkList Lines() const;
@@ -71,6 +77,8 @@ class TMemo : public QPlainTextEdit {
  private:
   // Returns the line under `pos`, a point of the viewport; -1 below the last.
   [[nodiscard]] int LineAt(QPoint pos) const;
+  // Shows `text`, a document made by NewDocument, as the text of `lines`.
+  void Adopt(std::unique_ptr<QTextDocument> text, tessarin::LinkList lines);
 
   tessarin::LinkList shown_;  // valid while the document is unmodified
   // The document's revision once SetLines had filled it: a block of a later

@@ -415,8 +415,7 @@ void TForm1::Button3Click() {
 
   RunProgress progress(*this);
   tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
-  Memo1->SetLines(std::move(results.white));
-  Memo2->SetLines(std::move(results.black));
+  TMemo::SetLinesOfBoth(*Memo1, std::move(results.white), *Memo2, std::move(results.black));
   ShowCounts();
   evidence_.Keep(std::move(site_bytes), code_page_);
 
