@@ -92,7 +92,11 @@ class Ranges {
 
 }  // namespace
 
-unsigned ThreadsToUse(unsigned threads) { return threads > 0 ? threads : CoresAvailable(); }
+unsigned ThreadsToUse(unsigned threads) {
+  // The cores are asked for once: every stage of every run asks again.
+  static const unsigned cores = CoresAvailable();
+  return threads > 0 ? threads : cores;
+}
 
 void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
                  const std::function<void(std::size_t begin, std::size_t end)>& work,

@@ -26,6 +26,8 @@
 // The errors: -w and -b both "-" or both results.txt, an unknown code page,
 // and the three of the second byte (the last two only where they apply: the
 // site list read from a file, some result saved to one).
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -58,9 +61,67 @@ const std::vector<std::string> kResultNames = {"white.txt", "black.txt", "result
 
 // One folder for the whole process, kept from run to run, with the three
 // result files in it; in memory where there is such a folder, so that
-// flushing each saved file to disk costs nothing.
-const testing::TempFolder& Folder() {
-  static const testing::TempFolder folder = [] {
+// flushing each saved file to disk costs nothing. Its files are written,
+// read and listed with the system's calls alone: streams and the file
+// system library allocate buffers on every use, which under the sanitizers
+// cost more than the command's own run.
+class ListFolder {
+ public:
+  ListFolder()
+      : folder_(MakeFolder()),
+        prefix_(folder_.Path("")),
+        listing_(::opendir(prefix_.c_str()), &::closedir) {
+    FUZZ_CHECK(listing_ != nullptr);
+  }
+
+  [[nodiscard]] std::string Path(std::string_view name) const {
+    return prefix_ + std::string(name);
+  }
+
+  // Writes `bytes` as the whole content of `name` and returns its path.
+  std::string Write(std::string_view name, std::string_view bytes) const {
+    const std::string path = Path(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FUZZ_CHECK(fd >= 0);
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      FUZZ_CHECK(written > 0);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+    return path;
+  }
+
+  [[nodiscard]] std::string Read(std::string_view name) const {
+    const int fd = ::open(Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    FUZZ_CHECK(fd >= 0);
+    // A regular file reads short only at its end: no read past it.
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      FUZZ_CHECK(got >= 0);
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (static_cast<std::size_t>(got) < sizeof buffer) break;
+    }
+    ::close(fd);
+    return bytes;
+  }
+
+  // Returns the names of the files in the folder, sorted.
+  [[nodiscard]] std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    ::rewinddir(listing_.get());
+    while (const dirent* entry = ::readdir(listing_.get())) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static testing::TempFolder MakeFolder() {
     std::error_code error;
     const std::filesystem::path memory = "/dev/shm";
     const bool in_memory = std::getenv("TMPDIR") == nullptr &&
@@ -68,7 +129,15 @@ const testing::TempFolder& Folder() {
                            ::access(memory.c_str(), W_OK) == 0;
     return in_memory ? testing::TempFolder("tessarin-fuzz-check-", memory)
                      : testing::TempFolder("tessarin-fuzz-check-");
-  }();
+  }
+
+  testing::TempFolder folder_;
+  std::string prefix_;  // the folder's path and a separator
+  std::unique_ptr<DIR, decltype(&::closedir)> listing_;  // kept open for Names
+};
+
+const ListFolder& Folder() {
+  static const ListFolder folder;
   return folder;
 }
 
@@ -132,7 +201,7 @@ bool AsksForError(const Options& o) {
 
 std::vector<std::string> Arguments(const Options& o, const std::string& site,
                                    const std::string& expected) {
-  const testing::TempFolder& folder = Folder();
+  const ListFolder& folder = Folder();
   const auto target = [&](const std::string& name) {
     if (name == "-") return name;
     return o.missing_folder ? folder.Path("missing/" + name) : folder.Path(name);

@@ -95,6 +95,11 @@ class SignalsHeld {
 // /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N with
 // our own PID), or -1.
 int DescriptorNamed(const fs::path& path) {
+  // Normalising takes the path apart, which is slow; it only drops
+  // components, so a name that holds neither "fd" nor "std" names no
+  // descriptor once normalised either.
+  const std::string& raw = path.native();
+  if (raw.find("fd") == std::string::npos && raw.find("std") == std::string::npos) return -1;
   const std::string text = path.lexically_normal().string();
   if (text == "/dev/stdin") return 0;
   if (text == "/dev/stdout") return 1;
