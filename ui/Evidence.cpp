@@ -71,6 +71,15 @@ std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& r
 
 }  // namespace
 
+RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
+                      const tessarin::CodePage& code_page) {
+  RunInput input;
+  input.site.LoadFromFile(site, code_page, tessarin::ListSource::kRegularFile, nullptr,
+                          &input.site_bytes);
+  input.expected.LoadFromFile(expected, code_page);
+  return input;
+}
+
 std::u16string FormatText(std::u16string_view pattern,
                           std::initializer_list<std::u16string_view> arguments) {
   std::u16string text;

@@ -11,6 +11,7 @@
 #define TESSARIN_UI_EVIDENCE_H_
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -22,6 +23,20 @@
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/report.h"
+
+// What a run in the window starts from: both lists, read before the window
+// changes anything (when one cannot be read, the window keeps the last run's
+// lists, results and evidence), and the site list file's bytes. The evidence
+// needs the site list as loaded, which the run normalises; reading it again
+// from the bytes costs nothing now, and only when it is asked for.
+struct RunInput {
+  tessarin::LinkList site;
+  tessarin::LinkList expected;
+  tessarin::ByteBuffer site_bytes;
+};
+[[nodiscard]] RunInput ReadRunInput(const std::filesystem::path& site,
+                                    const std::filesystem::path& expected,
+                                    const tessarin::CodePage& code_page);
 
 // Returns `pattern` with its markers %1 to %9 replaced by `arguments` (%1
 // by the first), all in one pass, so that a marker inside an argument stays

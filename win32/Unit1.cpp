@@ -514,27 +514,17 @@ void TForm1::Button3Click() {
   }
   RunGuard run(*this);
 
-  // Both lists are read before anything changes: when one cannot be, the
-  // window keeps the last run's lists, its results and their evidence.
-  // The evidence needs the site list as loaded, which the run normalises:
-  // the file's bytes are kept to read it again from, which costs nothing
-  // now. They are kept only once the run has filled the boxes.
-  tessarin::LinkList site;
-  tessarin::ByteBuffer site_bytes;
-  site.LoadFromFile(ToPath(site_path), code_page_, tessarin::ListSource::kRegularFile, nullptr,
-                    &site_bytes);
-  tessarin::LinkList expected;
-  expected.LoadFromFile(ToPath(expected_path), code_page_);
+  RunInput input = ReadRunInput(ToPath(site_path), ToPath(expected_path), code_page_);
   evidence_.Clear();
-  Memo3 = std::move(site);
-  Memo4 = std::move(expected);
+  Memo3 = std::move(input.site);
+  Memo4 = std::move(input.expected);
 
   RunProgress progress(*this);
   tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
   Memo1.SetLines(std::move(results.white));
   Memo2.SetLines(std::move(results.black));
   ShowCounts();
-  evidence_.Keep(std::move(site_bytes), code_page_);
+  evidence_.Keep(std::move(input.site_bytes), code_page_);
 
   run.EndBusyCursor();
   ProgressBar1.SetPosition(ProgressBar1.Maximum());

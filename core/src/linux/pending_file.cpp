@@ -230,19 +230,6 @@ void PendingFile::Discard() noexcept {
   slot_ = -1;
 }
 
-bool PendingFile::SameFileAs(const PendingFile& other) const {
-  if (writes_through_ || other.writes_through_) return false;
-  struct stat mine {}, theirs {};
-  const bool mine_exists = ::stat(target_.c_str(), &mine) == 0;
-  const bool theirs_exists = ::stat(other.target_.c_str(), &theirs) == 0;
-  if (mine_exists && theirs_exists) return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
-  if (mine_exists != theirs_exists) return false;
-  std::error_code error;
-  const fs::path a = fs::weakly_canonical(fs::absolute(target_, error), error);
-  const fs::path b = fs::weakly_canonical(fs::absolute(other.target_, error), error);
-  return !error && a == b;
-}
-
 void PendingFile::Write(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);

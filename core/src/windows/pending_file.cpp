@@ -176,16 +176,6 @@ void PendingFile::Discard() noexcept {
   temporary_.clear();
 }
 
-bool PendingFile::SameFileAs(const PendingFile& other) const {
-  if (writes_through_ || other.writes_through_) return false;
-  std::error_code error;
-  const bool same = fs::equivalent(target_, other.target_, error);
-  if (!error) return same;
-  const fs::path a = fs::weakly_canonical(fs::absolute(target_, error), error);
-  const fs::path b = fs::weakly_canonical(fs::absolute(other.target_, error), error);
-  return !error && a == b;
-}
-
 void PendingFile::Write(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);
