@@ -9,11 +9,15 @@
 // Input: the site text, a 0xFF byte, the expected text. A byte below 0xF0 is
 // one unit from a four-letter alphabet with the line breaks, so that entries
 // often contain one another. In an input that begins with a byte from 0xF0 to
-// 0xFE (one in sixteen), the first such byte in each list stands for a run of
-// about 4096 units, to cross the cap on reading a line; elsewhere they are
-// letters. Long lines make a run cost milliseconds, so they come in a small
-// share of inputs rather than in most, and one to a list: a site line and
-// an expected entry longer than the cap show every rule about it.
+// 0xFE (one in sixteen), the first such byte in the site list (0xF0 to 0xF5),
+// in the expected list (0xF6 to 0xFB) or in both (0xFC to 0xFE) stands for a
+// run of about 4096 units, to cross the cap on reading a line; elsewhere they
+// are letters. Long lines make a run cost milliseconds (an entry's run most of
+// all: both searches build a state for each of its units, and the nested scan
+// compares it with every long line), so they come in a small share of inputs
+// rather than in most, one to a list, and in both lists at once in a fifth of
+// those: a site line and an expected entry longer than the cap show every
+// rule about it.
 // After the second 0xFF come two-byte units of any value.
 #include <cstddef>
 #include <cstdint>
@@ -70,9 +74,11 @@ Outcome Run(Classify classify, const LinkList& site, const LinkList& expected) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessarin;
   fuzz::FuzzInput input(data, size);
-  const bool long_runs = size > 0 && data[0] >= 0xF0;
-  std::u16string site_text = fuzz::TakeText(input, long_runs);
-  std::u16string expected_text = fuzz::TakeText(input, long_runs);
+  const std::uint8_t kind = size > 0 && data[0] != 0xFF ? data[0] : 0;
+  const bool long_site = kind >= 0xF0 && (kind <= 0xF5 || kind >= 0xFC);
+  const bool long_expected = kind >= 0xF6;
+  std::u16string site_text = fuzz::TakeText(input, long_site);
+  std::u16string expected_text = fuzz::TakeText(input, long_expected);
   while (!input.empty()) (input.Byte() % 2 ? site_text : expected_text) += input.Unit();
 
   const LinkList site(site_text);
