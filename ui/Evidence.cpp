@@ -155,7 +155,8 @@ void RunEvidence::MakeRows() {
   // loaded it, line for line.
   const tessarin::LinkList loaded_site = tessarin::LinkList::FromFileText(
       tessarin::DecodeListBytes(site_file_->bytes, site_file_->code_page));
-  tessarin::ReportRows rows = tessarin::MakeReport(loaded_site, site_, expected_);
+  // On every core, as the run itself.
+  tessarin::ReportRows rows = tessarin::MakeReport(loaded_site, site_, expected_, {}, 0);
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry;
   row_of_entry.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) row_of_entry.try_emplace(rows[i].entry, i);

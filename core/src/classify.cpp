@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "tessarin/big_buffer.h"
@@ -100,18 +101,20 @@ class Automaton {
   template <class Visitor>
   void Scan(const LinkList& site, LinkList::Index begin, LinkList::Index end,
             Visitor& visitor) const;
-  // Walks every line of `site`, as Scan does, on up to `threads` threads,
-  // calling `idle` (when set) every kLinesPerIdle lines or so, on the
-  // calling thread. With more than one thread, `visitor` is called from
-  // several at once.
-  template <class Visitor>
-  void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitor& visitor,
-               unsigned threads = 1) const {
+  // Walks every line of `site`, as Scan does, in ranges of lines on up to
+  // `threads` threads, calling `idle` (when set) every kLinesPerIdle lines
+  // or so, on the calling thread. Each range is walked with the visitor that
+  // `visitors.ForRange()` hands out (a pointer to it, or an owner of one),
+  // which may be one that other threads use at the same time.
+  template <class Visitors>
+  void ScanAll(const LinkList& site, const std::function<void()>& idle, Visitors& visitors,
+               unsigned threads) const {
     internal::ParallelFor(
         static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
         [&](std::size_t begin, std::size_t end) {
+          const auto visitor = visitors.ForRange();
           Scan(site, static_cast<LinkList::Index>(begin), static_cast<LinkList::Index>(end),
-               visitor);
+               *visitor);
         },
         [&](std::size_t /*lines*/) {
           if (idle) idle();
@@ -369,8 +372,10 @@ void Automaton::MarkSeen(const LinkList& site, const std::function<void()>& idle
       automaton.MarkMatchesAt(report);
     }
     void LineEnd(LaneData& /*data*/) {}
+    // Keeps nothing of its own: every range may use it at once.
+    Marker* ForRange() { return this; }
     Automaton& automaton;
-  } marker{*this};  // keeps nothing of its own: every thread may call it
+  } marker{*this};
   ScanAll(site, idle, marker, threads);
 }
 
@@ -438,30 +443,69 @@ bool HostCharBefore(std::u16string_view line, std::size_t at) {
   return at > 0 && IsHostChar(internal::PreviousCodePoint(line, at));
 }
 
-// The visitor of Automaton::Scan behind FindOccurrences. A line's matches are
-// kept until its end and only then tallied, so that a line is counted once for
-// each entry however the lanes' calls interleave.
+// What FindOccurrences tallies for its entries, from the search's matches.
+// Ranges of site lines that are searched at the same time tally apart, each
+// in a set of counts (the visitor of Automaton::Scan) that no other range
+// uses meanwhile; the sets are added up at the end. A line is always
+// searched whole within one range, and nothing tallied depends on the order
+// of the lines: numbers of lines add up, the first lines are the least.
 class OccurrenceTally {
  public:
   // Tallies the entries of `automaton`, where entries[k] ends at terminal[k].
   OccurrenceTally(const Automaton& automaton, const std::vector<std::u16string_view>& entries,
                   const std::vector<State>& terminal)
       : tally_of_(automaton.StateCount(), kNoTally) {
-    tallies_.reserve(entries.size());
+    chains_.reserve(entries.size());
     BigVector<State> states;  // by tally
     states.reserve(entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (tally_of_[terminal[k]] != kNoTally) continue;
-      tally_of_[terminal[k]] = static_cast<TallyIndex>(tallies_.size());
-      tallies_.push_back(Tally{entries[k].size()});
+      tally_of_[terminal[k]] = static_cast<TallyIndex>(chains_.size());
+      chains_.push_back(Chain{entries[k].size()});
       states.push_back(terminal[k]);
     }
     // Every state on a report chain is where some entry ends: it has a tally.
-    for (std::size_t t = 0; t < tallies_.size(); ++t) {
+    for (std::size_t t = 0; t < chains_.size(); ++t) {
       const State next = automaton.NextReport(states[t]);
-      tallies_[t].next = next == kNone ? kNoTally : tally_of_[next];
+      chains_[t].next = next == kNone ? kNoTally : tally_of_[next];
     }
   }
+
+  class Counts;
+  // Gives a set of counts back to the tally once its range is done.
+  struct GiveBack {
+    void operator()(Counts* counts) const;
+    OccurrenceTally* tally;
+  };
+  // Hands out a set of counts that no other range is using.
+  std::unique_ptr<Counts, GiveBack> ForRange();
+
+  // Returns what was tallied for the entry that ends at `terminal`, once the
+  // search is done.
+  [[nodiscard]] Occurrences Of(State terminal) const;
+
+ private:
+  using TallyIndex = std::uint32_t;
+  static constexpr TallyIndex kNoTally = UINT32_MAX;
+  static constexpr LinkList::Index kNever = std::numeric_limits<LinkList::Index>::max();
+
+  // The way along an entry's report chain.
+  struct Chain {
+    std::size_t length;          // of the entry
+    TallyIndex next = kNoTally;  // the next shorter entry that ends where it ends
+  };
+
+  BigVector<TallyIndex> tally_of_;  // by state: its tally where an entry ends there
+  BigVector<Chain> chains_;         // by tally
+  std::mutex mutex_;                // guards the two below
+  std::vector<std::unique_ptr<Counts>> sets_;
+  std::vector<Counts*> free_;  // those of sets_ that no range is using
+};
+
+// What one range of lines, at a time, tallies.
+class OccurrenceTally::Counts {
+ public:
+  explicit Counts(const OccurrenceTally& tally) : tally_(tally), counts_(tally.chains_.size()) {}
 
   // Entries that end at one position of a line.
   struct Hit {
@@ -489,47 +533,39 @@ class OccurrenceTally {
 
   void LineEnd(LaneData& data) {
     for (const Hit& hit : *data.hits) {
-      const TallyIndex tally = tally_of_[hit.report];
+      const TallyIndex tally = tally_.tally_of_[hit.report];
       CountLine(tally, data.index);
       if (!HostCharAt(data.text, hit.end)) NoteBounded(data.text, tally, hit.end, data.index);
     }
     data.hits->clear();
   }
 
-  // Returns what was tallied for the entry that ends at `terminal`.
-  [[nodiscard]] Occurrences Of(State terminal) const {
-    const Tally& tally = tallies_[tally_of_[terminal]];
-    const auto line_or_none = [](LinkList::Index line) {
-      return line == kNever ? Occurrences::kNoLine : line;
-    };
-    return Occurrences{line_or_none(tally.first_line), tally.lines,
-                       line_or_none(tally.first_bounded_line)};
+  // Adds what this set tallied for the entry of `tally` to `sum`.
+  void AddTo(Occurrences& sum, TallyIndex tally) const {
+    const Count& count = counts_[tally];
+    sum.lines += count.lines;
+    sum.first_line = std::min(sum.first_line, count.first_line);
+    sum.first_bounded_line = std::min(sum.first_bounded_line, count.first_bounded_line);
   }
 
  private:
-  using TallyIndex = std::uint32_t;
-  static constexpr TallyIndex kNoTally = UINT32_MAX;
-  static constexpr LinkList::Index kNever = std::numeric_limits<LinkList::Index>::max();
-
-  // What is tallied for one entry, and the way along its report chain.
-  struct Tally {
-    std::size_t length;  // of the entry
-    TallyIndex next = kNoTally;  // of the next shorter entry that ends where it ends
+  struct Count {
     LinkList::Index counted_line = -1;
     LinkList::Index lines = 0;
     LinkList::Index first_line = kNever;  // lines end out of order: the least wins
     LinkList::Index first_bounded_line = kNever;
   };
+
   // Counts `line` for the entry of tally `first` and the entries that end
   // where it does. Once one is counted for this line, so is the rest of its
   // chain.
   void CountLine(TallyIndex first, LinkList::Index line) {
-    for (TallyIndex t = first; t != kNoTally; t = tallies_[t].next) {
-      Tally& tally = tallies_[t];
-      if (tally.counted_line == line) return;
-      tally.counted_line = line;
-      ++tally.lines;
-      tally.first_line = std::min(tally.first_line, line);
+    for (TallyIndex t = first; t != kNoTally; t = tally_.chains_[t].next) {
+      Count& count = counts_[t];
+      if (count.counted_line == line) return;
+      count.counted_line = line;
+      ++count.lines;
+      count.first_line = std::min(count.first_line, line);
     }
   }
 
@@ -538,52 +574,95 @@ class OccurrenceTally {
   // out already.
   void NoteBounded(std::u16string_view line, TallyIndex first, std::size_t end,
                    LinkList::Index line_index) {
-    for (TallyIndex t = first; t != kNoTally; t = tallies_[t].next) {
-      Tally& tally = tallies_[t];
-      if (tally.first_bounded_line > line_index && !HostCharBefore(line, end - tally.length)) {
-        tally.first_bounded_line = line_index;
+    for (TallyIndex t = first; t != kNoTally; t = tally_.chains_[t].next) {
+      Count& count = counts_[t];
+      if (count.first_bounded_line > line_index &&
+          !HostCharBefore(line, end - tally_.chains_[t].length)) {
+        count.first_bounded_line = line_index;
       }
     }
   }
 
-  BigVector<TallyIndex> tally_of_;  // by state: its tally where an entry ends there
-  BigVector<Tally> tallies_;
+  const OccurrenceTally& tally_;
+  BigVector<Count> counts_;  // by tally
   std::array<std::vector<Hit>, kLanes> hits_;
   std::size_t lanes_used_ = 0;
 };
 
-// The non-empty ones of `patterns`, and where each of them stands there.
-struct NonEmpty {
-  explicit NonEmpty(std::span<const std::u16string_view> patterns) {
-    entries.reserve(patterns.size());
-    index.reserve(patterns.size());
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-      if (patterns[i].empty()) continue;
-      entries.push_back(patterns[i]);
-      index.push_back(i);
-    }
+void OccurrenceTally::GiveBack::operator()(Counts* counts) const {
+  const std::lock_guard lock(tally->mutex_);
+  tally->free_.push_back(counts);
+}
+
+std::unique_ptr<OccurrenceTally::Counts, OccurrenceTally::GiveBack> OccurrenceTally::ForRange() {
+  const std::lock_guard lock(mutex_);
+  if (free_.empty()) {
+    sets_.push_back(std::make_unique<Counts>(*this));
+    free_.push_back(sets_.back().get());
   }
-  std::vector<std::u16string_view> entries;
-  BigVector<std::size_t> index;  // entries[k] is patterns[index[k]]
-};
+  Counts* counts = free_.back();
+  free_.pop_back();
+  return {counts, GiveBack{this}};
+}
+
+Occurrences OccurrenceTally::Of(State terminal) const {
+  Occurrences sum{kNever, 0, kNever};
+  for (const auto& counts : sets_) counts->AddTo(sum, tally_of_[terminal]);
+  const auto line_or_none = [](LinkList::Index line) {
+    return line == kNever ? Occurrences::kNoLine : line;
+  };
+  return Occurrences{line_or_none(sum.first_line), sum.lines,
+                     line_or_none(sum.first_bounded_line)};
+}
 
 }  // namespace
 
-std::vector<Occurrences> FindOccurrences(const LinkList& site,
-                                         std::span<const std::u16string_view> patterns,
-                                         const std::function<void()>& idle) {
-  std::vector<Occurrences> occurrences(patterns.size());
-  const NonEmpty non_empty(patterns);
-  if (non_empty.entries.empty()) return occurrences;
+struct OccurrenceFinder::Prepared {
+  Prepared(std::span<const std::u16string_view> patterns, LinkList::Index site_lines)
+      : pattern_count(patterns.size()) {
+    entries.reserve(patterns.size());
+    entry_pattern.reserve(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (patterns[i].empty()) continue;
+      entries.push_back(patterns[i]);
+      entry_pattern.push_back(i);
+    }
+    if (entries.empty()) return;
+    automaton.emplace(entries, site_lines, terminal);
+    tally.emplace(*automaton, entries, terminal);
+  }
 
+  std::size_t pattern_count;
+  std::vector<std::u16string_view> entries;  // the non-empty patterns
+  BigVector<std::size_t> entry_pattern;      // entries[k] is pattern entry_pattern[k]
   std::vector<State> terminal;
-  const Automaton automaton(non_empty.entries, site.Count(), terminal);
-  OccurrenceTally tally(automaton, non_empty.entries, terminal);
-  automaton.ScanAll(site, idle, tally);
-  for (std::size_t k = 0; k < terminal.size(); ++k) {
-    occurrences[non_empty.index[k]] = tally.Of(terminal[k]);
+  std::optional<Automaton> automaton;  // none without entries
+  std::optional<OccurrenceTally> tally;
+};
+
+OccurrenceFinder::OccurrenceFinder(std::span<const std::u16string_view> patterns,
+                                   LinkList::Index site_lines)
+    : prepared_(std::make_unique<Prepared>(patterns, site_lines)) {}
+
+OccurrenceFinder::~OccurrenceFinder() = default;
+
+std::vector<Occurrences> OccurrenceFinder::Find(const LinkList& site,
+                                                const std::function<void()>& idle,
+                                                unsigned threads) {
+  Prepared& p = *prepared_;
+  std::vector<Occurrences> occurrences(p.pattern_count);
+  if (!p.automaton) return occurrences;
+  p.automaton->ScanAll(site, idle, *p.tally, threads);
+  for (std::size_t k = 0; k < p.terminal.size(); ++k) {
+    occurrences[p.entry_pattern[k]] = p.tally->Of(p.terminal[k]);
   }
   return occurrences;
+}
+
+std::vector<Occurrences> FindOccurrences(const LinkList& site,
+                                         std::span<const std::u16string_view> patterns,
+                                         const std::function<void()>& idle, unsigned threads) {
+  return OccurrenceFinder(patterns, site.Count()).Find(site, idle, threads);
 }
 
 struct ExpectedFinder::Prepared {

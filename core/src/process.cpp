@@ -11,6 +11,7 @@
 #include "tessarin/classify.h"
 #include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
+#include "tessarin/report.h"
 #include "parallel.h"
 
 namespace tessarin {
@@ -93,14 +94,16 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   NormalizeList(expected, step, options.threads);
   std::optional<LinkList> loaded_site;
   std::optional<ExpectedFinder> finder;
+  std::optional<ReportMaker> report_maker;
+  // A thread costs more than it saves on a short site list.
+  const unsigned prepare_threads = site.Count() < kSiteLinesWorthAThread ? 1 : options.threads;
   if (with_report) {
     // The site list as loaded is kept for the report's rows: the normalised
     // lines go to a new list, far smaller than a copy of the loaded one.
     loaded_site = std::move(site);
-    site = NormalizedList(*loaded_site, step, options.threads);
+    PrepareWhile(prepare_threads, [&] { report_maker.emplace(expected, loaded_site->Count()); },
+                 [&] { site = NormalizedList(*loaded_site, step, options.threads); });
   } else {
-    // A thread costs more than it saves on a short site list.
-    const unsigned prepare_threads = site.Count() < kSiteLinesWorthAThread ? 1 : options.threads;
     PrepareWhile(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
                  [&] { NormalizeList(site, step, options.threads); });
   }
@@ -110,7 +113,7 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
                           const std::function<void()>& idle) {
     if (!with_report) return finder->Find(normal_site, idle, options.threads);
     // The report's search decides the lists too.
-    rows = MakeReport(*loaded_site, normal_site, normal_expected, idle);
+    rows = report_maker->Make(*loaded_site, normal_site, idle, options.threads);
     std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);
     for (const ReportRow& row : rows) {
       found[static_cast<std::size_t>(row.expected_line)] = row.white;

@@ -11,10 +11,10 @@
 #include <bit>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "parallel.h"
 #include "text_services.h"
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
@@ -25,8 +25,10 @@ namespace {
 using Line = LinkList::Index;
 
 // How many site lines the same-site pass goes through between two calls of
-// `idle`.
-constexpr Line kLinesPerIdle = 4096;
+// `idle`, and how many entries' registrable domains one thread looks up at a
+// time.
+constexpr std::size_t kLinesPerIdle = 4096;
+constexpr std::size_t kEntriesPerRange = 1024;
 
 constexpr std::u16string_view kWwwPrefix = u"www.";
 
@@ -161,32 +163,65 @@ void SetHint(ReportRow& row, Hint hint, Line line, const LinkList& loaded_site) 
   row.hint_site_text = loaded_site.WholeView(line);
 }
 
+// Fills in `row` for the entry of expected line `line` from what the search
+// found, all but the same-site hint.
+void FillRow(ReportRow& row, Line line, const SearchPatterns& search,
+             const std::vector<Occurrences>& found, const LinkList& loaded_site) {
+  const auto i = static_cast<std::size_t>(line);
+  row.expected_line = line;
+  row.entry = search.patterns()[i];
+  row.site_lines = found[i].lines;
+  row.white = found[i].lines > 0;
+  if (row.white) {
+    row.site_line = found[i].first_line;
+    row.site_text = loaded_site.WholeView(row.site_line);
+    row.partial = found[i].first_bounded_line == Occurrences::kNoLine;
+    return;
+  }
+  const auto [hint, hint_line] = FirstHint(search.forms(i), found);
+  if (hint != Hint::kNone) SetHint(row, hint, hint_line, loaded_site);
+}
+
 // The registrable domains that the same-site pass looks for, with the rows
 // that look for each. A host has the registrable domain D only when it is D
 // or ends in "." and D, so a host is worth asking the public suffix list
 // about only when such a tail of it is looked for. To rule most hosts out in
 // one pass over their units, the tails are hashed from the host's end, and a
 // small table that counts the domains looked for by their hash is tried
-// before the domains themselves.
+// before the domains themselves, which are kept in the order of their hash.
 class LookedForDomains {
  public:
   // Looks for the registrable domains of the entries of rows[r], for every r
-  // of `unexplained`.
-  LookedForDomains(const ReportRows& rows, const std::vector<std::size_t>& unexplained) {
-    for (const std::size_t r : unexplained) {
-      const std::u16string_view domain = internal::RegistrableDomain(rows[r].entry);
-      if (!domain.empty()) rows_[domain].push_back(r);
-    }
-    const int bits = std::bit_width(rows_.size() * 8);  // an eighth of the slots used at most
+  // of `unexplained`, asking the public suffix list on up to `threads`
+  // threads.
+  LookedForDomains(const ReportRows& rows, const std::vector<std::size_t>& unexplained,
+                   unsigned threads)
+      : looked_for_(unexplained.size()) {
+    internal::ParallelFor(
+        unexplained.size(), kEntriesPerRange, threads,
+        [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k) {
+            const std::u16string_view domain =
+                internal::RegistrableDomain(rows[unexplained[k]].entry);
+            looked_for_[k] = LookedFor{HashOf(domain), domain, unexplained[k]};
+          }
+        },
+        {});
+    std::erase_if(looked_for_, [](const LookedFor& l) { return l.domain.empty(); });
+    std::sort(looked_for_.begin(), looked_for_.end(), [](const LookedFor& a, const LookedFor& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
+    });
+    left_ = looked_for_.size();
+    const int bits = std::bit_width(left_ * 8);  // an eighth of the slots used at most
     shift_ = 64 - bits;
     counts_.assign(std::size_t{1} << bits, 0);
-    for (const auto& looked_for : rows_) {
-      std::uint8_t& count = counts_[Slot(HashOf(looked_for.first))];
+    for (const LookedFor& l : looked_for_) {
+      std::uint8_t& count = counts_[Slot(l.hash)];
       if (count != kSaturated) ++count;
     }
   }
 
-  [[nodiscard]] bool empty() const { return rows_.empty(); }
+  [[nodiscard]] bool empty() const { return left_ == 0; }
 
   // Returns whether `host` is, or ends in "." and, a domain looked for.
   // A registrable domain is a public suffix and a label before it, so a
@@ -197,7 +232,9 @@ class LookedForDomains {
     for (std::size_t i = host.size(); i-- > 0;) {
       hash = hash * kMultiplier + host[i];
       if (i == 0 || host[i - 1] == u'.') {
-        if (dotted && counts_[Slot(hash)] != 0 && rows_.contains(host.substr(i))) return true;
+        if (dotted && counts_[Slot(hash)] != 0 && !Matching(hash, host.substr(i)).empty()) {
+          return true;
+        }
         dotted = true;
       }
     }
@@ -206,18 +243,28 @@ class LookedForDomains {
 
   // Returns the rows that look for `domain`, and looks for it no more.
   std::vector<std::size_t> Take(std::u16string_view domain) {
-    const auto found = rows_.find(domain);
-    if (found == rows_.end()) return {};
-    std::uint8_t& count = counts_[Slot(HashOf(domain))];
-    if (count != kSaturated) --count;  // a saturated count stays: "maybe"
-    std::vector<std::size_t> rows = std::move(found->second);
-    rows_.erase(found);
+    std::vector<std::size_t> rows;
+    const std::uint64_t hash = HashOf(domain);
+    for (const std::size_t k : Matching(hash, domain)) {
+      looked_for_[k].taken = true;
+      rows.push_back(looked_for_[k].row);
+      std::uint8_t& count = counts_[Slot(hash)];
+      if (count != kSaturated) --count;  // a saturated count stays: "maybe"
+    }
+    left_ -= rows.size();
     return rows;
   }
 
  private:
   static constexpr std::uint64_t kMultiplier = 0x100000001B3;
   static constexpr std::uint8_t kSaturated = 255;
+
+  struct LookedFor {
+    std::uint64_t hash = 0;  // of the domain, as HashOf gives it
+    std::u16string_view domain;
+    std::size_t row = 0;
+    bool taken = false;
+  };
 
   // The hash of a text from its end, as EndsInOne takes it.
   static std::uint64_t HashOf(std::u16string_view text) {
@@ -229,24 +276,57 @@ class LookedForDomains {
     return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15) >> shift_);
   }
 
-  std::unordered_map<std::u16string_view, std::vector<std::size_t>> rows_;  // by domain
-  std::vector<std::uint8_t> counts_;  // by Slot of their hash: how many of rows_' domains
+  // Returns where in looked_for_ `domain`, of hash `hash`, is looked for
+  // and not taken yet.
+  [[nodiscard]] std::vector<std::size_t> Matching(std::uint64_t hash,
+                                                  std::u16string_view domain) const {
+    std::vector<std::size_t> matching;
+    auto k = std::partition_point(looked_for_.begin(), looked_for_.end(),
+                                  [&](const LookedFor& l) { return l.hash < hash; });
+    for (; k != looked_for_.end() && k->hash == hash; ++k) {
+      if (!k->taken && k->domain == domain) matching.push_back(k - looked_for_.begin());
+    }
+    return matching;
+  }
+
+  std::vector<LookedFor> looked_for_;  // by hash, then row
+  std::size_t left_ = 0;               // how many are not taken yet
+  std::vector<std::uint8_t> counts_;   // by Slot of their hash: how many of looked_for_ are not taken
   int shift_ = 64;
 };
 
 // Gives the same-site hint to the rows of `unexplained` whose entry has a
 // registrable domain that some site line's host has too, pointing at the
-// first such line.
+// first such line. The lines whose host may end in a domain looked for are
+// picked out on up to `threads` threads; only those few are then taken in
+// order, and the public suffix list asked about them.
 void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
                       const std::vector<std::size_t>& unexplained, ReportRows& rows,
-                      const std::function<void()>& idle) {
-  LookedForDomains looked_for(rows, unexplained);
-  for (Line j = 0; j < site.Count() && !looked_for.empty(); ++j) {
-    if (idle && j % kLinesPerIdle == kLinesPerIdle - 1) idle();
-    const std::u16string_view host = site.View(j);
-    if (!looked_for.EndsInOne(host)) continue;
-    for (const std::size_t r : looked_for.Take(internal::RegistrableDomain(host))) {
-      SetHint(rows[r], Hint::kSameSite, j, loaded_site);
+                      const std::function<void()>& idle, unsigned threads) {
+  LookedForDomains looked_for(rows, unexplained, threads);
+  if (looked_for.empty()) return;
+  const auto lines = static_cast<std::size_t>(site.Count());
+  // By range of kLinesPerIdle lines: its lines that may be.
+  std::vector<std::vector<Line>> maybe((lines + kLinesPerIdle - 1) / kLinesPerIdle);
+  internal::ParallelFor(
+      lines, kLinesPerIdle, threads,
+      [&](std::size_t begin, std::size_t end) {
+        std::vector<Line>& range = maybe[begin / kLinesPerIdle];
+        for (auto j = static_cast<Line>(begin); j < static_cast<Line>(end); ++j) {
+          if (looked_for.EndsInOne(site.View(j))) range.push_back(j);
+        }
+      },
+      [&](std::size_t /*lines*/) {
+        if (idle) idle();
+      });
+  for (const std::vector<Line>& range : maybe) {
+    for (const Line j : range) {
+      // A domain taken by an earlier line is looked for no more.
+      const std::u16string_view host = site.View(j);
+      if (!looked_for.EndsInOne(host)) continue;
+      for (const std::size_t r : looked_for.Take(internal::RegistrableDomain(host))) {
+        SetHint(rows[r], Hint::kSameSite, j, loaded_site);
+      }
     }
   }
 }
@@ -269,37 +349,54 @@ std::string_view HintName(Hint hint) {
   return "";
 }
 
-ReportRows MakeReport(const LinkList& loaded_site, const LinkList& site, const LinkList& expected,
-                      const std::function<void()>& idle) {
-  const SearchPatterns search(expected);
-  const std::vector<Occurrences> found = FindOccurrences(site, search.patterns(), idle);
+struct ReportMaker::Prepared {
+  Prepared(const LinkList& expected, LinkList::Index site_lines)
+      : expected_count(static_cast<std::size_t>(expected.Count())),
+        search(expected),
+        finder(search.patterns(), site_lines) {}
 
-  ReportRows rows;
-  rows.reserve(search.entries());
-  std::vector<std::size_t> unexplained;  // black rows without a hint so far
-  for (std::size_t i = 0; i < static_cast<std::size_t>(expected.Count()); ++i) {
-    const std::u16string_view entry = search.patterns()[i];
-    if (entry.empty()) continue;
-    ReportRow& row = rows.emplace_back();
-    row.expected_line = static_cast<Line>(i);
-    row.entry = entry;
-    row.site_lines = found[i].lines;
-    row.white = found[i].lines > 0;
-    if (row.white) {
-      row.site_line = found[i].first_line;
-      row.site_text = loaded_site.WholeView(row.site_line);
-      row.partial = found[i].first_bounded_line == Occurrences::kNoLine;
-      continue;
-    }
-    const auto [hint, line] = FirstHint(search.forms(i), found);
-    if (hint == Hint::kNone) {
-      unexplained.push_back(rows.size() - 1);
-    } else {
-      SetHint(row, hint, line, loaded_site);
-    }
+  std::size_t expected_count;
+  SearchPatterns search;
+  OccurrenceFinder finder;
+};
+
+ReportMaker::ReportMaker(const LinkList& expected, LinkList::Index site_lines)
+    : prepared_(std::make_unique<Prepared>(expected, site_lines)) {}
+
+ReportMaker::~ReportMaker() = default;
+
+ReportRows ReportMaker::Make(const LinkList& loaded_site, const LinkList& site,
+                             const std::function<void()>& idle, unsigned threads) {
+  const SearchPatterns& search = prepared_->search;
+  const std::vector<Occurrences> found = prepared_->finder.Find(site, idle, threads);
+
+  // Row k is for the k-th non-empty entry; the rows are filled in on up to
+  // `threads` threads.
+  std::vector<Line> row_line;  // by row: its expected line
+  row_line.reserve(search.entries());
+  for (std::size_t i = 0; i < prepared_->expected_count; ++i) {
+    if (!search.patterns()[i].empty()) row_line.push_back(static_cast<Line>(i));
   }
-  AddSameSiteHints(loaded_site, site, unexplained, rows, idle);
+  ReportRows rows(row_line.size());
+  internal::ParallelFor(
+      rows.size(), kEntriesPerRange, threads,
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+          FillRow(rows[k], row_line[k], search, found, loaded_site);
+        }
+      },
+      {});
+  std::vector<std::size_t> unexplained;  // black rows without a hint so far
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (!rows[k].white && rows[k].hint == Hint::kNone) unexplained.push_back(k);
+  }
+  AddSameSiteHints(loaded_site, site, unexplained, rows, idle, threads);
   return rows;
+}
+
+ReportRows MakeReport(const LinkList& loaded_site, const LinkList& site, const LinkList& expected,
+                      const std::function<void()>& idle, unsigned threads) {
+  return ReportMaker(expected, site.Count()).Make(loaded_site, site, idle, threads);
 }
 
 }  // namespace tessarin

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "tessarin/classify.h"
 #include "tessarin/normalize.h"
 #include "tessarin/process.h"
+#include "tessarin/report.h"
 
 namespace tessarin {
 namespace {
@@ -144,6 +146,14 @@ TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
   for (LinkList::Index i = 0; i < site.Count(); ++i) {
     ASSERT_EQ(site.View(i), reference_site.View(i)) << "line " << i;
   }
+  // The report's search and its same-site pass share their work out too.
+  LinkList one_site(site_text), one_expected(expected_text);
+  const ResultLists report_on_one = ProcessLists(one_site, one_expected, reference_steps,
+                                                 {.report = RunReport::kRows, .threads = 1});
+  EXPECT_TRUE(*with_report.report == *report_on_one.report);
+  std::set<Hint> hints;
+  for (const ReportRow& row : *report_on_one.report) hints.insert(row.hint);
+  EXPECT_EQ(hints, (std::set<Hint>{Hint::kNone, Hint::kWww, Hint::kSameSite}));
 }
 
 TEST(ThreadCountTest, NormalisingInPlaceKeepsTheListWhole) {

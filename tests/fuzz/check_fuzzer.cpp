@@ -70,7 +70,7 @@ class ListFolder {
   ListFolder()
       : folder_(MakeFolder()),
         prefix_(folder_.Path("")),
-        listing_(::opendir(prefix_.c_str()), &::closedir) {
+        listing_(::opendir(prefix_.c_str())) {
     FUZZ_CHECK(listing_ != nullptr);
   }
 
@@ -133,7 +133,10 @@ class ListFolder {
 
   testing::TempFolder folder_;
   std::string prefix_;  // the folder's path and a separator
-  std::unique_ptr<DIR, decltype(&::closedir)> listing_;  // kept open for Names
+  struct CloseDir {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  std::unique_ptr<DIR, CloseDir> listing_;  // kept open for Names
 };
 
 const ListFolder& Folder() {

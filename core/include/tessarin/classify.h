@@ -81,11 +81,32 @@ struct Occurrences {
 // U16_NEXT read them, so a lone surrogate is no host name character, and
 // every occurrence in every line counts. Runs in time linear in the size of
 // both lists, plus one step for each site line a pattern occurs in and for
-// each pattern that ends where a bounded occurrence could end. `idle` as for
-// FindExpected.
+// each pattern that ends where a bounded occurrence could end. `idle` and
+// `threads` as for FindExpected.
 [[nodiscard]] std::vector<Occurrences> FindOccurrences(
     const LinkList& site, std::span<const std::u16string_view> patterns,
-    const std::function<void()>& idle = {});
+    const std::function<void()>& idle = {}, unsigned threads = 1);
+
+// FindOccurrences in two halves, as ExpectedFinder is for FindExpected: the
+// search is prepared for `patterns` (which must not change until Find) while
+// the site list is still being normalised.
+class OccurrenceFinder {
+ public:
+  OccurrenceFinder(std::span<const std::u16string_view> patterns, LinkList::Index site_lines);
+  ~OccurrenceFinder();
+  OccurrenceFinder(const OccurrenceFinder&) = delete;
+  OccurrenceFinder& operator=(const OccurrenceFinder&) = delete;
+
+  // Returns what FindOccurrences(site, patterns, idle, threads) returns.
+  // Call it once.
+  [[nodiscard]] std::vector<Occurrences> Find(const LinkList& site,
+                                              const std::function<void()>& idle = {},
+                                              unsigned threads = 1);
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // Appends one line to `white` (where `found[i]`) or `black` (elsewhere) for
 // every non-empty line i of `expected`, calling `step()` once after each line

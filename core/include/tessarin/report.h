@@ -14,6 +14,7 @@
 #define TESSARIN_REPORT_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,10 +71,34 @@ using ReportRows = BigVector<ReportRow>;
 // `expected` are the normalised lists, `loaded_site` the site list as loaded,
 // line for line. The rows put each entry in the list ClassifyLinks puts it
 // in, and a white entry's site_line is always a line FindExpected finds it
-// in. `idle`, when set, is called now and then, as FindExpected calls it.
+// in. `idle` and `threads` as for FindExpected: `idle`, when set, is called
+// now and then on the calling thread, and up to `threads` threads (0: one per
+// core) do the work.
 [[nodiscard]] ReportRows MakeReport(const LinkList& loaded_site, const LinkList& site,
                                     const LinkList& expected,
-                                    const std::function<void()>& idle = {});
+                                    const std::function<void()>& idle = {},
+                                    unsigned threads = 1);
+
+// MakeReport in two halves, as ExpectedFinder is for FindExpected: the
+// search for the entries and their hints' forms is prepared for the
+// normalised `expected` (which must not change until Make) while the site
+// list is still being normalised.
+class ReportMaker {
+ public:
+  ReportMaker(const LinkList& expected, LinkList::Index site_lines);
+  ~ReportMaker();
+  ReportMaker(const ReportMaker&) = delete;
+  ReportMaker& operator=(const ReportMaker&) = delete;
+
+  // Returns what MakeReport(loaded_site, site, expected, idle, threads)
+  // returns. Call it once.
+  [[nodiscard]] ReportRows Make(const LinkList& loaded_site, const LinkList& site,
+                                const std::function<void()>& idle = {}, unsigned threads = 1);
+
+ private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // The forms of a report file.
 enum class ReportFormat {
