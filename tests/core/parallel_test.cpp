@@ -1,6 +1,7 @@
 // Work spread over threads: ParallelFor itself, and whole runs whose results
 // must not depend on the number of threads.
 #include "parallel.h"
+#include "text_services.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,10 @@ TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
   EXPECT_TRUE(*with_report.report == *report_on_one.report);
   std::set<Hint> hints;
   for (const ReportRow& row : *report_on_one.report) hints.insert(row.hint);
-  EXPECT_EQ(hints, (std::set<Hint>{Hint::kNone, Hint::kWww, Hint::kSameSite}));
+  std::set<Hint> expected_hints = {Hint::kNone, Hint::kWww};
+  // Where the platform has a public suffix list.
+  if (!internal::RegistrableDomain(u"a.example").empty()) expected_hints.insert(Hint::kSameSite);
+  EXPECT_EQ(hints, expected_hints);
 }
 
 TEST(ThreadCountTest, NormalisingInPlaceKeepsTheListWhole) {
