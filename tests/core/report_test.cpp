@@ -120,6 +120,26 @@ TEST(MakeReportTest, HintsComeInTheirOrderAndPointAtTheFirstLine) {
   }
 }
 
+TEST(MakeReportTest, RegistrableDomainsAreComparedAsTheNamesStand) {
+  // The public suffix list is asked in UTF-8, where every lone surrogate
+  // becomes U+FFFD; the domains compared are the names' own text.
+  const std::u16string site = u"shop.a\xDC00" u"b.zz";
+  const struct {
+    std::u16string entry;
+    Hint hint;
+  } cases[] = {
+      {u"www2.a\xDC00" u"b.zz", Hint::kSameSite},
+      {u"www2.a\xDC01" u"b.zz", Hint::kNone},
+      {u"www2.a\xFFFD" u"b.zz", Hint::kNone},
+  };
+  for (const auto& c : cases) {
+    const ReportRows rows = ReportOf(Lists(site, c.entry));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].white);
+    EXPECT_EQ(rows[0].hint, c.hint) << &c - cases;
+  }
+}
+
 TEST(MakeReportTest, LongLinesAgreeWithTheClassification) {
   // Normalising reads 4096 units of the first site line and keeps its host,
   // all 4096 of them; the second normalises to nothing and stays whole, and

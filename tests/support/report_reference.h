@@ -104,12 +104,21 @@ inline std::u16string ReferenceOtherIdnaForm(std::u16string_view entry) {
   return result == entry ? std::u16string() : result;
 }
 
-// The registrable domain of a lower-case name, in UTF-8; nothing for none.
-inline std::optional<std::string> ReferenceRegistrableDomain(std::u16string_view host) {
+// The registrable domain of a lower-case name: the tail of the name, from
+// its start or after a dot, that the public suffix list gives; nothing for
+// none. The list is asked in UTF-8, where every lone surrogate becomes
+// U+FFFD; the tail is the name's own text, so names that differ only in
+// their lone surrogates have different registrable domains.
+inline std::optional<std::u16string_view> ReferenceRegistrableDomain(std::u16string_view host) {
   const std::string utf8 = Utf8Of(host);
+  // A pointer into `utf8`.
   const char* domain = psl_registrable_domain(psl_builtin(), utf8.c_str());
   if (domain == nullptr || *domain == '\0') return std::nullopt;
-  return std::string(domain);
+  for (std::size_t start = 0; start < host.size(); ++start) {
+    const bool label_start = start == 0 || host[start - 1] == u'.';
+    if (label_start && Utf8Of(host.substr(start)) == domain) return host.substr(start);
+  }
+  return std::nullopt;
 }
 
 inline void SetReferenceHint(ReportRow& row, Hint hint, LinkList::Index line,
@@ -138,7 +147,7 @@ inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const 
     const LinkList::Index line = FindEverywhere(site, other).first_line;
     if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kIdn, line, loaded_site);
   }
-  const std::optional<std::string> domain = ReferenceRegistrableDomain(entry);
+  const std::optional<std::u16string_view> domain = ReferenceRegistrableDomain(entry);
   for (LinkList::Index j = 0; domain && j < site.Count(); ++j) {
     if (ReferenceRegistrableDomain(site.View(j)) == domain) {
       return SetReferenceHint(row, Hint::kSameSite, j, loaded_site);
