@@ -502,7 +502,9 @@ class OccurrenceTally {
   std::vector<Counts*> free_;  // those of sets_ that no range is using
 };
 
-// What one range of lines, at a time, tallies.
+// What one range of lines, at a time, tallies. A line's matches are kept
+// until its end and only then tallied, so that a line is counted once for
+// each entry however the lanes' calls interleave.
 class OccurrenceTally::Counts {
  public:
   explicit Counts(const OccurrenceTally& tally) : tally_(tally), counts_(tally.chains_.size()) {}
