@@ -25,8 +25,8 @@ namespace {
 using Line = LinkList::Index;
 
 // How many site lines the same-site pass goes through between two calls of
-// `idle`, and how many entries' registrable domains one thread looks up at a
-// time.
+// `idle`, and how many entries one thread takes at a time (their rows filled
+// in, or their registrable domains looked up).
 constexpr std::size_t kLinesPerIdle = 4096;
 constexpr std::size_t kEntriesPerRange = 1024;
 
@@ -105,7 +105,9 @@ class SearchPatterns {
   [[nodiscard]] const Forms& forms(std::size_t expected_line) const {
     return forms_[expected_line];
   }
-  // Returns how many expected entries are not empty.
+  // Returns how many expected lines there are, and how many of their
+  // entries are not empty.
+  [[nodiscard]] std::size_t lines() const { return forms_.size(); }
   [[nodiscard]] std::size_t entries() const { return entries_; }
 
  private:
@@ -351,11 +353,9 @@ std::string_view HintName(Hint hint) {
 
 struct ReportMaker::Prepared {
   Prepared(const LinkList& expected, LinkList::Index site_lines)
-      : expected_count(static_cast<std::size_t>(expected.Count())),
-        search(expected),
+      : search(expected),
         finder(search.patterns(), site_lines) {}
 
-  std::size_t expected_count;
   SearchPatterns search;
   OccurrenceFinder finder;
 };
@@ -374,7 +374,7 @@ ReportRows ReportMaker::Make(const LinkList& loaded_site, const LinkList& site,
   // `threads` threads.
   std::vector<Line> row_line;  // by row: its expected line
   row_line.reserve(search.entries());
-  for (std::size_t i = 0; i < prepared_->expected_count; ++i) {
+  for (std::size_t i = 0; i < search.lines(); ++i) {
     if (!search.patterns()[i].empty()) row_line.push_back(static_cast<Line>(i));
   }
   ReportRows rows(row_line.size());
