@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::string_view kProgram = "tessarin-check";
 constexpr std::string_view kStandardStream = "-";
+// The descriptor of standard output, which "-" names for a result.
+constexpr int kStandardOutput = 1;
 
 constexpr std::string_view kHelp =
     R"(Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST
@@ -145,17 +148,23 @@ LinkList LoadList(const std::string& path, const CodePage& code_page, std::istre
     list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &fallback);
   }
   if (fallback) {
-    notes += std::string(kProgram) + ": \"" + path + "\" is not UTF-8; read as " +
+    notes += std::string(kProgram) + ": " + QuotedName(path) + " is not UTF-8; read as " +
              fallback->label() + "\n";
   }
   return list;
 }
 
 // Where a result goes for a --white, --black or --report value: standard
-// output for "-", else the file.
+// output for "-", else the file. Standard output that cannot be written
+// (closed: the program marks it bad) is refused now, before the lists are
+// read.
 std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std::ostream& out) {
   if (!path) return std::nullopt;
   if (*path == kStandardStream) {
+    if (!out) {
+      errno = EBADF;
+      throw CommandError(WithReason("error writing standard output"));
+    }
     return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
   }
   return PathFromArgument(*path);
@@ -190,13 +199,8 @@ unsigned ThreadsOf(const CommandLine& line) {
 // Reads the command line, rejecting what no run could carry out.
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line = ParseCommandLine(args);
-  if (line.operands.size() > 2) throw UsageError("extra operand '" + line.operands[2] + "'");
-  if (line.white_path == kStandardStream && line.black_path == kStandardStream) {
-    throw UsageError("only one of --white and --black may write to standard output");
-  }
-  if (line.report_path == kStandardStream &&
-      (line.white_path == kStandardStream || line.black_path == kStandardStream)) {
-    throw UsageError("only one of --white, --black and --report may write to standard output");
+  if (line.operands.size() > 2) {
+    throw UsageError("extra operand " + QuotedName(line.operands[2], '\''));
   }
   ReportFormatOf(line);  // refuses an unknown one now
   ThreadsOf(line);
@@ -209,18 +213,53 @@ std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream
   return ReportTarget{*TargetOf(line.report_path, out), ReportFormatOf(line)};
 }
 
-// Refuses result targets that would replace the same file.
-void RefuseSameFiles(const ResultFiles& files, const CommandLine& line) {
-  const auto same = files.SameFile();
-  if (!same) return;
-  const auto option = [](ResultKind kind) {
-    return kind == ResultKind::kWhite   ? "--white"
-           : kind == ResultKind::kBlack ? "--black"
-                                        : "--report";
-  };
-  const std::string& path = same->first == ResultKind::kWhite ? *line.white_path : *line.black_path;
-  throw UsageError(std::string(option(same->first)) + " and " + option(same->second) +
-                   " name the same file '" + path + "'");
+// The option that names where a result goes.
+std::string OptionOf(ResultKind kind) {
+  return kind == ResultKind::kWhite ? "--white" : kind == ResultKind::kBlack ? "--black" : "--report";
+}
+
+// The value of the option that names where a result goes.
+const std::optional<std::string>& PathOf(const CommandLine& line, ResultKind kind) {
+  return kind == ResultKind::kWhite   ? line.white_path
+         : kind == ResultKind::kBlack ? line.black_path
+                                      : line.report_path;
+}
+
+// Refuses two results on standard output, however named: "-", or a path
+// that is written through into standard output's open file (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, /dev/stderr after 2>&1, ...).
+void RefuseSharedStandardOutput(const ResultFiles& files, const CommandLine& line) {
+  std::vector<ResultKind> on_output = files.WritingInto(kStandardOutput);
+  for (const ResultKind kind : {ResultKind::kWhite, ResultKind::kBlack, ResultKind::kReport}) {
+    if (PathOf(line, kind) == kStandardStream) on_output.push_back(kind);
+  }
+  if (on_output.size() < 2) return;
+  const bool report = std::find(on_output.begin(), on_output.end(), ResultKind::kReport) !=
+                      on_output.end();
+  throw UsageError(report ? "only one of --white, --black and --report may write to standard output"
+                          : "only one of --white and --black may write to standard output");
+}
+
+// Refuses result targets that would replace the same file or write into
+// the same one, and a result that would replace a list (which "-" and pipes
+// are not).
+void RefuseSameFiles(const ResultFiles& files, const CommandLine& line,
+                     const std::string& site_path, const std::string& expected_path) {
+  if (const auto same = files.SameFile()) {
+    throw UsageError(OptionOf(same->first) + " and " + OptionOf(same->second) +
+                     " name the same file " + QuotedName(*PathOf(line, same->first), '\''));
+  }
+  const struct {
+    const std::string& path;
+    const char* name;
+  } lists[] = {{site_path, "the site list"}, {expected_path, "the expected list"}};
+  for (const auto& list : lists) {
+    if (list.path == kStandardStream) continue;
+    if (const auto kind = files.Replacing(PathFromArgument(list.path))) {
+      throw UsageError(OptionOf(*kind) + " and " + list.name + " name the same file " +
+                       QuotedName(list.path, '\''));
+    }
+  }
 }
 
 int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
@@ -238,7 +277,8 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   // now, before a long run, and none is replaced unless all can be.
   ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out),
                            ReportTargetOf(line, out));
-  RefuseSameFiles(result_files, line);
+  RefuseSharedStandardOutput(result_files, line);
+  RefuseSameFiles(result_files, line, site_path, expected_path);
 
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;

@@ -1,4 +1,5 @@
 // tessarin-check: see check_command.h.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
   if (progress.enabled && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     progress.columns = size.ws_col;
   }
+
+  // A closed standard output cannot take a result: "-" is refused at once.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) std::cout.setstate(std::ios::badbit);
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   tessarin::cli::DescriptorInput standard_input(STDIN_FILENO);

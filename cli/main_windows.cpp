@@ -117,6 +117,11 @@ int wmain(int argc, wchar_t** argv) {
   std::ostream err(std::cerr.rdbuf());
   if (HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) out.rdbuf(&console_out.emplace(console));
   if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) err.rdbuf(&console_err.emplace(console));
+  // Without a standard output, "-" cannot take a result: refused at once.
+  const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (standard_output == nullptr || standard_output == INVALID_HANDLE_VALUE) {
+    out.setstate(std::ios::badbit);
+  }
   err.setf(std::ios::unitbuf);
   const int status = tessarin::cli::RunCheck(args, in, out, err, ProgressOnConsole());
   out.flush();

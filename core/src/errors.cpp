@@ -43,6 +43,33 @@ std::string_view WithoutFinalPeriod(std::string_view text) {
   return text;
 }
 
+// Returns the length of the control character that starts `text`: 1 for
+// C0 and DEL, 2 for C1 (its UTF-8 bytes C2 80 to C2 9F), 0 for anything
+// else.
+std::size_t ControlLength(std::string_view text) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  if (byte == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) >= 0x80 &&
+      static_cast<unsigned char>(text[1]) <= 0x9F) {
+    return 2;
+  }
+  return 0;
+}
+
+// Appends the control character `byte` as $'...' writes it: \n and the other
+// C escapes, else three octal digits.
+void AppendEscaped(std::string& out, unsigned char byte) {
+  constexpr std::string_view kLetters = "abtnvfr";  // for 7 to 13
+  out += '\\';
+  if (byte >= 7 && byte <= 13) {
+    out += kLetters[byte - 7];
+    return;
+  }
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
 std::string_view Lead(FileError::Kind kind) {
   switch (kind) {
     case FileError::Kind::kOpen:
@@ -57,12 +84,44 @@ std::string_view Lead(FileError::Kind kind) {
 
 }  // namespace
 
+std::string QuotedName(std::string_view name, char quote) {
+  bool has_control = false;
+  for (std::size_t at = 0; at < name.size() && !has_control; ++at) {
+    has_control = ControlLength(name.substr(at)) != 0;
+  }
+  if (!has_control) return quote + std::string(name) + quote;
+  // Between single quotes, every character stands for itself but the
+  // single quote ('\'') and control characters, which go between $' and '.
+  std::string quoted = "'";
+  bool escaping = false;
+  for (std::size_t at = 0; at < name.size();) {
+    if (const std::size_t length = ControlLength(name.substr(at))) {
+      if (!escaping) quoted += "'$'";
+      escaping = true;
+      for (std::size_t k = 0; k < length; ++k) {
+        AppendEscaped(quoted, static_cast<unsigned char>(name[at + k]));
+      }
+      at += length;
+      continue;
+    }
+    if (name[at] == '\'') {
+      quoted += "'\\''";  // ends the quotes or $'...' alike, then opens quotes again
+    } else {
+      if (escaping) quoted += "''";
+      quoted += name[at];
+    }
+    escaping = false;
+    ++at;
+  }
+  return quoted + "'";
+}
+
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                         std::string_view reason) {
   std::string message(Lead(kind));
-  message += " \"";
-  message += AbsoluteText(path);
-  message += "\". ";
+  message += ' ';
+  message += QuotedName(AbsoluteText(path));
+  message += ". ";
   message += WithoutFinalPeriod(reason);
   return FileError(kind, path, message);
 }
@@ -75,15 +134,14 @@ FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
 FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
                                const std::filesystem::path& kept) {
   std::string reason(WithoutFinalPeriod(internal::SystemErrorText(error_number)));
-  reason += ". Новое содержимое полностью сохранено в файле \"";
-  reason += AbsoluteText(kept);
-  reason += "\"";
+  reason += ". Новое содержимое полностью сохранено в файле ";
+  reason += QuotedName(AbsoluteText(kept));
   return MakeFileError(FileError::Kind::kWrite, path, reason);
 }
 
 CapacityError MakeCapacityError(const std::filesystem::path& path) {
-  return CapacityError("Текст файла \"" + AbsoluteText(path) +
-                       "\" превышает объём доступной памяти");
+  return CapacityError("Текст файла " + QuotedName(AbsoluteText(path)) +
+                       " превышает объём доступной памяти");
 }
 
 CapacityError MakeCapacityError() {
@@ -91,7 +149,7 @@ CapacityError MakeCapacityError() {
 }
 
 EncodingError MakeEncodingError(std::string_view name) {
-  return EncodingError("Неизвестная кодировка \"" + std::string(name) + "\"");
+  return EncodingError("Неизвестная кодировка " + QuotedName(name));
 }
 
 std::string ErrorMessage(const std::exception& error) {

@@ -159,6 +159,23 @@ std::optional<std::pair<ResultKind, ResultKind>> ResultFiles::SameFile() const {
   return std::nullopt;
 }
 
+std::vector<ResultKind> ResultFiles::WritingInto(int fd) const {
+  std::vector<ResultKind> kinds;
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (outputs_[i].file && outputs_[i].file->WritesInto(fd)) {
+      kinds.push_back(static_cast<ResultKind>(i));
+    }
+  }
+  return kinds;
+}
+
+std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& path) const {
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (outputs_[i].file && outputs_[i].file->Replaces(path)) return static_cast<ResultKind>(i);
+  }
+  return std::nullopt;
+}
+
 void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
   Output& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
   const bool report_asked = report.file || report.writer;
@@ -175,12 +192,14 @@ void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
   for (Output& output : outputs_) {
     if (output.file) output.file->Write(output.bytes);
   }
-  for (Output& output : outputs_) {
-    if (output.file && !output.file->WritesThrough()) output.file->Commit();
-  }
+  // Streams first: one that fails (a full disk, a closed pipe) finds every
+  // file as it was, and so leaves it.
   for (Output& output : outputs_) {
     if (output.file && output.file->WritesThrough()) output.file->Commit();
     if (output.writer) output.writer(output.bytes);
+  }
+  for (Output& output : outputs_) {
+    if (output.file && !output.file->WritesThrough()) output.file->Commit();
   }
 }
 

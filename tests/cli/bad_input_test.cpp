@@ -2,6 +2,7 @@
 // it either gives the right result or stops with status 2 and one message that
 // names the file and the reason, and it never leaves a result file changed,
 // half-written or accompanied by a temporary file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -129,19 +130,26 @@ TEST_F(BadInputTest, UnreadableInputsAreNamedWithTheReasonAndNothingIsWritten) {
   }
 }
 
+// Names are shown between double quotes as they are, but for names with
+// control characters, which are quoted as a shell reads them back, so that
+// no name can break a message's line or fake a line of its own.
 TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
   // Each runs from inside the folder with relative names, so that a name
   // with leading dashes reaches the command as it stands.
+  const std::string folder = files_.path().string();
   const struct {
     std::string site;
     std::string white;
+    std::string shown_site;  // in the message
   } cases[] = {
-      {"with space.txt", "white list.txt"},
-      {"q\"uote's.txt", "wh\"ite's.txt"},
-      {"-site.txt", "-white.txt"},
-      {"--site.txt", "--white=.txt"},
-      {"Сайт.txt", "Белый список.txt"},
-      {"line\nbreak.txt", "tab\there.txt"},
+      {"with space.txt", "white list.txt", '"' + Path("with space.txt") + '"'},
+      {"q\"uote's.txt", "wh\"ite's.txt", '"' + Path("q\"uote's.txt") + '"'},
+      {"-site.txt", "-white.txt", '"' + Path("-site.txt") + '"'},
+      {"--site.txt", "--white=.txt", '"' + Path("--site.txt") + '"'},
+      {"Сайт.txt", "Белый список.txt", '"' + Path("Сайт.txt") + '"'},
+      {"line\nbreak.txt", "tab\there.txt", "'" + folder + "/line'$'\\n''break.txt'"},
+      {"a\nWhite List: 99\n.txt", "w.txt",
+       "'" + folder + "/a'$'\\n''White List: 99'$'\\n''.txt'"},
   };
   const fs::path before = fs::current_path();
   fs::current_path(files_.path());
@@ -156,8 +164,8 @@ TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
     fs::remove(c.site);
     const Outcome missing = RunCheckHere({"-e", "UTF-8", "--", c.site, "expected.txt"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err,
-              std::string(kOpenError) + Path(c.site) + "\". No such file or directory\n");
+    EXPECT_EQ(missing.err, "tessarin-check: Не удаётся открыть файл " + c.shown_site +
+                               ". No such file or directory\n");
   }
   fs::current_path(before);
 }
@@ -284,6 +292,7 @@ TEST_F(BadInputTest, FailedSavesLeaveTheOldFileAndNothingElse) {
        "Permission denied"},
       {"file-size limit reached mid-write", Path("writable.txt"), limit_file_size, kWriteError,
        "File too large"},
+      {"name too long", Path(std::string(256, 'n')), [] {}, kCreateError, "File name too long"},
   };
   // The White List, saved alongside, is neither replaced nor printed.
   for (const std::string& white : {Path("white.txt"), "-"s}) {
@@ -305,15 +314,27 @@ TEST_F(BadInputTest, UnwritableResultFailsBeforeTheListsAreRead) {
   // A site list that no one writes to: reading it would wait for ever (the
   // alarm ends the child then).
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
-  const auto before = Snapshot();
-  const Outcome result = RunCheckInChild(
-      {"-w", Path("white.txt"), "-b", Path("no folder/black.txt"), Path("fifo"),
-       Path("expected.txt")},
-      [] { ::alarm(20); });
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, std::string(kCreateError) + Path("no folder/black.txt") +
-                            "\". No such file or directory\n");
-  EXPECT_EQ(Snapshot(), before);
+  std::string long_name;
+  for (int i = 0; i < 8; ++i) long_name += "отчёт_по_ссылкам_";
+  long_name += "сайта.csv";
+  const struct {
+    const char* option;
+    std::string target;
+    std::string reason;
+  } cases[] = {
+      {"-b", Path("no folder/black.txt"), "No such file or directory"},
+      {"-r", Path(long_name), "File name too long"},  // more bytes than a name may have
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto before = Snapshot();
+    const Outcome result = RunCheckInChild(
+        {"-w", Path("white.txt"), c.option, c.target, Path("fifo"), Path("expected.txt")},
+        [] { ::alarm(20); });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string(kCreateError) + c.target + "\". " + c.reason + "\n");
+    EXPECT_EQ(Snapshot(), before);
+  }
 }
 
 TEST_F(BadInputTest, BothResultsInOneFileAreRefusedBeforeAnyWork) {
@@ -339,6 +360,97 @@ TEST_F(BadInputTest, BothResultsInOneFileAreRefusedBeforeAnyWork) {
                               c.white + "'\nTry 'tessarin-check --help' for more information.\n");
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+// Standard output is judged by what it is, not by its name: two results
+// that would mix there are refused as "-w - -b -" is, before any work.
+TEST_F(BadInputTest, TwoResultsOnStandardOutputAreRefusedHoweverNamed) {
+  const std::string lists = "only one of --white and --black may write to standard output";
+  const std::string all = "only one of --white, --black and --report may write to standard output";
+  const struct {
+    Args options;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"-w", "-", "-b", "-"}, lists},
+      {{"-w", "-", "-b", "/dev/stdout"}, lists},
+      {{"-w", "/dev/stdout", "-r", "-"}, all},
+      {{"-w", "/dev/stdout", "-b", "/dev/stdout"}, lists},
+      {{"-w", "-", "-b", "/dev/fd/1"}, lists},
+      {{"-w", "-", "-r", "/proc/self/fd/1"}, all},
+      {{"-b", "/dev/fd/5", "-r", "-"}, all},       // 5>&1
+      {{"-w", "-", "-b", "/dev/stderr"}, lists},   // 2>&1
+      {{"-w", "/dev/fd/6", "-b", "/dev/fd/7"}, "--white and --black name the same file '/dev/fd/6'"},
+      {{"-w", "-", "-b", "/dev/fd/6"}, ""},  // another file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    const auto before = Snapshot();
+    Args args = c.options;
+    args.insert(args.end(), {Path("site.txt"), Path("expected.txt")});
+    // Standard output and standard error on one file, 5 a copy of them, 6
+    // and 7 two descriptors of another file.
+    const Outcome result = RunCheckInChild(args, [&] {
+      // Opened above the descriptors they are copied to.
+      const auto open_high = [](const std::string& path) {
+        return ::fcntl(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), F_DUPFD, 10);
+      };
+      const int output = open_high(Path("out.txt"));
+      const int other = open_high(Path("other.txt"));
+      ::dup2(output, 1);
+      ::dup2(output, 2);
+      ::dup2(output, 5);
+      ::dup2(other, 6);
+      ::dup2(other, 7);
+    });
+    fs::remove(Path("out.txt"));
+    if (c.message.empty()) {
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_EQ(files_.Read("other.txt"), "http://b.example\r\n");
+      fs::remove(Path("other.txt"));
+      continue;
+    }
+    fs::remove(Path("other.txt"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tessarin-check: " + c.message +
+                              "\nTry 'tessarin-check --help' for more information.\n");
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// A result never replaces a list it was made from, however the two are
+// named; a list read from standard input or a pipe is no file to compare.
+TEST_F(BadInputTest, AResultNamingAListIsRefusedBeforeAnyWork) {
+  fs::create_hard_link(Path("site.txt"), Path("site-link.txt"));
+  fs::create_symlink("expected.txt", Path("expected-symlink.txt"));
+  const std::string relative = files_.path().string() + "/./site.txt";
+  const struct {
+    Args options;
+    std::string message;
+  } cases[] = {
+      {{"-r", Path("expected.txt")},
+       "--report and the expected list name the same file '" + Path("expected.txt") + "'"},
+      {{"-b", relative}, "--black and the site list name the same file '" + Path("site.txt") + "'"},
+      {{"-w", Path("site-link.txt")},
+       "--white and the site list name the same file '" + Path("site.txt") + "'"},
+      {{"-w", Path("white.txt"), "-b", Path("expected-symlink.txt")},
+       "--black and the expected list name the same file '" + Path("expected.txt") + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto before = Snapshot();
+    Args args = c.options;
+    args.insert(args.end(), {Path("site.txt"), Path("expected.txt")});
+    const Outcome result = RunCheckHere(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tessarin-check: " + c.message +
+                              "\nTry 'tessarin-check --help' for more information.\n");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Read through standard input, the site list is no file of this run's.
+  const Outcome from_input =
+      RunCheckHere({"-q", "-b", Path("site.txt"), "-", Path("expected.txt")}, "a.example\r\n");
+  EXPECT_EQ(from_input.status, 1) << from_input.err;
+  EXPECT_EQ(files_.Read("site.txt"), "http://b.example\r\n");
 }
 
 TEST_F(BadInputTest, PipesAndFifosAreReadToTheirEnd) {

@@ -2,6 +2,7 @@
 // what only the real program does (its streams, its exit status) and that the
 // examples give the result they are meant to show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -111,6 +112,59 @@ TEST_F(ShellTest, ProcessSubstitutionAndStandardInputByNameAreRead) {
             "http://c.test\r\n");
   EXPECT_EQ(RunShell("cat " + site + " | " + check + "/dev/stdin " + expected).out,
             "http://c.test\r\n");
+}
+
+// Results that go to streams are written before any file is replaced: a
+// stream that fails (a full disk, a closed pipe) leaves every file as it
+// was, and a closed standard output is refused before the lists are read.
+TEST_F(ShellTest, AFailingStreamLeavesEveryFileAsItWas) {
+  const std::string examples = TESSARIN_EXAMPLES_DIR;
+  const std::string site = Quoted(examples + "/site.txt");
+  const std::string files =
+      " -b " + Quoted(files_.Path("b.txt")) + " -r " + Quoted(files_.Path("r.csv")) + " ";
+  // A site list that no one writes to: reading it would wait until the
+  // timeout.
+  const std::string fifo = files_.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A pipe whose reader is gone: opened for reading and writing, then for
+  // writing, then the first descriptor closed.
+  const std::string broken = files_.Path("broken");
+  ASSERT_EQ(::mkfifo(broken.c_str(), 0644), 0);
+  const std::string no_reader = "exec 3<>" + Quoted(broken) + " 4>" + Quoted(broken) + " 3<&-; ";
+  const std::string full = "No space left on device";
+  const struct {
+    const char* name;
+    std::string before;   // shell commands before the check
+    std::string options;  // the results and the site list
+    std::string redirect;
+    std::string status;
+    std::string err;
+  } cases[] = {
+      {"-w - to a full disk", "", "-w -" + files + site, " >/dev/full", "2",
+       "tessarin-check: error writing standard output: " + full + "\n"},
+      {"-r - to a full disk", "", "-r - -b " + Quoted(files_.Path("b.txt")) + " " + site,
+       " >/dev/full", "2", "tessarin-check: error writing standard output: " + full + "\n"},
+      {"-w /dev/full", "", "-w /dev/full" + files + site, "", "2",
+       "tessarin-check: Ошибка записи в файл \"/dev/full\". " + full + "\n"},
+      {"-w - closed", "", "-w -" + files + Quoted(fifo), " >&-", "2",
+       "tessarin-check: error writing standard output: Bad file descriptor\n"},
+      {"-w - into a broken pipe", no_reader, "-w -" + files + site, " >&4", "141", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.Write("b.txt", "old black\r\n");
+    files_.Write("r.csv", "old report\r\n");
+    const std::string command = Quoted(TESSARIN_CHECK_EXECUTABLE) + " -q -e UTF-8 " + c.options +
+                                " " + Quoted(examples + "/expected.txt");
+    RunShell(c.before + "timeout 20 " + command + c.redirect + " 2> " +
+             Quoted(files_.Path("err")) + "; echo $? > " + Quoted(files_.Path("status")));
+    EXPECT_EQ(files_.Read("status"), c.status + "\n");
+    EXPECT_EQ(files_.Read("err"), c.err);
+    EXPECT_EQ(files_.Read("b.txt"), "old black\r\n");
+    EXPECT_EQ(files_.Read("r.csv"), "old report\r\n");
+    EXPECT_EQ(files_.Names(),
+              (std::vector<std::string>{"b.txt", "broken", "err", "fifo", "r.csv", "status"}));
+  }
 }
 
 }  // namespace

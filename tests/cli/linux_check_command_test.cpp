@@ -89,6 +89,16 @@ TEST_F(RussianDesktopTest, EveryListThatFellBackIsNamedUnlessQuiet) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// A name cannot fake a line of the note or the counts after it.
+TEST_F(RussianDesktopTest, TheNoteQuotesANameWithControlCharacters) {
+  const std::string name = "e\nWhite List: 99\n.txt";
+  files_.Write(name, files_.Read("e.txt"));
+  const Outcome result = Run({"site.txt", name});
+  EXPECT_EQ(result.err,
+            "tessarin-check: 'e'$'\\n''White List: 99'$'\\n''.txt' is not UTF-8; read as "
+            "windows-1251\nWhite List: 2\nBlack List: 1\n");
+}
+
 // -e, else TESSARIN_ENCODING, names the code page; either turns the
 // fallback off, and an unknown name is an error either way.
 TEST_F(RussianDesktopTest, NamingTheCodePageTurnsTheFallbackOff) {

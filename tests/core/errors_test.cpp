@@ -38,6 +38,13 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
          throw MakeFileError(FileError::Kind::kOpen, folder + "site.txt", testing::kNoSuchFile);
        },
        "Не удаётся открыть файл \"" + folder + "site.txt\". " + testing::NoSuchFileReason()},
+      {"file error, a line break in the name",
+       [&] {
+         throw MakeFileError(FileError::Kind::kCreate, folder + "a\nWhite List: 99\n.txt",
+                             testing::kNoSuchFile);
+       },
+       "Не удаётся создать файл '" + folder + "a'$'\\n''White List: 99'$'\\n''.txt'. " +
+           testing::NoSuchFileReason()},
       {"runtime_error", [] { throw std::runtime_error("plain"); }, "plain"},
       {"unknown encoding", [] { CodePage("no-such-code-page"); },
        "Неизвестная кодировка \"no-such-code-page\""},
@@ -50,6 +57,36 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
     } catch (const std::exception& error) {
       EXPECT_EQ(ErrorMessage(error), c.message);
     }
+  }
+}
+
+// Names with control characters are quoted as a shell reads them back;
+// every other name stands between the quote marks as it is.
+TEST(QuotedNameTest, QuotesControlCharactersAsAShellReadsThemBack) {
+  const struct {
+    std::string name;
+    char quote;
+    std::string quoted;
+  } cases[] = {
+      {"plain.txt", '"', R"("plain.txt")"},
+      {R"(it's "Сайт" \ $x.txt)", '"', R"("it's "Сайт" \ $x.txt")"},
+      {"it's.txt", '\'', "'it's.txt'"},
+      {"", '"', R"("")"},
+      {"a\nb", '"', R"('a'$'\n''b')"},
+      {"a\nb", '\'', R"('a'$'\n''b')"},
+      {"\x01\x02" "b", '"', R"(''$'\001\002''b')"},
+      {"a\n", '"', R"('a'$'\n')"},
+      {"x\r\a\b\f\vy", '"', R"('x'$'\r\a\b\f\v''y')"},
+      {"it's\tx", '"', R"('it'\''s'$'\t''x')"},
+      {"a\t'b", '"', R"('a'$'\t'\''b')"},
+      {"'\n", '"', R"(''\'''$'\n')"},
+      {"e\x1b[31mf", '"', R"('e'$'\033''[31mf')"},
+      {"x\x7fy", '"', R"('x'$'\177''y')"},
+      {"c\u0085d", '"', R"('c'$'\302\205''d')"},  // C1: NEL
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QuotedName(c.name, c.quote), c.quoted);
   }
 }
 

@@ -84,6 +84,37 @@ TEST_F(PendingFileTest, SavesUnderTheLongestNameTheFolderTakes) {
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
 }
 
+// Found when the save is prepared, not at the rename after the other
+// results are in place.
+TEST_F(PendingFileTest, NameTheFileSystemCannotHoldFailsWhenPrepared) {
+  folder_.Write("a.txt", "");
+  std::string deep = folder_.path().string();
+  while (deep.size() < PATH_MAX) deep += "/.";
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"a name of 256 bytes", folder_.Path(std::string(252, 'n') + ".txt")},
+      {"a Cyrillic name of 300 bytes", folder_.Path([] {
+         std::string name;
+         for (int i = 0; i < 8; ++i) name += "отчёт_по_ссылкам_";
+         return name + "сайта.csv";
+       }())},
+      {"a path of PATH_MAX bytes", deep + "/new.txt"},
+      {"a path through a file", folder_.Path("a.txt/new.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string failure = FailureOf([&] { PendingFile file(c.path); });
+    EXPECT_EQ(failure.rfind("Не удаётся создать файл \"", 0), 0u) << failure;
+    EXPECT_TRUE(failure.ends_with(c.path.ends_with("a.txt/new.txt")
+                                      ? "\". Not a directory"
+                                      : "\". File name too long"))
+        << failure;
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"a.txt"});
+  }
+}
+
 TEST_F(PendingFileTest, SymbolicLinkLoopIsAnErrorAndNoLinkChanges) {
   fs::create_symlink("lb", folder_.Path("la"));
   fs::create_symlink("la", folder_.Path("lb"));
@@ -194,7 +225,12 @@ TEST_F(PendingFileTest, SameFileIsJudgedByIdentityOrResolvedPath) {
       {"new.txt", "dangling.txt", true},
       {"x.txt", "new.txt", false},
       {"new.txt", "other.txt", false},
-      {"/dev/stdout", "/dev/stdout", false},  // written through: nothing replaced
+      {"x.txt", "/dev/stdout", false},
+      // Written through into one file, device or pipe, where bytes would mix.
+      {"/dev/stdout", "/dev/stdout", true},
+      {"/dev/stdout", "/proc/self/fd/1", true},
+      {"/dev/null", "/dev/null", true},
+      {"/dev/null", "/dev/zero", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);
@@ -203,6 +239,36 @@ TEST_F(PendingFileTest, SameFileIsJudgedByIdentityOrResolvedPath) {
     EXPECT_EQ(a.SameFileAs(b), c.same);
   }
   fs::current_path(before);
+}
+
+// Standard output however named, and what a result would replace.
+TEST_F(PendingFileTest, DescriptorsAndReplacedFilesAreKnownByIdentity) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int copy = ::dup(ends[1]);
+  const std::string x = folder_.Write("x.txt", "");
+  fs::create_hard_link(x, folder_.Path("x-link.txt"));
+  const std::string pipe = "/dev/fd/" + std::to_string(ends[1]);
+  const struct {
+    std::string target;
+    bool into_pipe;
+    bool replaces_x;
+  } cases[] = {
+      {pipe, true, false},
+      {"/proc/self/fd/" + std::to_string(copy), true, false},
+      {"/dev/null", false, false},
+      {x, false, true},
+      {folder_.Path("x-link.txt"), false, true},
+      {folder_.Path("new.txt"), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const PendingFile file(c.target);
+    EXPECT_EQ(file.WritesInto(ends[1]), c.into_pipe);
+    EXPECT_EQ(file.Replaces(x), c.replaces_x);
+  }
+  EXPECT_FALSE(PendingFile(pipe).Replaces(pipe));  // a stream replaces nothing
+  for (const int fd : {ends[0], ends[1], copy}) ::close(fd);
 }
 
 TEST_F(PendingFileTest, TerminatingSignalsRemoveTheTemporaryFile) {

@@ -85,5 +85,20 @@ TEST_F(ResultFilesTest, SavesTheReportWithTheListsOrNothingWithoutIt) {
   EXPECT_EQ(written, EncodeReport(*results.report, ReportFormat::kJsonLines));
 }
 
+// Streams go first: a writer that fails finds every file as it was.
+TEST_F(ResultFilesTest, AFailingStreamLeavesEveryFileAsItWas) {
+  folder_.Write("black.txt", "old black\r\n");
+  folder_.Write("report.csv", "old report\r\n");
+  LinkList site(kSite), expected(kExpected);
+  testing::StepCount progress;
+  const ResultLists results =
+      ProcessLists(site, expected, progress, {.report = RunReport::kRows});
+  ResultFiles files(ListWriter([](std::string_view) { throw std::runtime_error("stream full"); }),
+                    Path("black.txt"), ReportTarget{Path("report.csv")});
+  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::runtime_error);
+  EXPECT_EQ(folder_.Read("black.txt"), "old black\r\n");
+  EXPECT_EQ(folder_.Read("report.csv"), "old report\r\n");
+}
+
 }  // namespace
 }  // namespace tessarin

@@ -63,6 +63,13 @@ class EncodingError : public std::runtime_error {
 // The error for an encoding `name` that the converter library does not know.
 [[nodiscard]] EncodingError MakeEncodingError(std::string_view name);
 
+// Returns `name` (a file name or other text from the user, in UTF-8) as a
+// message shows it: between `quote` marks ("name"), or, when it holds a
+// control character (C0, DEL or C1, which could break the message's line or
+// fake another), quoted as a shell reads it back, as GNU tools show such
+// names: 'a'$'\n''b'.
+[[nodiscard]] std::string QuotedName(std::string_view name, char quote = '"');
+
 // Returns the text to show the user for a failure that ended a command:
 // the message of one of the errors above, the capacity error's text for
 // std::bad_alloc and std::length_error, and what() for anything else.

@@ -13,7 +13,9 @@
 #ifndef TESSARIN_PENDING_FILE_H_
 #define TESSARIN_PENDING_FILE_H_
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +28,9 @@ class PendingFile {
   // /dev/stderr, /dev/fd/N, /proc/self/fd/N) and an existing file that is
   // not a regular one (a device, a FIFO) are written through at Commit, in
   // place, as a shell redirect writes them. Throws FileError (kCreate) when
-  // the target may not be written, the links loop, or the temporary file
-  // cannot be created.
+  // the target may not be written, its name is one the file system cannot
+  // hold (too long for its folder or for a path), the links loop, or the
+  // temporary file cannot be created.
   explicit PendingFile(const std::filesystem::path& path);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
@@ -39,9 +42,21 @@ class PendingFile {
 
   // Returns whether `other` would replace the same regular file: the same
   // file (device and inode) where it exists, else the same path once
-  // resolved. Targets written through are never the same: nothing written
-  // to them replaces anything.
+  // resolved; or whether both are written through into the same file,
+  // device or pipe (two names of one descriptor, a descriptor and a copy of
+  // it, a device named twice), where their bytes would mix. A target
+  // written through and one replaced are never the same.
   [[nodiscard]] bool SameFileAs(const PendingFile& other) const;
+
+  // Returns whether this target is written through into the very file,
+  // device or pipe that this process's descriptor `fd` has open (for fd 1:
+  // /dev/stdout, /dev/fd/1, /dev/fd/5 after `5>&1`, /dev/stderr after
+  // `2>&1`). Never on Windows, where no path names a descriptor.
+  [[nodiscard]] bool WritesInto(int fd) const;
+
+  // Returns whether Commit would replace the existing file at `path`: the
+  // same file, by device and inode. A target written through replaces none.
+  [[nodiscard]] bool Replaces(const std::filesystem::path& path) const;
 
   // Makes `bytes` the whole new content, once: writes them into the
   // temporary file and flushes it to disk, or keeps them for a target
@@ -65,10 +80,18 @@ class PendingFile {
   void WriteIntoTarget();
   void Discard() noexcept;
 
+  // A file, device or pipe: its device and inode.
+  struct FileIdentity {
+    std::uintmax_t device = 0;
+    std::uintmax_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+
   std::filesystem::path shown_;   // the path as given, for messages
   std::filesystem::path target_;  // the path with links followed
   int descriptor_ = -1;           // the descriptor the path names, if any
   bool writes_through_ = false;
+  std::optional<FileIdentity> through_identity_;  // what is written through, where known
   std::string temporary_;         // the temporary file, while there is one
   int temporary_fd_ = -1;
   int slot_ = -1;                 // its place among the files signals remove

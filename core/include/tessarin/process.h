@@ -117,19 +117,33 @@ class ResultFiles {
   ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black,
               const std::optional<ReportTarget>& report = std::nullopt);
 
-  // Returns the first two targets, in the order of ResultKind (white and
-  // black, white and report, black and report), that would replace the same
-  // file; nothing when no two would.
+  // Returns the first two file targets, in the order of ResultKind (white
+  // and black, white and report, black and report), that would replace the
+  // same file or write into the same one (PendingFile::SameFileAs); nothing
+  // when no two would.
   [[nodiscard]] std::optional<std::pair<ResultKind, ResultKind>> SameFile() const;
 
+  // Returns the results whose file targets are written through into what
+  // this process's descriptor `fd` has open (PendingFile::WritesInto), in
+  // the order of ResultKind. Writers are not among them: their caller knows
+  // where they write.
+  [[nodiscard]] std::vector<ResultKind> WritingInto(int fd) const;
+
+  // Returns the first result, in the order of ResultKind, whose file target
+  // would replace the existing file at `path` (PendingFile::Replaces).
+  [[nodiscard]] std::optional<ResultKind> Replacing(const std::filesystem::path& path) const;
+
   // Saves the White List and the Black List to their targets, in
-  // `code_page`, and the report rows in their format: all are encoded and
-  // written in full into their temporary files first, then the files are
-  // put in place, and only then are the results written through
-  // (descriptors, devices, writers). Throws on the first failure; no file
-  // has changed then unless the failure came while putting them in place.
-  // Throws std::logic_error, before writing anything, when there is a report
-  // target but `results` holds no report.
+  // `code_page`, and the report rows in their format, streams first: all
+  // are encoded and written in full into their temporary files, then the
+  // results that go to streams (writers, and targets written through:
+  // descriptors, devices, FIFOs) are written and flushed, and only once
+  // every stream has taken its bytes are the files put in place. Throws on
+  // the first failure; no file has changed then unless the failure came
+  // while putting them in place (a stream may have taken its bytes). A
+  // signal that ends the process while a stream is written (SIGPIPE) finds
+  // no file replaced either. Throws std::logic_error, before writing
+  // anything, when there is a report target but `results` holds no report.
   void Save(const ResultLists& results, const CodePage& code_page);
 
  private:

@@ -136,6 +136,17 @@ fs::path FollowLinks(const fs::path& shown, int& descriptor) {
   }
 }
 
+// Returns whether the file system cannot hold a new file at `path`, which
+// a lookup found missing: its name is longer than its folder takes, or the
+// whole path longer than the system takes. (Some file systems answer such a
+// lookup with ENOENT rather than ENAMETOOLONG.)
+bool NameTooLong(const fs::path& path) {
+  if (path.native().size() >= PATH_MAX) return true;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);  // -1: no limit known
+  return name_max > 0 && path.filename().native().size() > static_cast<std::size_t>(name_max);
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -191,6 +202,10 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
       throw MakeFileError(FileError::Kind::kCreate, shown_, EBADF);
     }
     writes_through_ = true;
+    struct stat open_file {};
+    if (::fstat(descriptor_, &open_file) == 0) {
+      through_identity_ = FileIdentity{open_file.st_dev, open_file.st_ino};
+    }
     return;
   }
   if (target_.empty()) throw MakeFileError(FileError::Kind::kCreate, shown_, ENOENT);
@@ -202,8 +217,14 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
     }
     if (!S_ISREG(existing.st_mode)) {
       writes_through_ = true;  // a device or a FIFO cannot be replaced
+      through_identity_ = FileIdentity{existing.st_dev, existing.st_ino};
       return;
     }
+  } else {
+    // A name the file system cannot hold is found now, not at the rename
+    // after the other results are in place.
+    const int error = errno != ENOENT ? errno : NameTooLong(target_) ? ENAMETOOLONG : 0;
+    if (error != 0) throw MakeFileError(FileError::Kind::kCreate, shown_, error);
   }
   CreateTemporary();
 }
@@ -311,6 +332,12 @@ void PendingFile::WriteThrough() {
   int error = WriteAll(file.get(), through_bytes_);
   if (error == 0) error = file.Close();
   if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+}
+
+bool PendingFile::WritesInto(int fd) const {
+  struct stat open_file {};
+  return through_identity_ && ::fstat(fd, &open_file) == 0 &&
+         *through_identity_ == FileIdentity{open_file.st_dev, open_file.st_ino};
 }
 
 void RemovePendingFilesOnSignals() {

@@ -115,6 +115,32 @@ bool ReplaceExisting(const fs::path& target, const std::wstring& replacement) {
   return replaced;
 }
 
+// Returns the error that a new file at the absolute `path`, which could not
+// be opened for `open_error`, would meet for its name alone, or 0: a name
+// the file system calls invalid or too long, a name longer than its volume
+// takes, or a path of MAX_PATH characters or more (these programs do not
+// declare themselves aware of long paths, so only a "\\?\" path may be
+// longer).
+DWORD NameError(const fs::path& path, DWORD open_error) {
+  if (open_error == ERROR_INVALID_NAME || open_error == ERROR_FILENAME_EXCED_RANGE ||
+      open_error == ERROR_BAD_PATHNAME) {
+    return open_error;
+  }
+  const std::wstring& text = path.native();
+  if (text.size() >= MAX_PATH && !text.starts_with(LR"(\\?\)")) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  std::wstring volume(text.size() + 1, L'\0');
+  DWORD longest_name = 0;
+  if (GetVolumePathNameW(text.c_str(), volume.data(), static_cast<DWORD>(volume.size())) &&
+      GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, &longest_name, nullptr, nullptr,
+                            0) &&
+      path.filename().native().size() > longest_name) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  return 0;
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const fs::path& path) : shown_(path) {
@@ -138,6 +164,12 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
                               OPEN_EXISTING, 0, nullptr));
   if (existing.get() == INVALID_HANDLE_VALUE) {
     existing.release();
+    // A name the file system cannot hold is found now, not when the new
+    // file is moved in after the other results are in place.
+    if (const DWORD name_error = NameError(target_, GetLastError())) {
+      SetLastError(name_error);
+      throw Failure(FileError::Kind::kCreate, shown_);
+    }
   } else if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
     writes_through_ = true;  // a device or a pipe cannot be replaced
     return;
@@ -205,6 +237,8 @@ void PendingFile::WriteThrough() {
   if (!file) throw Failure(FileError::Kind::kCreate, shown_);
   if (!WriteAllTo(file.get(), through_bytes_)) throw Failure(FileError::Kind::kWrite, shown_);
 }
+
+bool PendingFile::WritesInto(int) const { return false; }
 
 void RemovePendingFilesOnSignals() { SetConsoleCtrlHandler(RemovePendingFiles, TRUE); }
 
