@@ -22,14 +22,28 @@ TextBuffer DecodeUtf16(std::string_view bytes, bool big_endian) {
   return text;
 }
 
-std::string EncodeUtf16Le(std::u16string_view text) {
-  std::string bytes(kUtf16LeMark);
+// Returns `text` in UTF-16 after its byte-order mark, every code unit as it
+// is (lone surrogates too).
+std::string EncodeUtf16(std::u16string_view text, bool big_endian) {
+  std::string bytes(big_endian ? kUtf16BeMark : kUtf16LeMark);
   bytes.reserve(bytes.size() + 2 * text.size());
   for (const char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    bytes.push_back(big_endian ? high : low);
+    bytes.push_back(big_endian ? low : high);
   }
   return bytes;
+}
+
+// Returns whether a list saved in `code_page` is UTF-16 big-endian (false:
+// little-endian), when the code page is UTF-16: UTF-16BE and its aliases are
+// big-endian, UTF-16LE and plain UTF-16 little-endian, as Windows writes it.
+std::optional<bool> Utf16BigEndian(const CodePage& code_page) {
+  const std::string& name = code_page.name();  // "UTF-16BE,version=1" and the like too
+  if (name.starts_with("UTF-16BE")) return true;
+  if (name.starts_with("UTF-16")) return false;
+  return std::nullopt;
 }
 
 // Returns whether `at` is a place in `text` before the text's end, its first
@@ -67,6 +81,10 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
 
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
   const std::u16string text = list.Text();
+  // With its mark, which any reader takes, whatever code page it is given.
+  if (const std::optional<bool> big_endian = Utf16BigEndian(code_page)) {
+    return EncodeUtf16(text, *big_endian);
+  }
   auto bytes = internal::EncodeExactly(code_page.name(), text);
   // Some converters drop characters without reporting them (CR, C1 controls
   // and U+FEFF in x11-compound-text, say): only bytes that read back as the
@@ -76,7 +94,7 @@ std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
     return *std::move(bytes);
   }
   if ((bytes = internal::EncodeExactly("UTF-8", text))) return std::string(kUtf8Mark) + *bytes;
-  return EncodeUtf16Le(text);  // lone surrogates: only UTF-16 keeps them
+  return EncodeUtf16(text, false);  // lone surrogates: only UTF-16 keeps them
 }
 
 }  // namespace tessarin

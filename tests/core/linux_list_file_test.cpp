@@ -55,6 +55,33 @@ TEST(EncodeListTextTest, ConvertersThatDropCharactersSilentlyGiveWayToUtf8) {
   EXPECT_EQ(LinkList::FromFileText(DecodeListBytes(bytes, compound_text)).Text(), text);
 }
 
+// A list saved in UTF-16 is UTF-16 in the byte order named, after its mark,
+// and reads back as it was in any code page, lone surrogates and a leading
+// U+FEFF too.
+TEST(EncodeListTextTest, Utf16IsSavedInTheOrderNamedWithItsMark) {
+  const std::u16string text = u"\uFEFFhttp://\u043F\u0440.\u0440\u0444\r\n\xD800x\r\n";
+  std::string little = "\xFF\xFE";
+  std::string big = "\xFE\xFF";
+  for (const char16_t unit : text) {
+    little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  const struct {
+    const char* name;
+    const std::string& bytes;
+  } cases[] = {
+      {"UTF-16", little}, {"utf-16le", little}, {"UTF-16BE", big}, {"UnicodeBig", big},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = EncodeListText(LinkList(text), CodePage(c.name));
+    EXPECT_EQ(bytes, c.bytes);
+    for (const char* reader : {c.name, "UTF-8", "windows-1251"}) {
+      EXPECT_EQ(LinkList::FromFileText(DecodeListBytes(bytes, CodePage(reader))).Text(), text);
+    }
+  }
+}
+
 class PosixListFileTest : public ::testing::Test {
  protected:
   testing::TempFolder folder_;

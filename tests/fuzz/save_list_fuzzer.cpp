@@ -2,7 +2,8 @@
 // the program reads a list file: the text must come back as it was, whatever
 // the code page could hold (written as UTF-8 with its mark where the code
 // page falls short, as UTF-16 little-endian with its mark where the text holds
-// a lone surrogate that neither can keep).
+// a lone surrogate that neither can keep; the UTF-16 pages always with their
+// mark).
 //
 // Input: a byte that picks the code page (see CodePages), then the text. A
 // byte below 0x80 is that ASCII character (CR, LF and NUL among them); 0x80

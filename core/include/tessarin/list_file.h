@@ -9,12 +9,14 @@
 // UTF-16 is ignored. The text ends at its first U+0000. CR LF, a lone CR and a
 // lone LF each end a line.
 //
-// Writing: the text as it stands, in the code page, without a byte-order mark.
-// When the code page cannot represent every character exactly, or its bytes
-// would begin like a byte-order mark, the text is written as UTF-8 with its
-// mark instead (or, holding lone surrogates that not
-// even UTF-8 can carry, as UTF-16 little-endian with its mark), so that nothing
-// is lost and the program reads it back as it was.
+// Writing: the text as it stands, in the code page, without a byte-order mark;
+// in UTF-16 (the code page UTF-16, UTF-16LE or UTF-16BE) with its mark, FF FE
+// and little-endian for UTF-16 and UTF-16LE, FE FF and big-endian for
+// UTF-16BE, every code unit as it is. When the code page cannot represent
+// every character exactly, or its bytes would begin like a byte-order mark,
+// the text is written as UTF-8 with its mark instead (or, holding lone
+// surrogates that not even UTF-8 can carry, as UTF-16 little-endian with its
+// mark), so that nothing is lost and the program reads it back as it was.
 //
 // LinkList::LoadFromFile is ReadListFile and DecodeListBytes together;
 // LinkList::SaveToFile is EncodeListText and ReplaceFile (pending_file.h).
