@@ -40,8 +40,10 @@ Options:
   -w, --white=FILE      save the White List (the entries found) to FILE
   -b, --black=FILE      save the Black List (the entries missing) to FILE;
                           FILE "-" writes the list to standard output, which
-                          only one of the two lists may do; the two lists
-                          may not name the same file
+                          only one result may do, however it is named ("-",
+                          /dev/stdout, /dev/fd/1, /dev/stderr after 2>&1);
+                          no two results may name the same file or stream,
+                          and none the file of SITE_LIST or EXPECTED_LIST
   -r, --report=FILE     save the report to FILE ("-": standard output, when
                           neither list goes there): one row for each
                           expected entry, in the order of EXPECTED_LIST, with
@@ -70,14 +72,18 @@ Options:
 Environment:
   TESSARIN_ENCODING     the code page, as --encoding names it; --encoding wins
 
-Result files are checked before the lists are read, and none is replaced
-unless all new ones are complete; on an error no result file changes and
-nothing is written to standard output. /dev/stdout, /dev/fd/N and other
-paths naming an open descriptor are written through it, as a shell redirect
-does. A list that the code page cannot represent exactly is saved as UTF-8
-with a byte-order mark. Unless --quiet is given, the counts "White List: N" and "Black List: M"
-are printed on standard error, and a progress bar on a terminal during a long
-run.
+Result files are checked before the lists are read (a name too long for the
+file system fails then), and a closed standard output too. Results for
+standard output and other streams are written first; the result files are
+replaced only once these are written and all new files are complete. On an
+error no result file changes. /dev/stdout, /dev/fd/N and other paths naming
+an open descriptor are written through it, as a shell redirect does. A list
+that the code page cannot represent exactly is saved as UTF-8 with a
+byte-order mark; in UTF-16 (UTF-16LE, UTF-16BE), with its byte-order mark.
+Only the first 4096 characters (UTF-16 code units) of a line are read; the
+rest of a longer line plays no part. Unless --quiet is given, the counts
+"White List: N" and "Black List: M" are printed on standard error, and a
+progress bar on a terminal during a long run.
 
 Exit status:
   0  every expected entry was found (the Black List is empty)

@@ -234,6 +234,45 @@ TEST_F(CheckCommandTest, HelpDescribesUsageAndExitStatuses) {
   }
 }
 
+TEST_F(CheckCommandTest, HelpLinesFitEightyColumns) {
+  const Outcome result = RunCheckHere({"--help"});
+  std::istringstream lines(result.out);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    std::size_t columns = 0;  // characters: UTF-8 bytes but continuation bytes
+    for (const char byte : line) columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    EXPECT_LE(columns, 80u) << "line " << number << ": " << line;
+  }
+  EXPECT_GT(number, 20);
+}
+
+// However the two are named, a result never replaces a list it is made from.
+TEST_F(CheckCommandTest, AResultNamingAListIsRefused) {
+  const std::filesystem::path relative = files_.path() / "." / "site.txt";
+  const struct {
+    Args options;
+    std::string message;
+  } cases[] = {
+      {{"-r", Expected()}, "--report and the expected list name the same file '" + Expected() + "'"},
+      {{"-w", White(), "-b", relative.string()},
+       "--black and the site list name the same file '" + Site() + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Args args = c.options;
+    args.insert(args.begin(), {"-e", "UTF-8"});
+    args.insert(args.end(), {Site(), Expected()});
+    const Outcome result = RunCheckHere(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tessarin-check: " + c.message +
+                              "\nTry 'tessarin-check --help' for more information.\n");
+    EXPECT_EQ(files_.Read("site.txt"), kSite);
+    EXPECT_EQ(files_.Read("expected.txt"), kExpected);
+    EXPECT_FALSE(files_.Exists("white.txt"));
+  }
+}
+
 TEST_F(CheckCommandTest, VersionIsOneLine) {
   const Outcome result = RunCheckHere({"--version"});
   EXPECT_EQ(result.status, 0);
