@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -98,6 +100,18 @@ Parsed Parse(std::span<const std::string> args) {
   return parsed;
 }
 
+// Writes `text` to `out`, the program's standard output. Returns whether
+// it took all of it; where not, says so on `err`, with the reason.
+bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
+  errno = 0;
+  out << text << std::flush;
+  if (out) return true;
+  err << kProgram << ": error writing standard output";
+  if (errno != 0) err << ": " << std::strerror(errno);
+  err << '\n' << std::flush;
+  return false;
+}
+
 }  // namespace
 
 WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostream& out,
@@ -106,11 +120,10 @@ WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostr
   try {
     Parsed parsed = Parse(args);
     if (parsed.help) {
-      out << kHelp << std::flush;
-      result.exit_status = 0;
+      result.exit_status = Printed(out, kHelp, err) ? 0 : 2;
     } else if (parsed.version) {
-      out << kProgram << " (Tessarin) " TESSARIN_VERSION "\n" << std::flush;
-      result.exit_status = 0;
+      result.exit_status =
+          Printed(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n", err) ? 0 : 2;
     } else {
       result.list_files = std::move(parsed.list_files);
     }

@@ -177,6 +177,7 @@ class MainWindowTest : public QObject {
   void commandLine();
   void answersWithoutADisplay_data();
   void answersWithoutADisplay();
+  void helpToAFullDiskIsAnError();
   void listFilesGivenFillThePathFields();
   void encodingVariable();
 
@@ -1306,6 +1307,21 @@ void MainWindowTest::answersWithoutADisplay() {
   QVERIFY2(matches(out, out_start), qPrintable(out));
   QVERIFY2(matches(err, err_start), qPrintable(err));
   if (arg == "--help") QVERIFY(out.contains("TESSARIN_ENCODING"));
+}
+
+// The help and the version that standard output cannot take end in an
+// error, as any failed write does.
+void MainWindowTest::helpToAFullDiskIsAnError() {
+  for (const QString arg : {"--help", "--version"}) {
+    QProcess program;
+    program.setStandardOutputFile("/dev/full");
+    program.start(TESSARIN_WINDOW_EXECUTABLE, {arg});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             "tessarin: error writing standard output: No space left on device\n");
+  }
 }
 
 // The list files given on the command line fill the path fields, and a run
