@@ -149,6 +149,27 @@ TEST_F(WindowsFilesTest, TargetsThatCannotBeReplacedFailAndStayAsTheyWere) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder", "read-only.txt"}));
 }
 
+// Found when the save is prepared, not when the new file is moved in after
+// the other results are in place.
+TEST_F(WindowsFilesTest, NamesTheFileSystemCannotHoldFailWhenPrepared) {
+  const struct {
+    const char* name;
+    fs::path target;
+  } cases[] = {
+      // A "\\?\" path may be longer than MAX_PATH; its name still may not.
+      {"a name of 256 characters", LR"(\\?\)" + In(std::string(252, 'n') + ".txt").wstring()},
+      {"a path of MAX_PATH characters", In(std::string(250, 'p'))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileError error = FailureOf([&] { PendingFile file(c.target); });
+    EXPECT_EQ(error.kind(), FileError::Kind::kCreate);
+    EXPECT_EQ(std::string(error.what()).rfind("Не удаётся создать файл \"", 0), 0u)
+        << error.what();
+    EXPECT_TRUE(folder_.Names().empty());
+  }
+}
+
 // A target that another program holds open without sharing it cannot be
 // replaced: the save fails at Commit and the temporary file goes.
 TEST_F(WindowsFilesTest, TargetHeldOpenByAnotherProgramStaysAsItWas) {
