@@ -107,7 +107,16 @@ std::string WithReason(std::string message) {
   return message;
 }
 
+// Refuses standard output that cannot be written at all: closed (the
+// program marks it bad then).
+void RefuseClosedOutput(const std::ostream& out) {
+  if (out) return;
+  errno = EBADF;
+  throw CommandError(WithReason("error writing standard output"));
+}
+
 void WriteAll(std::ostream& out, std::string_view bytes) {
+  RefuseClosedOutput(out);
   errno = 0;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
@@ -161,16 +170,12 @@ LinkList LoadList(const std::string& path, const CodePage& code_page, std::istre
 }
 
 // Where a result goes for a --white, --black or --report value: standard
-// output for "-", else the file. Standard output that cannot be written
-// (closed: the program marks it bad) is refused now, before the lists are
-// read.
+// output for "-", else the file. A closed standard output is refused now,
+// before the lists are read.
 std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std::ostream& out) {
   if (!path) return std::nullopt;
   if (*path == kStandardStream) {
-    if (!out) {
-      errno = EBADF;
-      throw CommandError(WithReason("error writing standard output"));
-    }
+    RefuseClosedOutput(out);
     return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
   }
   return PathFromArgument(*path);

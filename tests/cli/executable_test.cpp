@@ -149,6 +149,8 @@ TEST_F(ShellTest, AFailingStreamLeavesEveryFileAsItWas) {
       {"-w - closed", "", "-w -" + files + Quoted(fifo), " >&-", "2",
        "tessarin-check: error writing standard output: Bad file descriptor\n"},
       {"-w - into a broken pipe", no_reader, "-w -" + files + site, " >&4", "141", ""},
+      {"--help closed", "", "--help", " >&-", "2",
+       "tessarin-check: error writing standard output: Bad file descriptor\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
