@@ -226,7 +226,9 @@ std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream
 
 // The option that names where a result goes.
 std::string OptionOf(ResultKind kind) {
-  return kind == ResultKind::kWhite ? "--white" : kind == ResultKind::kBlack ? "--black" : "--report";
+  return kind == ResultKind::kWhite   ? "--white"
+         : kind == ResultKind::kBlack ? "--black"
+                                      : "--report";
 }
 
 // The value of the option that names where a result goes.

@@ -379,7 +379,8 @@ TEST_F(BadInputTest, TwoResultsOnStandardOutputAreRefusedHoweverNamed) {
       {{"-w", "-", "-r", "/proc/self/fd/1"}, all},
       {{"-b", "/dev/fd/5", "-r", "-"}, all},       // 5>&1
       {{"-w", "-", "-b", "/dev/stderr"}, lists},   // 2>&1
-      {{"-w", "/dev/fd/6", "-b", "/dev/fd/7"}, "--white and --black name the same file '/dev/fd/6'"},
+      {{"-w", "/dev/fd/6", "-b", "/dev/fd/7"},
+       "--white and --black name the same file '/dev/fd/6'"},
       {{"-w", "-", "-b", "/dev/fd/6"}, ""},  // another file
   };
   for (const auto& c : cases) {

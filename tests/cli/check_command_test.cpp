@@ -254,7 +254,8 @@ TEST_F(CheckCommandTest, AResultNamingAListIsRefused) {
     Args options;
     std::string message;
   } cases[] = {
-      {{"-r", Expected()}, "--report and the expected list name the same file '" + Expected() + "'"},
+      {{"-r", Expected()},
+       "--report and the expected list name the same file '" + Expected() + "'"},
       {{"-w", White(), "-b", relative.string()},
        "--black and the site list name the same file '" + Site() + "'"},
   };
