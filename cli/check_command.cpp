@@ -131,22 +131,33 @@ std::string ReadAll(std::istream& in) {
   return bytes;
 }
 
+// Returns what the note on a list says after its name: how a code page that
+// falls back read it, or nothing where there is nothing to say.
+std::string ReadingNote(const ListReading& reading) {
+  if (reading.fallback) return " is not UTF-8; read as " + reading.fallback->label();
+  if (reading.malformed_bytes == 1) return ": 1 byte is not UTF-8; read as U+FFFD";
+  if (reading.malformed_bytes > 1) {
+    return ": " + std::to_string(reading.malformed_bytes) + " bytes are not UTF-8; read as U+FFFD";
+  }
+  return {};
+}
+
 // Loads the list at `path` ("-": standard input). Where the code page fell
-// back to another, appends a line naming the path as given and the code page
-// read in to `notes`, which are shown with the counts.
+// back to another, or read bytes that are not UTF-8 as U+FFFD, appends a
+// line naming the path as given and what happened to `notes`, which are
+// shown with the counts.
 LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in,
                   std::string& notes) {
-  std::optional<CodePage> fallback;
+  ListReading reading;
   LinkList list;
   if (path == kStandardStream) {
-    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &fallback));
+    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &reading));
   } else {
     // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
-    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &fallback);
+    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &reading);
   }
-  if (fallback) {
-    notes += std::string(kProgram) + ": \"" + path + "\" is not UTF-8; read as " +
-             fallback->label() + "\n";
+  if (const std::string note = ReadingNote(reading); !note.empty()) {
+    notes += std::string(kProgram) + ": \"" + path + "\"" + note + "\n";
   }
   return list;
 }
