@@ -54,9 +54,12 @@ Options:
                           of the saved lists: windows-1251, KOI8-R, UTF-8, ...
                           (default: TESSARIN_ENCODING, else the locale's
                           character set, UTF-8 in the C locale; under UTF-8,
-                          a list that is not valid UTF-8 is read in the
-                          Windows code page of the locale's language, which
-                          a line on standard error names)
+                          a list that is not UTF-8 as a whole is read in the
+                          Windows code page of the locale's language or, for
+                          Cyrillic, in KOI8-R or IBM866 where these give
+                          lower-case letters, and a few bytes that are not
+                          UTF-8 in a UTF-8 list as U+FFFD; a line on
+                          standard error says which)
   -j, --threads=N       normalise and search on N threads (default: one for
                           each core; 1 runs on one); the results are the
                           same whatever N is
