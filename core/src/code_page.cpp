@@ -283,7 +283,9 @@ CodePage CodePage::FallbackFor(std::string_view bytes) const {
     return CodePage(MostPlausiblePage(sample, detected, kUndetectedPages));
   }
   for (const auto& entry : kSiblingPages) {
-    if (entry.page == *fallback_) return CodePage(MostPlausiblePage(sample, entry.page, entry.siblings));
+    if (entry.page == *fallback_) {
+      return CodePage(MostPlausiblePage(sample, entry.page, entry.siblings));
+    }
   }
   return CodePage(*fallback_);
 }

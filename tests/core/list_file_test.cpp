@@ -146,7 +146,8 @@ TEST(DecodeListBytesTest, FallsBackOnlyForAListThatIsNotUtf8AsAWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ListReading reading;
-    const TextBuffer text = DecodeListBytes(c.bytes, CodePage::FromLocale(c.locale, "UTF-8"), &reading);
+    const CodePage code_page = CodePage::FromLocale(c.locale, "UTF-8");
+    const TextBuffer text = DecodeListBytes(c.bytes, code_page, &reading);
     const CodePage expected_page(c.fallback ? c.fallback : "UTF-8");
     EXPECT_EQ(reading.fallback ? reading.fallback->label() : "", c.fallback ? c.fallback : "");
     EXPECT_EQ(reading.malformed_bytes, c.malformed_bytes);

@@ -124,7 +124,7 @@ std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0
 
 Utf8Reading ReadAsUtf8(std::string_view bytes, std::u16string_view text) {
   std::size_t spelled = 0;  // U+FFFD in the bytes themselves
-  for (std::size_t at = 0; (at = bytes.find("\xEF\xBF\xBD", at)) != std::string_view::npos; at += 3) {
+  for (std::size_t at = 0; (at = bytes.find("\xEF\xBF\xBD", at)) != bytes.npos; at += 3) {
     ++spelled;
   }
   std::size_t replacements = 0;

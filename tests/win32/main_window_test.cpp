@@ -575,7 +575,8 @@ TEST_F(MainWindowTest, RunDoneNamesListsNotReadAsUtf8) {
     messages_.clear();
     RunOn("http://пример.рф/\r\n", c.expected);
     ASSERT_EQ(messages_.size(), 1U);
-    EXPECT_EQ(messages_[0].text, c.second_line.empty() ? kRunDone : kRunDone + L"\n" + c.second_line);
+    EXPECT_EQ(messages_[0].text,
+              c.second_line.empty() ? kRunDone : kRunDone + L"\n" + c.second_line);
     EXPECT_EQ(form_->Memo1.Text(), L"http://пример.рф\r\n");
   }
 }

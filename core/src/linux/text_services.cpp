@@ -258,7 +258,9 @@ UserLocale CurrentUserLocale() {
   return {std::string(LocaleName()), nl_langinfo(CODESET)};
 }
 
-std::string DetectedWindowsPage(std::string_view sample) { return std::string(DetectedPage(sample)); }
+std::string DetectedWindowsPage(std::string_view sample) {
+  return std::string(DetectedPage(sample));
+}
 
 TextBuffer Decode(const std::string& page, std::string_view bytes) {
   return DecodeWith(page.c_str(), bytes);
