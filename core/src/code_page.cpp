@@ -179,13 +179,16 @@ struct Plausibility {
 // word is plausible when its letters are of one script, none but the first
 // is upper case (host names are lower case), and, in Latin, some are ASCII
 // (a Western word has accents here and there; a word of none but accented
-// letters is another script read as windows-1252). Each of its characters
-// beyond ASCII counts.
+// letters is another script read as windows-1252). Greek's final sigma ends
+// a word: Russian in windows-1251 read as windows-1253 has it for every "т".
+// Each of its characters beyond ASCII counts.
 void WeighWord(std::u16string_view word, Plausibility& plausibility) {
+  constexpr char32_t kFinalSigma = 0x03C2;
   std::size_t beyond_ascii = 0;
   std::size_t letters = 0;
   bool ascii_letter = false;
   bool plausible = true;
+  bool after_final_sigma = false;
   std::optional<Script> script;
   for (std::size_t at = 0; at < word.size();) {
     const char32_t c = internal::NextCodePoint(word, at);
@@ -195,6 +198,8 @@ void WeighWord(std::u16string_view word, Plausibility& plausibility) {
     if (script && *script != ScriptOf(c)) plausible = false;
     script = ScriptOf(c);
     if (letters++ > 0 && IsUpperCase(c)) plausible = false;
+    if (after_final_sigma) plausible = false;
+    after_final_sigma = c == kFinalSigma;
   }
   if (script == Script::kLatin && !ascii_letter) plausible = false;
   (plausible ? plausibility.plausible : plausibility.implausible) += beyond_ascii;

@@ -108,6 +108,8 @@ constexpr const char* kCyrillicLists[] = {
     "http://пример.рф/страница\r\nhttp://новости.рф/статья-о-погоде\r\n"
     "http://магазин.рф/каталог-товаров\r\n",
     "Пример.рф\r\nb.example\r\nНовости.рф\r\n",
+    "http://тест.рф\r\nhttp://сайт.рф\r\nhttp://ссылка.рф\r\n",
+    "http://президент.рф\r\nhttp://кремль.рф\r\nhttp://мвд.рф\r\n",
 };
 
 // Where the locale names no language with a code page, the detector chooses
