@@ -59,9 +59,12 @@ Options:
                           of the saved lists: windows-1251, KOI8-R, UTF-8, ...
                           (default: TESSARIN_ENCODING, else the locale's
                           character set, UTF-8 in the C locale; under UTF-8,
-                          a list that is not valid UTF-8 is read in the
-                          Windows code page of the locale's language, which
-                          a line on standard error names)
+                          a list that is not UTF-8 as a whole is read in the
+                          Windows code page of the locale's language or, for
+                          Cyrillic, in KOI8-R or IBM866 where these give
+                          lower-case letters, and a few bytes that are not
+                          UTF-8 in a UTF-8 list as U+FFFD; a line on
+                          standard error says which)
   -j, --threads=N       normalise and search on N threads (default: one for
                           each core; 1 runs on one); the results are the
                           same whatever N is
@@ -149,22 +152,33 @@ std::string ReadAll(std::istream& in) {
   return bytes;
 }
 
+// Returns what the note on a list says after its name: how a code page that
+// falls back read it, or nothing where there is nothing to say.
+std::string ReadingNote(const ListReading& reading) {
+  if (reading.fallback) return " is not UTF-8; read as " + reading.fallback->label();
+  if (reading.malformed_bytes == 1) return ": 1 byte is not UTF-8; read as U+FFFD";
+  if (reading.malformed_bytes > 1) {
+    return ": " + std::to_string(reading.malformed_bytes) + " bytes are not UTF-8; read as U+FFFD";
+  }
+  return {};
+}
+
 // Loads the list at `path` ("-": standard input). Where the code page fell
-// back to another, appends a line naming the path as given and the code page
-// read in to `notes`, which are shown with the counts.
+// back to another, or read bytes that are not UTF-8 as U+FFFD, appends a
+// line naming the path as given and what happened to `notes`, which are
+// shown with the counts.
 LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in,
                   std::string& notes) {
-  std::optional<CodePage> fallback;
+  ListReading reading;
   LinkList list;
   if (path == kStandardStream) {
-    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &fallback));
+    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &reading));
   } else {
     // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
-    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &fallback);
+    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &reading);
   }
-  if (fallback) {
-    notes += std::string(kProgram) + ": " + QuotedName(path) + " is not UTF-8; read as " +
-             fallback->label() + "\n";
+  if (const std::string note = ReadingNote(reading); !note.empty()) {
+    notes += std::string(kProgram) + ": " + QuotedName(path) + note + "\n";
   }
   return list;
 }

@@ -411,7 +411,8 @@ void TForm1::Button3Click() {
 
   run.EndBusyCursor();
   ProgressBar1->SetPosition(ProgressBar1->maximum());
-  ShowMessage(QString::fromUtf16(ui_text::kRunDone));
+  ShowMessage(QString::fromStdU16String(
+      RunDoneMessage(input, site_path.toStdU16String(), expected_path.toStdU16String())));
 }
 
 void TForm1::SetRunning(bool running) {

@@ -528,7 +528,8 @@ void TForm1::Button3Click() {
 
   run.EndBusyCursor();
   ProgressBar1.SetPosition(ProgressBar1.Maximum());
-  ShowMessage(Wide(ui_text::kRunDone));
+  ShowMessage(Wide(RunDoneMessage(input, std::u16string(site_path.begin(), site_path.end()),
+                                  std::u16string(expected_path.begin(), expected_path.end()))));
 }
 
 void TForm1::SetRunning(bool running) {

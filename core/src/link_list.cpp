@@ -218,11 +218,11 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 
 
 void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
-                            ListSource source, std::optional<CodePage>* fallback,
+                            ListSource source, ListReading* reading,
                             ByteBuffer* bytes) {
   try {
     ByteBuffer read = ReadListFile(path, source);
-    TextBuffer text = DecodeListBytes(read, code_page, fallback);
+    TextBuffer text = DecodeListBytes(read, code_page, reading);
     *this = FromFileText(std::move(text));
     if (bytes != nullptr) *bytes = std::move(read);
   } catch (const std::bad_alloc&) {

@@ -59,11 +59,60 @@ bool BeginsWithMark(std::string_view bytes) {
          bytes.starts_with(kUtf8Mark);
 }
 
+// What UTF-8 bytes hold beyond ASCII: well-formed sequences of more than one
+// byte, and malformed ones, each a run of bytes that reads as one U+FFFD (a
+// byte that begins no sequence, or the longest start of one that breaks
+// off), with the number of their bytes.
+struct Utf8Tally {
+  std::size_t multibyte = 0;
+  std::size_t malformed = 0;
+  std::size_t malformed_bytes = 0;
+};
+
+Utf8Tally TallyUtf8(std::string_view bytes) {
+  Utf8Tally tally;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const unsigned lead = in[at];
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t taken = 1;
+    while (taken < length && at + taken < bytes.size() &&
+           in[at + taken] >= (taken == 1 ? low : 0x80) &&
+           in[at + taken] <= (taken == 1 ? high : 0xBF)) {
+      ++taken;
+    }
+    if (length > 0 && taken == length) {
+      ++tally.multibyte;
+    } else {
+      ++tally.malformed;
+      tally.malformed_bytes += taken;
+    }
+    at += taken;
+  }
+  return tally;
+}
+
 }  // namespace
 
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
-                           std::optional<CodePage>* fallback) {
-  if (fallback != nullptr) fallback->reset();
+                           ListReading* reading) {
+  if (reading != nullptr) *reading = ListReading();
   if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true);
   if (bytes.starts_with(kUtf8Mark)) return internal::DecodeUtf8(bytes.substr(3));
@@ -73,9 +122,17 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
   std::size_t malformed_at = 0;
   TextBuffer text = internal::DecodeUtf8(bytes, &malformed_at);
   if (!WithinText(text, malformed_at)) return text;
+  // Damage leaves a list UTF-8 with a few malformed sequences among many
+  // well-formed ones; a list in an 8-bit or East Asian code page makes a
+  // malformed sequence of nearly every character beyond ASCII.
+  const Utf8Tally tally = TallyUtf8(bytes.substr(0, bytes.find('\0')));
+  if (tally.malformed <= tally.multibyte) {
+    if (reading != nullptr) reading->malformed_bytes = tally.malformed_bytes;
+    return text;
+  }
   CodePage read_as = code_page.FallbackFor(bytes);
   text = internal::Decode(read_as.name(), bytes);
-  if (fallback != nullptr) *fallback = std::move(read_as);
+  if (reading != nullptr) reading->fallback = std::move(read_as);
   return text;
 }
 

@@ -43,10 +43,11 @@ struct UserLocale {
 };
 [[nodiscard]] UserLocale CurrentUserLocale();
 
-// Returns the Windows code page ("windows-1251", ...) that `bytes`, a list
-// file that is not valid UTF-8, most likely are in, or "windows-1252" where
-// nothing is likely enough.
-[[nodiscard]] std::string DetectedWindowsPage(std::string_view bytes);
+// Returns the Windows code page ("windows-1251", ...) that `sample`, the
+// lines of a list file that is not UTF-8 which hold bytes beyond ASCII, most
+// likely are in, or "windows-1252" where nothing is likely enough (always,
+// where the platform has no character set detector).
+[[nodiscard]] std::string DetectedWindowsPage(std::string_view sample);
 
 // Decodes `bytes` in the code page named `page` (canonical); every byte
 // sequence that does not decode becomes U+FFFD.

@@ -99,6 +99,38 @@ TEST_F(RussianDesktopTest, TheNoteQuotesANameWithControlCharacters) {
             "windows-1251\nWhite List: 2\nBlack List: 1\n");
 }
 
+// The note says how each list was read: in the code page it fell back to,
+// or as UTF-8 with the bytes that are not UTF-8 read as U+FFFD.
+TEST_F(RussianDesktopTest, TheNoteSaysHowADamagedOrForeignListWasRead) {
+  const std::string site = files_.Read("site.txt");
+  const std::string expected = "Пример.рф\r\nb.example\r\nНовости.рф\r\n";
+  const std::string counts = "White List: 2\nBlack List: 1\n";
+  const struct {
+    const char* name;
+    std::string site;
+    std::string expected;
+    std::string notes;
+  } cases[] = {
+      {"KOI8-R", site, testing::Encoded(expected, "KOI8-R"),
+       "tessarin-check: \"e.txt\" is not UTF-8; read as KOI8-R\n"},
+      {"IBM866", site, testing::Encoded(expected, "IBM866"),
+       "tessarin-check: \"e.txt\" is not UTF-8; read as IBM866\n"},
+      {"one stray byte", site + "\xFF", expected,
+       "tessarin-check: \"s.txt\": 1 byte is not UTF-8; read as U+FFFD\n"},
+      {"stray and cut", "\x80" + site + "\xD0", expected,
+       "tessarin-check: \"s.txt\": 2 bytes are not UTF-8; read as U+FFFD\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.Write("s.txt", c.site);
+    files_.Write("e.txt", c.expected);
+    const Outcome result = Run({"-b", "-", "s.txt", "e.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "http://новости.рф\r\n");
+    EXPECT_EQ(result.err, c.notes + counts);
+  }
+}
+
 // -e, else TESSARIN_ENCODING, names the code page; either turns the
 // fallback off, and an unknown name is an error either way.
 TEST_F(RussianDesktopTest, NamingTheCodePageTurnsTheFallbackOff) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "tessarin/errors.h"
 #include "test_text.h"
@@ -101,9 +102,20 @@ std::string MostlyAsciiList(std::string_view national_utf8, const char* code_pag
   return list;
 }
 
+// Lists of a few lines of Cyrillic host names, in lower case as hosts are,
+// and as a user may type them.
+constexpr const char* kCyrillicLists[] = {
+    "http://пример.рф/страница\r\nhttp://новости.рф/статья-о-погоде\r\n"
+    "http://магазин.рф/каталог-товаров\r\n",
+    "Пример.рф\r\nb.example\r\nНовости.рф\r\n",
+    "http://тест.рф\r\nhttp://сайт.рф\r\nhttp://ссылка.рф\r\n",
+    "http://президент.рф\r\nhttp://кремль.рф\r\nhttp://мвд.рф\r\n",
+};
+
 // Where the locale names no language with a code page, the detector chooses
-// among the Windows code pages, and windows-1252 where it is unsure. Windows
-// has no detector: there it is windows-1252 for all.
+// among the Windows code pages, and windows-1252 where it is unsure (always,
+// on Windows, which has no detector); a Cyrillic or Greek code page whose
+// reading has more lower-case letters of one script wins over its choice.
 TEST(CodePageTest, WithoutALanguageTheDetectorChoosesTheCodePageToFallBackTo) {
   const std::string cyrillic = MostlyAsciiList(
       "http://пример.рф/страница\r\nhttp://новости.рф/статья-о-погоде\r\n"
@@ -113,26 +125,57 @@ TEST(CodePageTest, WithoutALanguageTheDetectorChoosesTheCodePageToFallBackTo) {
       "http://café.example.fr/menu\r\nhttp://müller-straße.de/über-uns\r\n"
       "http://señor.es/niño\r\n",
       "windows-1252");
-  // Too few Greek words for the detector to be sure of them.
-  const std::string greek = testing::Encoded("http://παράδειγμα.gr/σελίδα\r\n", "windows-1253");
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string bytes;
     const char* page;
-  } cases[] = {
-      {"Cyrillic", cyrillic, "windows-1251"},
-      {"Western", western, "windows-1252"},
-      {"Japanese", JapaneseList(), "windows-932"},
-      {"unsure", greek, "windows-1252"},
+    const char* page_on_windows = nullptr;  // where it differs
   };
+  std::vector<Case> cases = {
+      {"Cyrillic among ASCII", cyrillic, "windows-1251"},
+      {"Western", western, "windows-1252"},
+      {"Japanese", JapaneseList(), "windows-932", "windows-1252"},
+      // Too few Greek words for the detector to be sure of them; their
+      // accented letters read as upper case in the Cyrillic code pages.
+      {"Greek", testing::Encoded("http://παράδειγμα.gr/σελίδα\r\n", "windows-1253"),
+       "windows-1253"},
+      // Symbols only: no reading is more plausible than another.
+      {"unsure", "http://a.example/\x80\x99\xA9\r\n", "windows-1252"},
+  };
+  for (const char* list : kCyrillicLists) {
+    for (const char* page : {"windows-1251", "KOI8-R", "IBM866"}) {
+      cases.push_back({std::string(page) + ": " + list, testing::Encoded(list, page), page});
+    }
+  }
   for (const char* locale : {"C", "POSIX", "C.UTF-8", "", "xx_YY.UTF-8", "zh.UTF-8"}) {
     const CodePage page = CodePage::FromLocale(locale, "UTF-8");
     ASSERT_TRUE(page.FallsBack()) << locale;
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(locale) + ", " + c.name);
-      EXPECT_EQ(page.FallbackFor(c.bytes).label(), testing::kOnWindows ? "windows-1252" : c.page);
+      EXPECT_EQ(page.FallbackFor(c.bytes).label(),
+                testing::kOnWindows && c.page_on_windows ? c.page_on_windows : c.page);
     }
   }
+}
+
+// A language whose Windows code page is windows-1251 reads a list in KOI8-R
+// or IBM866 in that code page where its letters are lower case there; other
+// languages keep their own code page.
+TEST(CodePageTest, ACyrillicLanguageChoosesAmongTheCyrillicCodePages) {
+  const CodePage russian = CodePage::FromLocale("ru_RU.UTF-8", "UTF-8");
+  const CodePage ukrainian = CodePage::FromLocale("uk_UA.UTF-8", "UTF-8");
+  const CodePage greek = CodePage::FromLocale("el_GR.UTF-8", "UTF-8");
+  for (const char* list : kCyrillicLists) {
+    for (const char* page : {"windows-1251", "KOI8-R", "IBM866"}) {
+      SCOPED_TRACE(std::string(page) + ": " + list);
+      const std::string bytes = testing::Encoded(list, page);
+      EXPECT_EQ(russian.FallbackFor(bytes).label(), page);
+      EXPECT_EQ(ukrainian.FallbackFor(bytes).label(), page);
+      EXPECT_EQ(greek.FallbackFor(bytes).label(), "windows-1253");
+    }
+  }
+  // Nothing plausible in either sibling: the language's own code page.
+  EXPECT_EQ(russian.FallbackFor("http://a.example/\x80\x99\xA9\r\n").label(), "windows-1251");
 }
 
 }  // namespace

@@ -96,10 +96,62 @@ TEST(DecodeListBytesTest, FallsBackOnlyForTextThatIsNotUtf8) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<CodePage> fallback = Utf8();  // to be reset where nothing fell back
-    const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page, &fallback));
+    ListReading reading{Utf8(), 7};  // to be reset where nothing fell back
+    const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page, &reading));
     EXPECT_EQ(U8(list.Text()), c.text);
-    EXPECT_EQ(fallback ? fallback->label() : "", c.fallback ? c.fallback : "");
+    EXPECT_EQ(reading.fallback ? reading.fallback->label() : "", c.fallback ? c.fallback : "");
+  }
+}
+
+// Repeats `line` `count` times.
+std::string Lines(const std::string& line, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += line;
+  return lines;
+}
+
+// A list that is UTF-8 but for a little damage stays UTF-8, its damaged
+// bytes read as U+FFFD; a list whose bytes are not UTF-8 as a whole (made in
+// a code page) falls back; a list that mixes both goes with the greater part
+// of its characters beyond ASCII.
+TEST(DecodeListBytesTest, FallsBackOnlyForAListThatIsNotUtf8AsAWhole) {
+  const std::string cyrillic = "http://пример.рф/страница\r\nhttp://новости.рф/статья\r\n";
+  const std::string line_1251 = testing::Encoded("http://магазин.рф/каталог\r\n", "windows-1251");
+  const std::string japanese = "http://例え.jp/ページ\r\nhttp://ニュース.jp/記事\r\n";
+  const struct {
+    const char* name;
+    const char* locale;
+    std::string bytes;
+    const char* fallback;  // nullptr: read as UTF-8
+    std::size_t malformed_bytes = 0;
+  } cases[] = {
+      {"windows-1251", "ru_RU.UTF-8", testing::Encoded(cyrillic, "windows-1251"), "windows-1251"},
+      {"KOI8-R", "ru_RU.UTF-8", testing::Encoded(cyrillic, "KOI8-R"), "KOI8-R"},
+      {"IBM866", "ru_RU.UTF-8", testing::Encoded(cyrillic, "IBM866"), "IBM866"},
+      {"windows-1252", "en_US.UTF-8",
+       testing::Encoded("http://müller-straße.de/über-uns\r\nhttp://café.fr\r\n", "windows-1252"),
+       "windows-1252"},
+      {"Shift_JIS", "ja_JP.UTF-8", testing::Encoded(japanese, "Shift_JIS"), "windows-932"},
+      {"Shift_JIS, no language", "C", testing::Encoded(japanese, "Shift_JIS"),
+       testing::kOnWindows ? "windows-1252" : "windows-932"},
+      {"cut in a two-byte character", "ru_RU.UTF-8", cyrillic + "http://ф\xD1", nullptr, 1},
+      {"cut in a three-byte character", "C", japanese + "http://\xE4\xBE", nullptr, 2},
+      {"stray 0xFF", "ru_RU.UTF-8", cyrillic + "\xFF" + cyrillic, nullptr, 1},
+      {"lone 0x80", "C", "http://\x80" + cyrillic, nullptr, 1},
+      {"a few damaged lines", "ru_RU.UTF-8", Lines(cyrillic, 5) + line_1251 + line_1251, nullptr,
+       32},
+      {"more damaged lines than good", "ru_RU.UTF-8", cyrillic + Lines(line_1251, 3),
+       "windows-1251"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListReading reading;
+    const CodePage code_page = CodePage::FromLocale(c.locale, "UTF-8");
+    const TextBuffer text = DecodeListBytes(c.bytes, code_page, &reading);
+    const CodePage expected_page(c.fallback ? c.fallback : "UTF-8");
+    EXPECT_EQ(reading.fallback ? reading.fallback->label() : "", c.fallback ? c.fallback : "");
+    EXPECT_EQ(reading.malformed_bytes, c.malformed_bytes);
+    EXPECT_EQ(U8(text), U8(DecodeListBytes(c.bytes, expected_page)));
   }
 }
 

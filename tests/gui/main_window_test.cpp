@@ -150,6 +150,8 @@ class MainWindowTest : public QObject {
   void linkLabel();
   void run_data();
   void run();
+  void runDoneNamesListsNotReadAsUtf8_data();
+  void runDoneNamesListsNotReadAsUtf8();
   void refusesMissingOrEqualPaths_data();
   void refusesMissingOrEqualPaths();
   void failingLoadKeepsOldResults_data();
@@ -620,6 +622,38 @@ void MainWindowTest::run() {
   QVERIFY(!f.Memo1->isReadOnly() && !f.Memo2->isReadOnly());
   // The keyboard carries on from the button that started the run.
   QCOMPARE(f.focusWidget(), f.Button3);
+}
+
+void MainWindowTest::runDoneNamesListsNotReadAsUtf8_data() {
+  QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<QString>("second_line");  // empty: none
+
+  QTest::newRow("UTF-8") << QByteArray("пример.рф\r\n") << QString();
+  QTest::newRow("windows-1251")
+      << QByteArray("\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n")  // пример.рф
+      << QString("Файл \"%1\" не в UTF-8: прочитан как windows-1251.");
+  QTest::newRow("UTF-8 with a stray byte")
+      << QByteArray("пример.рф\r\n\xFF")
+      << QString("В файле \"%1\" есть байты не в UTF-8 (1): прочитаны как U+FFFD.");
+}
+
+// Under a UTF-8 locale, the message that ends a run names a list that was
+// not read as the UTF-8 it should be, below its usual text.
+void MainWindowTest::runDoneNamesListsNotReadAsUtf8() {
+  QFETCH(QByteArray, expected);
+  QFETCH(QString, second_line);
+  form_ = std::make_unique<TForm1>(tessarin::CodePage::FromLocale("ru_RU.UTF-8", "UTF-8"));
+  Show();
+  ModalDriver driver;
+  driver.CloseMessage();
+  const QString expected_path = WriteFile("expected.txt", expected);
+  RunWith(WriteFile("site.txt", "http://пример.рф/\r\n"), expected_path, driver);
+
+  QCOMPARE(driver.messages.size(), 1);
+  QString text = "Обработка списков ссылок выполнена!";
+  if (!second_line.isEmpty()) text += "\n" + second_line.arg(expected_path);
+  QCOMPARE(driver.messages.front().text, text);
+  QCOMPARE(form_->Memo1->Lines().Text(), u"http://пример.рф\r\n");
 }
 
 void MainWindowTest::refusesMissingOrEqualPaths_data() {

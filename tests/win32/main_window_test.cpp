@@ -548,6 +548,39 @@ INSTANTIATE_TEST_SUITE_P(
                 L"http://пример.рф\r\n", L"http://q.example\r\n"}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
+// Where the ANSI code page is UTF-8, the message that ends a run names a
+// list that was not read as the UTF-8 it should be, below its usual text.
+TEST_F(MainWindowTest, RunDoneNamesListsNotReadAsUtf8) {
+  form_.reset();
+  MSG quit{};
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+  form_ = std::make_unique<TForm1>(tessarin::CodePage::FromLocale("ru_RU", "UTF-8"));
+  ShowWindow(form_->Handle(), SW_SHOWNORMAL);
+  application::HandlePendingMessages();
+
+  const std::wstring expected_path = (dir_ / L"expected.txt").wstring();
+  const struct {
+    const char* name;
+    std::string expected;
+    std::wstring second_line;  // empty: none
+  } cases[] = {
+      {"UTF-8", "пример.рф\r\n", L""},
+      {"windows-1251", "\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n",
+       L"Файл \"" + expected_path + L"\" не в UTF-8: прочитан как windows-1251."},
+      {"UTF-8 with a stray byte", "пример.рф\r\n\xFF",
+       L"В файле \"" + expected_path + L"\" есть байты не в UTF-8 (1): прочитаны как U+FFFD."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    RunOn("http://пример.рф/\r\n", c.expected);
+    ASSERT_EQ(messages_.size(), 1U);
+    EXPECT_EQ(messages_[0].text,
+              c.second_line.empty() ? kRunDone : kRunDone + L"\n" + c.second_line);
+    EXPECT_EQ(form_->Memo1.Text(), L"http://пример.рф\r\n");
+  }
+}
+
 TEST_F(MainWindowTest, RefusesMissingOrEqualPaths) {
   TForm1& f = *form_;
   const std::pair<std::wstring, std::wstring> cases[] = {

@@ -3,8 +3,9 @@
 //
 // Lists are often made on Windows, in the code page of the user's language,
 // and then read on a desktop whose locale is UTF-8. A CodePage taken from
-// such a locale therefore falls back: a list file that is not valid UTF-8 is
-// read in the Windows code page of the locale's language instead (see
+// such a locale therefore falls back: a list file that is not UTF-8 as a
+// whole is read in the Windows code page of the locale's language instead,
+// or in a sibling of it that reads the list more plausibly (see
 // FallbackFor). A code page named by the user never falls back.
 #ifndef TESSARIN_CODE_PAGE_H_
 #define TESSARIN_CODE_PAGE_H_
@@ -59,11 +60,17 @@ class CodePage {
   // page (only ever for UTF-8 taken from the locale).
   [[nodiscard]] bool FallsBack() const { return fallback_.has_value(); }
 
-  // Returns the code page in which `bytes`, a list file that is not valid
-  // UTF-8, are read: the Windows code page of the locale's language, or the
+  // Returns the code page in which `bytes`, a list file that is not UTF-8,
+  // are read: the Windows code page of the locale's language, or else the
   // one of windows-874, -932, -936, -949, -950 and -1250 to -1258 that ICU's
-  // character set detector is confident of, else windows-1252. A code page
-  // that does not fall back returns itself.
+  // character set detector is confident of, else windows-1252 (always
+  // windows-1252 on Windows, which has no detector). Host names are lower
+  // case: where another code page reads the lines that are not ASCII as
+  // words that are more plausibly so (lower-case letters, each word of one
+  // script), that one is taken instead: KOI8-R or IBM866 for a language
+  // whose code page is windows-1251; windows-1251, KOI8-R, IBM866 or
+  // windows-1253 for a locale without a language. A code page that does not
+  // fall back returns itself.
   [[nodiscard]] CodePage FallbackFor(std::string_view bytes) const;
 
  private:

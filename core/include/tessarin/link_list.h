@@ -31,6 +31,7 @@
 namespace tessarin {
 
 class CodePage;
+struct ListReading;
 
 // Which kinds of file a list is read from.
 enum class ListSource {
@@ -98,14 +99,13 @@ class LinkList {
 
   // Replaces the whole text with the content of a list file (see list_file.h
   // for the format). Reads regular files only, unless `source` says pipes
-  // too. `fallback`, when given, is set to the code page the file was read
-  // in where `code_page` fell back to another (see DecodeListBytes), and to
-  // nothing otherwise. `bytes`, when given, receives the file's bytes as
+  // too. `reading`, when given, is set to say how a code page that falls
+  // back read the file (see DecodeListBytes). `bytes`, when given, receives the file's bytes as
   // read: DecodeListBytes(*bytes, code_page) gives the same text again later.
   // Throws FileError or CapacityError; on failure the list is unchanged.
   void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
                     ListSource source = ListSource::kRegularFile,
-                    std::optional<CodePage>* fallback = nullptr, ByteBuffer* bytes = nullptr);
+                    ListReading* reading = nullptr, ByteBuffer* bytes = nullptr);
 
   // Writes the whole text to a list file, replacing it only once the new
   // content is complete on disk. Throws FileError on failure; the old file is

@@ -4,7 +4,7 @@
 // Reading: a byte-order mark decides the encoding (FF FE: UTF-16 little-endian;
 // FE FF: UTF-16 big-endian; EF BB BF: UTF-8; tested in that order), otherwise
 // the code page; where that is UTF-8 taken from the locale and the text is
-// not valid UTF-8, the code page it falls back to (CodePage::FallbackFor).
+// not UTF-8 as a whole, the code page it falls back to (CodePage::FallbackFor).
 // Decoding never fails: malformed bytes become U+FFFD. An odd last byte of
 // UTF-16 is ignored. The text ends at its first U+0000. CR LF, a lone CR and a
 // lone LF each end a line.
@@ -37,14 +37,30 @@
 
 namespace tessarin {
 
+// How DecodeListBytes read a list file through a code page that falls back,
+// for the user to be told.
+struct ListReading {
+  // The code page the bytes were read in where they are not UTF-8 as a
+  // whole; nothing where they were read as UTF-8 (or by their byte-order
+  // mark, or in a code page that does not fall back).
+  std::optional<CodePage> fallback;
+  // Where they were read as UTF-8 though not all of them are: how many bytes
+  // before the text's end are no part of a well-formed UTF-8 sequence (each
+  // run of them that could begin one reads as one U+FFFD); 0 otherwise.
+  std::size_t malformed_bytes = 0;
+};
+
 // Returns the text that the bytes of a list file hold, with its line breaks
 // as they stand (see LinkList::FromFileText for the line rules). When
 // `code_page` falls back and the bytes, without a byte-order mark, are not
-// valid UTF-8 before the text's end (its first U+0000), they are read in
-// code_page.FallbackFor(bytes) instead. `fallback`, when given, is set to the
-// code page they were read in then, and to nothing otherwise.
+// valid UTF-8 before the text's end (its first U+0000), they are still read
+// as UTF-8 where their malformed sequences are no more than their well-formed
+// ones beyond ASCII (a character cut off at the end, a stray byte, a few
+// damaged lines among many good ones); otherwise, when they are not UTF-8
+// as a whole, they are read in code_page.FallbackFor(bytes). `reading`,
+// when given, is set to say which happened.
 [[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
-                                         std::optional<CodePage>* fallback = nullptr);
+                                         ListReading* reading = nullptr);
 
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);

@@ -167,7 +167,8 @@ std::optional<std::string> EncodeWith(const char* converter_name, std::u16string
 // no byte from 0x80 to 0x9F, the range where the Windows code page adds its
 // own characters; its multi-byte ones name the standard that the Windows
 // code page extends. Names missing here (KOI8-R, UTF-16, EUC-JP, ...) are no
-// Windows code page and never chosen.
+// Windows code page and never the detector's choice; KOI8-R and IBM866 may
+// still read a list more plausibly than the choice (CodePage::FallbackFor).
 constexpr struct {
   std::string_view detected;
   std::string_view page;
@@ -192,9 +193,6 @@ constexpr struct {
 // lines read in a wrong one rarely above 15. 20 lies between.
 constexpr int32_t kLeastConfidence = 20;
 
-// ICU's detector looks at no more than the first 8 KiB of its input.
-constexpr std::size_t kDetectorInput = 8192;
-
 // Returns the name of the locale that sets the character type, as the
 // environment gives it: "" where none is set.
 std::string_view LocaleName() {
@@ -205,27 +203,9 @@ std::string_view LocaleName() {
   return {};
 }
 
-// Returns the lines of `bytes` that hold a byte from 0x80 up, as much of
-// them as the detector looks at. ASCII reads the same in every code page it
-// chooses from, so only these lines tell the code pages apart; in a list of
-// links they are few, and the ASCII lines around them would drown them.
-std::string NonAsciiLines(std::string_view bytes) {
-  std::string sample;
-  for (std::size_t start = 0; start < bytes.size() && sample.size() < kDetectorInput;) {
-    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
-    const std::string_view line = bytes.substr(start, end - start);
-    if (std::any_of(line.begin(), line.end(), [](char byte) { return byte & 0x80; })) {
-      sample.append(line).push_back('\n');
-    }
-    start = end + 1;
-  }
-  return sample;
-}
-
 // Returns the Windows code page that ICU's detector finds most likely for
-// `bytes` and is confident of, else windows-1252.
-std::string_view DetectedPage(std::string_view bytes) {
-  const std::string sample = NonAsciiLines(bytes);
+// `sample` and is confident of, else windows-1252.
+std::string_view DetectedPage(std::string_view sample) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status),
                                                                       &ucsdet_close);
@@ -278,7 +258,9 @@ UserLocale CurrentUserLocale() {
   return {std::string(LocaleName()), nl_langinfo(CODESET)};
 }
 
-std::string DetectedWindowsPage(std::string_view bytes) { return std::string(DetectedPage(bytes)); }
+std::string DetectedWindowsPage(std::string_view sample) {
+  return std::string(DetectedPage(sample));
+}
 
 TextBuffer Decode(const std::string& page, std::string_view bytes) {
   return DecodeWith(page.c_str(), bytes);

@@ -1,8 +1,10 @@
 // The text services on Windows: the system's case mapping and character
 // types, its code page conversions and its IDNA functions. Windows has no
 // public suffix list, so no host has a registrable domain here, and no
-// character set detector, so a list that is not UTF-8 where the ANSI code
-// page is UTF-8 is read in windows-1252.
+// character set detector: where the ANSI code page is UTF-8 and the user's
+// language has no code page, a list that is not UTF-8 is read in
+// windows-1252, unless a Cyrillic or Greek code page reads it more plausibly
+// (CodePage::FallbackFor).
 #include "text_services.h"
 
 #include <windows.h>
