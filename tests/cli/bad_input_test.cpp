@@ -418,6 +418,25 @@ TEST_F(BadInputTest, TwoResultsOnStandardOutputAreRefusedHoweverNamed) {
   }
 }
 
+// Nothing mixes on the null device: a script that wants only the exit status
+// sends every result there, by name or through standard output.
+TEST_F(BadInputTest, ResultsMayAllGoToTheNullDevice) {
+  const Args cases[] = {
+      {"-w", "/dev/null", "-b", "/dev/null", "-r", "/dev/null"},
+      {"-w", "-", "-b", "/dev/null", "-r", "/dev/stdout"},
+  };
+  for (const Args& options : cases) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    Args args = options;
+    args.insert(args.end(), {Path("site.txt"), Path("expected.txt")});
+    const Outcome result = RunCheckInChild(args, [] {
+      const int null_device = ::open("/dev/null", O_WRONLY);
+      ::dup2(null_device, 1);
+    });
+    EXPECT_EQ(result.status, 1) << result.err;
+  }
+}
+
 // A result never replaces a list it was made from, however the two are
 // named; a list read from standard input or a pipe is no file to compare.
 TEST_F(BadInputTest, AResultNamingAListIsRefusedBeforeAnyWork) {

@@ -229,8 +229,9 @@ TEST_F(PendingFileTest, SameFileIsJudgedByIdentityOrResolvedPath) {
       // Written through into one file, device or pipe, where bytes would mix.
       {"/dev/stdout", "/dev/stdout", true},
       {"/dev/stdout", "/proc/self/fd/1", true},
-      {"/dev/null", "/dev/null", true},
+      {"/dev/zero", "/dev/zero", true},
       {"/dev/null", "/dev/zero", false},
+      {"/dev/null", "/dev/null", false},  // nothing is kept there to mix
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,6 +41,13 @@ inline Outcome RunInChild(const std::function<Outcome()>& body) {
   }
   if (child == 0) {
     ::close(pipe_ends[0]);
+    // The report goes out through a descriptor far above those a test's
+    // `body` may redirect (1, 2, 5, ...), which could otherwise replace it.
+    const int report_end = ::fcntl(pipe_ends[1], F_DUPFD_CLOEXEC, 200);
+    if (report_end >= 0) {
+      ::close(pipe_ends[1]);
+      pipe_ends[1] = report_end;
+    }
     Outcome outcome;
     // Nothing may leave the child but through _exit: an exception let out
     // would go on to run the rest of the test program a second time.

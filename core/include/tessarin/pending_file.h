@@ -45,13 +45,15 @@ class PendingFile {
   // resolved; or whether both are written through into the same file,
   // device or pipe (two names of one descriptor, a descriptor and a copy of
   // it, a device named twice), where their bytes would mix. A target
-  // written through and one replaced are never the same.
+  // written through and one replaced are never the same, nor are two on the
+  // null device, where nothing is kept to mix.
   [[nodiscard]] bool SameFileAs(const PendingFile& other) const;
 
   // Returns whether this target is written through into the very file,
   // device or pipe that this process's descriptor `fd` has open (for fd 1:
   // /dev/stdout, /dev/fd/1, /dev/fd/5 after `5>&1`, /dev/stderr after
-  // `2>&1`). Never on Windows, where no path names a descriptor.
+  // `2>&1`). Never on Windows, where no path names a descriptor, nor for
+  // the null device.
   [[nodiscard]] bool WritesInto(int fd) const;
 
   // Returns whether Commit would replace the existing file at `path`: the

@@ -26,6 +26,15 @@ using internal::WriteAll;
 
 namespace {
 
+// Returns whether `file` is the null device: whatever is written there
+// vanishes, so results sent there together mix nothing (a script that wants
+// only the exit status sends both lists there).
+bool IsNullDevice(const struct stat& file) {
+  struct stat null_device {};
+  return S_ISCHR(file.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+         S_ISCHR(null_device.st_mode) && file.st_rdev == null_device.st_rdev;
+}
+
 constexpr int kMaxSymlinkDepth = 40;
 // Short and fixed, so that the temporary name fits wherever the target's does.
 constexpr std::string_view kTemporaryName = ".tessarin-XXXXXX";
@@ -203,7 +212,7 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
     }
     writes_through_ = true;
     struct stat open_file {};
-    if (::fstat(descriptor_, &open_file) == 0) {
+    if (::fstat(descriptor_, &open_file) == 0 && !IsNullDevice(open_file)) {
       through_identity_ = FileIdentity{open_file.st_dev, open_file.st_ino};
     }
     return;
@@ -217,7 +226,9 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
     }
     if (!S_ISREG(existing.st_mode)) {
       writes_through_ = true;  // a device or a FIFO cannot be replaced
-      through_identity_ = FileIdentity{existing.st_dev, existing.st_ino};
+      if (!IsNullDevice(existing)) {
+        through_identity_ = FileIdentity{existing.st_dev, existing.st_ino};
+      }
       return;
     }
   } else {
