@@ -143,10 +143,10 @@ std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, b
   return ExplainRow(text, (*rows_)[found->second]);
 }
 
-std::string RunEvidence::ReportCsv() {
+std::string RunEvidence::ReportCsv(char separator) {
   const Busy busy(busy_cursor_);
   MakeRows();
-  return tessarin::EncodeReport(*rows_, tessarin::ReportFormat::kCsv);
+  return tessarin::EncodeReport(*rows_, tessarin::ReportFormat::kCsv, separator);
 }
 
 void RunEvidence::MakeRows() {
