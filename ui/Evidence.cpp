@@ -43,6 +43,8 @@ const char16_t* HintSentence(tessarin::Hint hint) {
       return nullptr;
     case tessarin::Hint::kSpace:
       return ui_text::kHintSpace;
+    case tessarin::Hint::kCut:
+      return ui_text::kHintCut;
     case tessarin::Hint::kWww:
       return ui_text::kHintWww;
     case tessarin::Hint::kIdn:

@@ -29,16 +29,22 @@ namespace tessarin {
 enum class Hint {
   kNone,
   kSpace,     // without its leading and trailing white space it occurs in a site line
-  kWww,       // it starts with "www." and the rest occurs bounded in a site line (see
-              // FindOccurrences in classify.h)
+  kCut,       // it occurs in a site line longer than LinkList::kMaxLineRead units,
+              // read whole (as normalising would leave it then), past what is read
+  kWww,       // it starts with "www." and the rest occurs as a whole host name in a
+              // site line (see FindOccurrences in classify.h): not after a "."
   kIdn,       // its other IDNA form occurs in a site line: ToASCII of a Unicode
-              // name, ToUnicode of an "xn--" one
+              // name, ToUnicode of an "xn--" one, where that is a valid host name
+              // (UTS #46 without errors, and no space or other character that no
+              // host name holds)
   kSameSite,  // a site line's host (the normalised line) has the same registrable
-              // domain, by the public suffix list
+              // domain, by the public suffix list: both without a port, compared
+              // in their ASCII form, label by label (a Unicode label as its
+              // ToASCII form)
 };
 
-// Returns the name the report gives `hint`: "", "space", "www", "idn" or
-// "same-site".
+// Returns the name the report gives `hint`: "", "space", "cut", "www", "idn"
+// or "same-site".
 [[nodiscard]] std::string_view HintName(Hint hint);
 
 // One row of the report. Lines are numbered from 0, as in LinkList; a
