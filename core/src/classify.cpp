@@ -426,7 +426,8 @@ void Automaton::Scan(const Lines& site, LinkList::Index begin, LinkList::Index e
       if (lane.at == lane.end) {
         visitor.LineEnd(lane.data);
         if (!start_line(lane)) {
-          lane = std::move(lanes[--busy]);
+          // The last busy lane takes this one's place.
+          if (--busy != k) lane = std::move(lanes[busy]);
           continue;
         }
       } else {

@@ -24,7 +24,8 @@ void LowerCaseInPlace(char16_t* text, std::size_t length);
 
 // Returns whether `c` is a letter, a digit or a combining mark (general
 // category M: Mn, Mc, Me) of any script. Windows' character types cover the
-// Basic Multilingual Plane only: beyond it nothing is one there.
+// Basic Multilingual Plane only: beyond it nothing is one there; and they
+// tell a spacing mark only when it is a vowel sign (U+093F, not U+0903).
 [[nodiscard]] bool IsLetterDigitOrMark(char32_t c);
 
 // Code pages, named as CodePage names them.
