@@ -435,6 +435,58 @@ void BM_WholeRunReport(benchmark::State& state, ListPair* lists) {
   WholeRun(state, lists, RunReport::kRows);
 }
 
+// ---- Hostile lists, made in memory. ----
+
+// Lists made to cost the report's search the most for their size: expected
+// entries that all end where one another end, in site lines that hold them
+// at every other position. kBounded: entries "a", "a.a", "a.a.a", ... (each
+// occurrence whole); kInside: ".a", ".a.a", ... (each inside a longer name,
+// so none is ever settled as whole). state.range(0) entries, state.range(1)
+// site lines of the longest line that is read.
+enum class HostileShape { kBounded, kInside };
+
+struct HostileLists {
+  LinkList site, expected;
+};
+
+HostileLists MakeHostileLists(HostileShape shape, std::int64_t entries, std::int64_t lines) {
+  std::u16string expected, entry = shape == HostileShape::kBounded ? u"a" : u".a";
+  for (std::int64_t i = 0; i < entries; ++i, entry += u".a") expected += entry + u"\r\n";
+  std::u16string line = u"a";
+  while (line.size() + 2 <= LinkList::kMaxLineRead - 1) line += u".a";
+  std::u16string site;
+  for (std::int64_t i = 0; i < lines; ++i) site += line + u"\r\n";
+  return {LinkList(site), LinkList(expected)};
+}
+
+// A whole run in memory on hostile lists, without the report or with it:
+// normalise, search, the result lists (and the rows).
+void HostileRun(benchmark::State& state, HostileShape shape, RunReport report) {
+  const HostileLists lists = MakeHostileLists(shape, state.range(0), state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    LinkList site = lists.site;
+    LinkList expected = lists.expected;
+    state.ResumeTiming();
+    RunProgress no_progress;
+    benchmark::DoNotOptimize(ProcessLists(site, expected, no_progress, {.report = report}));
+  }
+  state.SetItemsProcessed(state.iterations() * (state.range(0) + state.range(1)));
+}
+
+void BM_HostileBoundedRun(benchmark::State& state) {
+  HostileRun(state, HostileShape::kBounded, RunReport::kNone);
+}
+void BM_HostileBoundedRunReport(benchmark::State& state) {
+  HostileRun(state, HostileShape::kBounded, RunReport::kRows);
+}
+void BM_HostileInsideRun(benchmark::State& state) {
+  HostileRun(state, HostileShape::kInside, RunReport::kNone);
+}
+void BM_HostileInsideRunReport(benchmark::State& state) {
+  HostileRun(state, HostileShape::kInside, RunReport::kRows);
+}
+
 // ---- Registration. ----
 
 std::string Env(const char* name, const char* fallback) {
@@ -468,6 +520,23 @@ void Register(const char* stage_name, Stage stage, ListPair* lists) {
                                lists)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+}
+
+// The hostile runs, with the report and without, side by side.
+void RegisterHostile() {
+  using Run = void (*)(benchmark::State&);
+  const std::pair<const char*, Run> runs[] = {
+      {"HostileBoundedRun", BM_HostileBoundedRun},
+      {"HostileBoundedRunReport", BM_HostileBoundedRunReport},
+      {"HostileInsideRun", BM_HostileInsideRun},
+      {"HostileInsideRunReport", BM_HostileInsideRunReport},
+  };
+  for (const auto& [name, run] : runs) {
+    benchmark::RegisterBenchmark(name, run)
+        ->Args({1499, 2000})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
 }
 
 void RegisterSize(const fs::path& data, const std::string& size) {
@@ -520,12 +589,13 @@ int main(int argc, char** argv) {
   for (const std::string& size : bench::SplitSizes(bench::Env("TESSARIN_BENCH_SIZES", "S,M,L"))) {
     bench::RegisterSize(data, size);
   }
+  bench::RegisterHostile();
   if (bench::AllPairs().empty()) {
     std::fprintf(stderr,
-                 "No list files under %s; make them with\n"
+                 "No list files under %s, only the hostile lists made in memory; make them "
+                 "with\n"
                  "  bench/gen_lists --size S,M,L --out %s\n",
                  data.c_str(), data.c_str());
-    return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

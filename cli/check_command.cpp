@@ -49,12 +49,19 @@ Options:
                           expected entry, in the order of EXPECTED_LIST, with
                           its list, the first site line holding it and how
                           many do, whether it only occurs inside a longer
-                          name, and for a missing one a hint (space, www,
-                          idn, same-site) with the site line it points to
+                          name, and for a missing one a hint (space, cut,
+                          www, idn, same-site) with the site line it points
+                          to
       --report-format=FORMAT
                         the report's form: csv (the default; UTF-8 with a
-                          byte-order mark, CR LF line ends) or jsonl (one
+                          byte-order mark, CR LF line ends; a text that
+                          begins with = + - @, a tab or a CR, as a formula
+                          does, gets an apostrophe in front) or jsonl (one
                           JSON object a line)
+      --csv-separator=CHAR
+                        separate the CSV report's fields with CHAR, one
+                          ASCII character (default ','; ';' for a
+                          spreadsheet that splits at semicolons)
   -e, --encoding=NAME   code page of list files without a byte-order mark and
                           of the saved lists: windows-1251, KOI8-R, UTF-8, ...
                           (default: TESSARIN_ENCODING, else the locale's
@@ -203,6 +210,19 @@ ReportFormat ReportFormatOf(const CommandLine& line) {
                    "' for '--report-format' (valid: 'csv', 'jsonl')");
 }
 
+// The CSV report's field separator that --csv-separator names; ',' when it
+// names none.
+char CsvSeparatorOf(const CommandLine& line) {
+  if (!line.csv_separator) return ',';
+  const std::string& text = *line.csv_separator;
+  if (text.size() != 1 || !IsCsvSeparator(text[0])) {
+    throw UsageError("invalid argument '" + text +
+                     "' for '--csv-separator' (valid: one ASCII character other than a "
+                     "quote, an apostrophe, CR and LF)");
+  }
+  return text[0];
+}
+
 // The most threads --threads may ask for.
 constexpr unsigned kMostThreads = 1024;
 
@@ -228,6 +248,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     throw UsageError("extra operand " + QuotedName(line.operands[2], '\''));
   }
   ReportFormatOf(line);  // refuses an unknown one now
+  CsvSeparatorOf(line);
   ThreadsOf(line);
   return line;
 }
@@ -235,7 +256,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
 // The report target for the command line, if it asks for a report.
 std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream& out) {
   if (!line.report_path) return std::nullopt;
-  return ReportTarget{*TargetOf(line.report_path, out), ReportFormatOf(line)};
+  return ReportTarget{*TargetOf(line.report_path, out), ReportFormatOf(line),
+                      CsvSeparatorOf(line)};
 }
 
 // The option that names where a result goes.

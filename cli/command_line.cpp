@@ -10,6 +10,7 @@ enum class Id {
   kBlack,
   kReport,
   kReportFormat,
+  kCsvSeparator,
   kEncoding,
   kThreads,
   kQuiet,
@@ -27,6 +28,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {Id::kWhite, 'w', "white", true},       {Id::kBlack, 'b', "black", true},
     {Id::kReport, 'r', "report", true},     {Id::kReportFormat, '\0', "report-format", true},
+    {Id::kCsvSeparator, '\0', "csv-separator", true},
     {Id::kEncoding, 'e', "encoding", true}, {Id::kThreads, 'j', "threads", true},
     {Id::kQuiet, 'q', "quiet", false},
     {Id::kHelp, 'h', "help", false},        {Id::kVersion, '\0', "version", false},
@@ -69,6 +71,9 @@ void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
       break;
     case Id::kReportFormat:
       line.report_format = std::move(value);
+      break;
+    case Id::kCsvSeparator:
+      line.csv_separator = std::move(value);
       break;
     case Id::kEncoding:
       line.encoding = std::move(value);

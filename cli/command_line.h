@@ -20,6 +20,7 @@ struct CommandLine {
   std::optional<std::string> black_path;  // -b, --black
   std::optional<std::string> report_path;    // -r, --report
   std::optional<std::string> report_format;  // --report-format
+  std::optional<std::string> csv_separator;  // --csv-separator
   std::optional<std::string> encoding;    // -e, --encoding
   std::optional<std::string> threads;     // -j, --threads
   bool quiet = false;                     // -q, --quiet

@@ -43,6 +43,8 @@ const char16_t* HintSentence(tessarin::Hint hint) {
       return nullptr;
     case tessarin::Hint::kSpace:
       return ui_text::kHintSpace;
+    case tessarin::Hint::kCut:
+      return ui_text::kHintCut;
     case tessarin::Hint::kWww:
       return ui_text::kHintWww;
     case tessarin::Hint::kIdn:
@@ -162,10 +164,10 @@ std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, b
   return ExplainRow(text, (*rows_)[found->second]);
 }
 
-std::string RunEvidence::ReportCsv() {
+std::string RunEvidence::ReportCsv(char separator) {
   const Busy busy(busy_cursor_);
   MakeRows();
-  return tessarin::EncodeReport(*rows_, tessarin::ReportFormat::kCsv);
+  return tessarin::EncodeReport(*rows_, tessarin::ReportFormat::kCsv, separator);
 }
 
 void RunEvidence::MakeRows() {

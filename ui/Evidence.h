@@ -79,8 +79,9 @@ class RunEvidence {
   // line the user has typed or changed since.
   [[nodiscard]] std::u16string Explain(const std::optional<std::u16string>& line, bool white);
 
-  // Returns the bytes of the run's report as a CSV file. Requires HasRun().
-  [[nodiscard]] std::string ReportCsv();
+  // Returns the bytes of the run's report as a CSV file, its fields
+  // separated by `separator` (see EncodeReport). Requires HasRun().
+  [[nodiscard]] std::string ReportCsv(char separator = ',');
 
  private:
   class Busy;

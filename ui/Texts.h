@@ -52,6 +52,9 @@ inline const char16_t kMissing[] = u"Ссылка %1 не найдена в сп
 // number, %2 its text.
 inline const char16_t kHintSpace[] =
     u"Без пробелов по краям она встречается в строке %1 списка ссылок сайта:\n%2";
+inline const char16_t kHintCut[] =
+    u"Строка %1 списка ссылок сайта длиннее 4096 символов, и читается только её начало; "
+    u"ссылка стоит в ней дальше:\n%2";
 inline const char16_t kHintWww[] =
     u"Без «www.» она встречается в строке %1 списка ссылок сайта:\n%2";
 inline const char16_t kHintIdn[] =

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "tessarin/errors.h"
 #include "tessarin/pending_file.h"
 #include "tessarin/process.h"
+#include "tessarin/report.h"
 
 namespace {
 
@@ -65,6 +67,21 @@ void RefreshCursor() {
   const auto hit_test = static_cast<WORD>(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
   SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
                MAKELPARAM(hit_test, WM_MOUSEMOVE));
+}
+
+// The separator of the report's CSV fields: the user's list separator, where
+// a spreadsheet that opens the file splits its columns (";" where a comma is
+// the decimal sign), or "," where that is not one character fit to separate
+// fields.
+char ReportSeparator() {
+  wchar_t separator[8] = {};
+  // The length counts the closing NUL.
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SLIST, separator,
+                                     static_cast<int>(std::size(separator)));
+  const wchar_t first = separator[0];
+  return length == 2 && first < 0x80 && tessarin::IsCsvSeparator(static_cast<char>(first))
+             ? static_cast<char>(first)
+             : ',';
 }
 
 }  // namespace
@@ -502,7 +519,7 @@ void TForm1::LinkDetailsClick(const TMemo& memo, int line) {
 
 void TForm1::SaveReportClick() {
   if (!evidence_.HasRun() || !SaveDialog2.Execute(handle_)) return;
-  tessarin::ReplaceFileContent(ToPath(SaveDialog2.FileName()), evidence_.ReportCsv());
+  tessarin::ReplaceFileContent(ToPath(SaveDialog2.FileName()), evidence_.ReportCsv(ReportSeparator()));
 }
 
 void TForm1::Button3Click() {

@@ -211,7 +211,7 @@ void WeighWord(std::u16string_view word, Plausibility& plausibility) {
 Plausibility PlausibilityOf(std::u16string_view text) {
   Plausibility plausibility;
   const auto in_word = [](char32_t c) {
-    return internal::IsLetterOrDigit(c) || IsCombiningMark(c);
+    return internal::IsLetterDigitOrMark(c) || IsCombiningMark(c);
   };
   std::size_t word_start = 0;
   for (std::size_t at = 0; at < text.size();) {

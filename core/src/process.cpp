@@ -145,6 +145,7 @@ ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
   if (report) {
     Prepare(outputs_[static_cast<std::size_t>(ResultKind::kReport)], report->target);
     report_format_ = report->format;
+    csv_separator_ = report->csv_separator;
   }
 }
 
@@ -188,7 +189,7 @@ void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
       outputs_[i].bytes = EncodeListText(*lists[i], code_page);
     }
   }
-  if (report_asked) report.bytes = EncodeReport(*results.report, report_format_);
+  if (report_asked) report.bytes = EncodeReport(*results.report, report_format_, csv_separator_);
   for (Output& output : outputs_) {
     if (output.file) output.file->Write(output.bytes);
   }

@@ -2,15 +2,18 @@
 // the expected entries themselves (which list each goes to, the first line
 // and the number of lines that hold it, whether any occurrence is bounded)
 // and the forms of them that the space, www and idn hints look for. The
-// same-site hint, which no substring search can decide, then takes one more
-// pass over the site lines, for the missing entries that no other hint
-// explains.
+// same automaton then searches the site lines longer than a line that is
+// read, whole, for the cut hint (when there are such lines and missing
+// entries). The same-site hint, which no substring search can decide, takes
+// one more pass over the site lines, for the missing entries that no other
+// hint explains.
 #include "tessarin/report.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "text_services.h"
 #include "tessarin/big_buffer.h"
 #include "tessarin/classify.h"
+#include "tessarin/normalize.h"
 
 namespace tessarin {
 namespace {
@@ -49,15 +53,91 @@ bool HasPunycodeLabel(std::u16string_view host) {
   return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
 }
 
+// Whether `name`, the result of a UTS #46 conversion, is a host name that
+// a browser takes: empty, or free of the code points that no host name
+// holds (controls, space, "#", "%", "/", ":", "<", ">", "?", "@", "[", "\",
+// "]", "^", "|", DEL). UTS #46 itself lets a space through (U+00A0 maps to
+// one).
+bool IsValidHostName(std::u16string_view name) {
+  constexpr std::u16string_view kForbidden = u" #%/:<>?@[\\]^|\x7F";
+  return std::none_of(name.begin(), name.end(), [&](char16_t unit) {
+    return unit < 0x20 || kForbidden.find(unit) != std::u16string_view::npos;
+  });
+}
+
+// Returns `host` converted by UTS #46 (ToASCII or ToUnicode), or the empty
+// string where the conversion reports an error or gives no valid host name.
+std::u16string ConvertedHostName(std::u16string_view host, bool to_ascii) {
+  std::u16string converted = internal::IdnaConvert(host, to_ascii);
+  return IsValidHostName(converted) ? converted : std::u16string();
+}
+
 // Returns the other IDNA form of `host`: ToASCII of a host holding any
 // non-ASCII unit, ToUnicode of an ASCII host with a label that starts with
 // "xn--". Returns the empty string for any other host, when the conversion
-// reports an error, and when the other form is the host itself.
+// reports an error or gives no valid host name, and when the other form is
+// the host itself.
 std::u16string OtherIdnaForm(std::u16string_view host) {
   const bool ascii = IsAscii(host);
   if (host.empty() || (ascii && !HasPunycodeLabel(host))) return {};
-  std::u16string other = internal::IdnaConvert(host, !ascii);
+  std::u16string other = ConvertedHostName(host, !ascii);
   return other == host ? std::u16string() : other;
+}
+
+// Returns `host` without the port that may follow it: "a.example:8080" and
+// "a.example:" give "a.example".
+std::u16string_view WithoutPort(std::u16string_view host) {
+  const std::size_t colon = host.rfind(u':');
+  if (colon == std::u16string_view::npos) return host;
+  const std::u16string_view port = host.substr(colon + 1);
+  const bool digits =
+      std::all_of(port.begin(), port.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; });
+  return digits ? host.substr(0, colon) : host;
+}
+
+// Names in their ASCII form, label by label: a label holding any non-ASCII
+// unit becomes its ToASCII form, where that is a valid label; every other
+// label stays as it is. So the names of one domain in Unicode, in punycode,
+// or partly in each, have one ASCII form. Labels recently converted are
+// kept, for the top-level domains that many names share.
+class AsciiNames {
+ public:
+  // Returns the ASCII form of `name`, which views `name` itself or this
+  // object's storage until the next call.
+  std::u16string_view Of(std::u16string_view name) {
+    if (IsAscii(name)) return name;
+    name_.clear();
+    for (std::size_t start = 0;;) {
+      const std::size_t dot = std::min(name.find(u'.', start), name.size());
+      name_ += Label(name.substr(start, dot - start));
+      if (dot == name.size()) break;
+      name_ += u'.';
+      start = dot + 1;
+    }
+    return name_;
+  }
+
+ private:
+  static constexpr std::size_t kLabelsKept = 256;
+
+  std::u16string_view Label(std::u16string_view label) {
+    if (IsAscii(label)) return label;
+    const auto kept = labels_.find(std::u16string(label));
+    if (kept != labels_.end()) return kept->second;
+    std::u16string ascii = ConvertedHostName(label, true);
+    if (ascii.empty() || ascii.find(u'.') != std::u16string::npos) ascii = label;
+    if (labels_.size() == kLabelsKept) labels_.clear();
+    return labels_.emplace(label, std::move(ascii)).first->second;
+  }
+
+  std::u16string name_;
+  std::unordered_map<std::u16string, std::u16string> labels_;
+};
+
+// Returns the registrable domain of `host` (see RegistrableDomain), its
+// port aside, in its ASCII form; empty where it has none.
+std::u16string SiteOf(std::u16string_view host, AsciiNames& ascii) {
+  return std::u16string(ascii.Of(internal::RegistrableDomain(WithoutPort(host))));
 }
 
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
@@ -75,7 +155,7 @@ class SearchPatterns {
  public:
   static constexpr std::size_t kNoPattern = SIZE_MAX;
   // The patterns of one entry's forms, or kNoPattern where a hint does not
-  // apply.
+  // apply (the cut hint looks for the entry itself).
   struct Forms {
     std::size_t trimmed = kNoPattern;     // without leading and trailing white space
     std::size_t www_rest = kNoPattern;    // what follows "www."
@@ -141,16 +221,57 @@ class SearchPatterns {
   std::size_t entries_ = 0;
 };
 
-// The hint that the search's findings give an entry with the forms `forms`,
-// and the site line it points to; Hint::kNone when none applies.
-std::pair<Hint, Line> FirstHint(const SearchPatterns::Forms& forms,
-                                const std::vector<Occurrences>& found) {
+// The site lines longer than a line that is read, each read whole: as
+// normalising would leave it if it read the whole line (the line as it is
+// where that is empty), for the cut hint.
+class LongLines {
+ public:
+  explicit LongLines(const LinkList& loaded_site) {
+    for (Line j = 0; j < loaded_site.Count(); ++j) {
+      const std::u16string_view whole = loaded_site.WholeView(j);
+      if (whole.size() <= LinkList::kMaxLineRead) continue;
+      std::u16string text = NormalizeLink(whole);
+      texts_.push_back(text.empty() ? std::u16string(whole) : std::move(text));
+      lines_.push_back(j);
+    }
+    views_.assign(texts_.begin(), texts_.end());
+  }
+
+  [[nodiscard]] bool empty() const { return lines_.empty(); }
+  [[nodiscard]] std::span<const std::u16string_view> texts() const { return views_; }
+  // Returns the site line of texts()[k].
+  [[nodiscard]] Line line(Line k) const { return lines_[static_cast<std::size_t>(k)]; }
+
+ private:
+  std::vector<std::u16string> texts_;
+  std::vector<std::u16string_view> views_;
+  std::vector<Line> lines_;
+};
+
+// What the searches found: `site` over the site lines as read, `cut` over
+// the long lines whole (none when that search was not needed).
+struct Findings {
+  std::vector<Occurrences> site;
+  std::vector<Occurrences> cut;
+  const LongLines& long_lines;
+};
+
+// The hint that the searches' findings give the entry of expected line `i`
+// with the forms `forms`, and the site line it points to; Hint::kNone when
+// none applies.
+std::pair<Hint, Line> FirstHint(std::size_t i, const SearchPatterns::Forms& forms,
+                                const Findings& found) {
   const auto line = [&](std::size_t pattern, Line Occurrences::*which) {
-    return pattern == SearchPatterns::kNoPattern ? Occurrences::kNoLine : found[pattern].*which;
+    return pattern == SearchPatterns::kNoPattern ? Occurrences::kNoLine
+                                                 : found.site[pattern].*which;
   };
+  const Line cut = found.cut.empty() || found.cut[i].first_line == Occurrences::kNoLine
+                       ? Occurrences::kNoLine
+                       : found.long_lines.line(found.cut[i].first_line);
   const std::pair<Hint, Line> hints[] = {
       {Hint::kSpace, line(forms.trimmed, &Occurrences::first_line)},
-      {Hint::kWww, line(forms.www_rest, &Occurrences::first_bounded_line)},
+      {Hint::kCut, cut},
+      {Hint::kWww, line(forms.www_rest, &Occurrences::first_whole_line)},
       {Hint::kIdn, line(forms.other_idna, &Occurrences::first_line)},
   };
   for (const auto& hint : hints) {
@@ -167,30 +288,32 @@ void SetHint(ReportRow& row, Hint hint, Line line, const LinkList& loaded_site) 
 
 // Fills in `row` for the entry of expected line `line` from what the search
 // found, all but the same-site hint.
-void FillRow(ReportRow& row, Line line, const SearchPatterns& search,
-             const std::vector<Occurrences>& found, const LinkList& loaded_site) {
+void FillRow(ReportRow& row, Line line, const SearchPatterns& search, const Findings& found,
+             const LinkList& loaded_site) {
   const auto i = static_cast<std::size_t>(line);
+  const Occurrences& occurrences = found.site[i];
   row.expected_line = line;
   row.entry = search.patterns()[i];
-  row.site_lines = found[i].lines;
-  row.white = found[i].lines > 0;
+  row.site_lines = occurrences.lines;
+  row.white = occurrences.lines > 0;
   if (row.white) {
-    row.site_line = found[i].first_line;
+    row.site_line = occurrences.first_line;
     row.site_text = loaded_site.WholeView(row.site_line);
-    row.partial = found[i].first_bounded_line == Occurrences::kNoLine;
+    row.partial = occurrences.first_bounded_line == Occurrences::kNoLine;
     return;
   }
-  const auto [hint, hint_line] = FirstHint(search.forms(i), found);
+  const auto [hint, hint_line] = FirstHint(i, search.forms(i), found);
   if (hint != Hint::kNone) SetHint(row, hint, hint_line, loaded_site);
 }
 
 // The registrable domains that the same-site pass looks for, with the rows
-// that look for each. A host has the registrable domain D only when it is D
-// or ends in "." and D, so a host is worth asking the public suffix list
-// about only when such a tail of it is looked for. To rule most hosts out in
-// one pass over their units, the tails are hashed from the host's end, and a
-// small table that counts the domains looked for by their hash is tried
-// before the domains themselves, which are kept in the order of their hash.
+// that look for each, in their ASCII form (see AsciiNames). A host has the
+// registrable domain D only when its ASCII form is D or ends in "." and D,
+// so a host is worth asking the public suffix list about only when such a
+// tail of it is looked for. To rule most hosts out in one pass over their
+// units, the tails are hashed from the host's end, and a small table that
+// counts the domains looked for by their hash is tried before the domains
+// themselves, which are kept in the order of their hash.
 class LookedForDomains {
  public:
   // Looks for the registrable domains of the entries of rows[r], for every r
@@ -202,10 +325,11 @@ class LookedForDomains {
     internal::ParallelFor(
         unexplained.size(), kEntriesPerRange, threads,
         [&](std::size_t begin, std::size_t end) {
+          AsciiNames ascii;
           for (std::size_t k = begin; k < end; ++k) {
-            const std::u16string_view domain =
-                internal::RegistrableDomain(rows[unexplained[k]].entry);
-            looked_for_[k] = LookedFor{HashOf(domain), domain, unexplained[k]};
+            std::u16string domain = SiteOf(rows[unexplained[k]].entry, ascii);
+            const std::uint64_t hash = HashOf(domain);
+            looked_for_[k] = LookedFor{hash, std::move(domain), unexplained[k]};
           }
         },
         {});
@@ -225,10 +349,16 @@ class LookedForDomains {
 
   [[nodiscard]] bool empty() const { return left_ == 0; }
 
-  // Returns whether `host` is, or ends in "." and, a domain looked for.
-  // A registrable domain is a public suffix and a label before it, so a
-  // tail without a dot is never one.
-  [[nodiscard]] bool EndsInOne(std::u16string_view host) const {
+  // Returns whether the ASCII form of `host` (its port aside) is, or ends
+  // in "." and, a domain looked for.
+  [[nodiscard]] bool EndsInOne(std::u16string_view host, AsciiNames& ascii) const {
+    return AsciiEndsInOne(ascii.Of(WithoutPort(host)));
+  }
+
+ private:
+  // EndsInOne for an ASCII form. A registrable domain is a public suffix
+  // and a label before it, so a tail without a dot is never one.
+  [[nodiscard]] bool AsciiEndsInOne(std::u16string_view host) const {
     std::uint64_t hash = 0;
     bool dotted = false;
     for (std::size_t i = host.size(); i-- > 0;) {
@@ -243,7 +373,10 @@ class LookedForDomains {
     return false;
   }
 
-  // Returns the rows that look for `domain`, and looks for it no more.
+
+ public:
+  // Returns the rows that look for `domain`, an ASCII form, and looks for
+  // it no more.
   std::vector<std::size_t> Take(std::u16string_view domain) {
     std::vector<std::size_t> rows;
     const std::uint64_t hash = HashOf(domain);
@@ -263,7 +396,7 @@ class LookedForDomains {
 
   struct LookedFor {
     std::uint64_t hash = 0;  // of the domain, as HashOf gives it
-    std::u16string_view domain;
+    std::u16string domain;
     std::size_t row = 0;
     bool taken = false;
   };
@@ -298,8 +431,8 @@ class LookedForDomains {
 };
 
 // Gives the same-site hint to the rows of `unexplained` whose entry has a
-// registrable domain that some site line's host has too, pointing at the
-// first such line. The lines whose host may end in a domain looked for are
+// registrable domain that some site line's host has too (both without a
+// port, compared in their ASCII form), pointing at the first such line. The lines whose host may end in a domain looked for are
 // picked out on up to `threads` threads; only those few are then taken in
 // order, and the public suffix list asked about them.
 void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
@@ -314,19 +447,21 @@ void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
       lines, kLinesPerIdle, threads,
       [&](std::size_t begin, std::size_t end) {
         std::vector<Line>& range = maybe[begin / kLinesPerIdle];
+        AsciiNames ascii;
         for (auto j = static_cast<Line>(begin); j < static_cast<Line>(end); ++j) {
-          if (looked_for.EndsInOne(site.View(j))) range.push_back(j);
+          if (looked_for.EndsInOne(site.View(j), ascii)) range.push_back(j);
         }
       },
       [&](std::size_t /*lines*/) {
         if (idle) idle();
       });
+  AsciiNames ascii;
   for (const std::vector<Line>& range : maybe) {
     for (const Line j : range) {
       // A domain taken by an earlier line is looked for no more.
       const std::u16string_view host = site.View(j);
-      if (!looked_for.EndsInOne(host)) continue;
-      for (const std::size_t r : looked_for.Take(internal::RegistrableDomain(host))) {
+      if (!looked_for.EndsInOne(host, ascii)) continue;
+      for (const std::size_t r : looked_for.Take(SiteOf(host, ascii))) {
         SetHint(rows[r], Hint::kSameSite, j, loaded_site);
       }
     }
@@ -341,6 +476,8 @@ std::string_view HintName(Hint hint) {
       return "";
     case Hint::kSpace:
       return "space";
+    case Hint::kCut:
+      return "cut";
     case Hint::kWww:
       return "www";
     case Hint::kIdn:
@@ -368,7 +505,15 @@ ReportMaker::~ReportMaker() = default;
 ReportRows ReportMaker::Make(const LinkList& loaded_site, const LinkList& site,
                              const std::function<void()>& idle, unsigned threads) {
   const SearchPatterns& search = prepared_->search;
-  const std::vector<Occurrences> found = prepared_->finder.Find(site, idle, threads);
+  const LongLines long_lines(loaded_site);
+  Findings found{prepared_->finder.Find(site, idle, threads), {}, long_lines};
+  bool missing = false;
+  for (std::size_t i = 0; i < search.lines() && !missing; ++i) {
+    missing = !search.patterns()[i].empty() && found.site[i].lines == 0;
+  }
+  if (missing && !long_lines.empty()) {
+    found.cut = prepared_->finder.Find(long_lines.texts(), idle, threads);
+  }
 
   // Row k is for the k-th non-empty entry; the rows are filled in on up to
   // `threads` threads.

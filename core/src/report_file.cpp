@@ -2,6 +2,7 @@
 // same values, column by column, each in its own notation.
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -56,15 +57,29 @@ void AppendUtf8(std::string& out, std::u16string_view text, Lone&& lone) {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
-void AppendCsvText(std::string& out, std::u16string_view text) {
+// Whether a spreadsheet may take a cell that begins with `unit` for a
+// formula, or for something it reads in place of the text.
+constexpr bool StartsFormula(char16_t unit) {
+  return unit == u'=' || unit == u'+' || unit == u'-' || unit == u'@' || unit == u'\t' ||
+         unit == u'\r';
+}
+
+// Appends `text` as a CSV field: after an apostrophe when it begins as a
+// formula does, in quotes when it holds a quote, `separator`, CR or LF.
+void AppendCsvText(std::string& out, std::u16string_view text, char separator) {
   const auto append = [&](std::u16string_view piece) {
     AppendUtf8(out, piece, [&](char16_t) { out += kReplacementCharacter; });
   };
-  if (text.find_first_of(u"\",\r\n") == std::u16string_view::npos) {
+  const std::u16string_view apostrophe = !text.empty() && StartsFormula(text.front()) ? u"'" : u"";
+  const char16_t quoted[] = {u'"', static_cast<char16_t>(separator), u'\r', u'\n'};
+  if (text.find_first_of(std::u16string_view(quoted, std::size(quoted))) ==
+      std::u16string_view::npos) {
+    append(apostrophe);
     append(text);
     return;
   }
   out += '"';
+  append(apostrophe);
   for (std::size_t at; (at = text.find(u'"')) != std::u16string_view::npos;
        text.remove_prefix(at + 1)) {
     append(text.substr(0, at));
@@ -72,6 +87,15 @@ void AppendCsvText(std::string& out, std::u16string_view text) {
   }
   append(text);
   out += '"';
+}
+
+// Appends `word`, ASCII with no quote, CR or LF, as a CSV field: in quotes
+// when it holds `separator`.
+void AppendCsvWord(std::string& out, std::string_view word, char separator) {
+  const bool quoted = word.find(separator) != std::string_view::npos;
+  if (quoted) out += '"';
+  out += word;
+  if (quoted) out += '"';
 }
 
 void AppendHex4(std::string& out, unsigned unit) {
@@ -84,7 +108,8 @@ void AppendJsonString(std::string& out, std::u16string_view text) {
   out += '"';
   std::size_t done = 0;
   const auto flush = [&](std::size_t upto) {
-    AppendUtf8(out, text.substr(done, upto - done), [&](char16_t unit) { AppendHex4(out, unit); });
+    AppendUtf8(out, text.substr(done, upto - done),
+               [&](char16_t) { out += kReplacementCharacter; });
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
@@ -121,26 +146,38 @@ void AppendJsonString(std::string& out, std::u16string_view text) {
   out += '"';
 }
 
-// Appends `value` in the notation of CSV (`json` false) or JSON.
-void AppendValue(std::string& out, const Value& value, bool json) {
+// Appends `value` in the notation of JSON.
+void AppendJsonValue(std::string& out, const Value& value) {
   struct Writer {
     std::string& out;
-    bool json;
-    void operator()(NoNumber) const { out += json ? "null" : ""; }
+    void operator()(NoNumber) const { out += "null"; }
     void operator()(LinkList::Index number) const { out += std::to_string(number); }
-    void operator()(std::u16string_view text) const {
-      json ? AppendJsonString(out, text) : AppendCsvText(out, text);
-    }
+    void operator()(std::u16string_view text) const { AppendJsonString(out, text); }
     void operator()(std::string_view word) const {
-      if (json) out += '"';
-      out += word;  // plain ASCII letters and "-": nothing to escape or quote
-      if (json) out += '"';
+      out += '"';
+      out += word;  // plain ASCII letters and "-": nothing to escape
+      out += '"';
     }
-    void operator()(bool truth) const {
-      out += json ? (truth ? "true" : "false") : (truth ? "yes" : "no");
-    }
+    void operator()(bool truth) const { out += truth ? "true" : "false"; }
   };
-  std::visit(Writer{out, json}, value);
+  std::visit(Writer{out}, value);
+}
+
+// Appends `value` as a CSV field between fields separated by `separator`.
+// Numbers and words begin with no character that starts a formula.
+void AppendCsvValue(std::string& out, const Value& value, char separator) {
+  struct Writer {
+    std::string& out;
+    char separator;
+    void operator()(NoNumber) const {}
+    void operator()(LinkList::Index number) const {
+      AppendCsvWord(out, std::to_string(number), separator);
+    }
+    void operator()(std::u16string_view text) const { AppendCsvText(out, text, separator); }
+    void operator()(std::string_view word) const { AppendCsvWord(out, word, separator); }
+    void operator()(bool truth) const { AppendCsvWord(out, truth ? "yes" : "no", separator); }
+  };
+  std::visit(Writer{out, separator}, value);
 }
 
 // Returns room enough for the bytes of `rows` in most cases: reserving it
@@ -153,19 +190,19 @@ std::size_t RoomFor(const ReportRows& rows) {
   return 256 + rows.size() * 192 + units * 3;
 }
 
-std::string EncodeCsv(const ReportRows& rows) {
+std::string EncodeCsv(const ReportRows& rows, char separator) {
   std::string out = "\xEF\xBB\xBF";
   out.reserve(RoomFor(rows));
   for (std::size_t k = 0; k < kColumnCount; ++k) {
-    if (k != 0) out += ',';
-    out += kColumns[k];
+    if (k != 0) out += separator;
+    AppendCsvWord(out, kColumns[k], separator);
   }
   out += "\r\n";
   for (const ReportRow& row : rows) {
     const std::array<Value, kColumnCount> values = ValuesOf(row);
     for (std::size_t k = 0; k < kColumnCount; ++k) {
-      if (k != 0) out += ',';
-      AppendValue(out, values[k], false);
+      if (k != 0) out += separator;
+      AppendCsvValue(out, values[k], separator);
     }
     out += "\r\n";
   }
@@ -181,7 +218,7 @@ std::string EncodeJsonLines(const ReportRows& rows) {
       out += k == 0 ? "{\"" : ",\"";
       out += kColumns[k];  // the names need no escaping
       out += "\":";
-      AppendValue(out, values[k], true);
+      AppendJsonValue(out, values[k]);
     }
     out += "}\n";
   }
@@ -190,8 +227,17 @@ std::string EncodeJsonLines(const ReportRows& rows) {
 
 }  // namespace
 
-std::string EncodeReport(const ReportRows& rows, ReportFormat format) {
-  return format == ReportFormat::kCsv ? EncodeCsv(rows) : EncodeJsonLines(rows);
+bool IsCsvSeparator(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte != 0 && byte < 0x80 && c != '"' && c != '\r' && c != '\n' && c != '\'';
+}
+
+std::string EncodeReport(const ReportRows& rows, ReportFormat format, char csv_separator) {
+  if (format == ReportFormat::kJsonLines) return EncodeJsonLines(rows);
+  if (!IsCsvSeparator(csv_separator)) {
+    throw std::invalid_argument("no CSV field separator: " + std::string(1, csv_separator));
+  }
+  return EncodeCsv(rows, csv_separator);
 }
 
 }  // namespace tessarin

@@ -22,10 +22,11 @@ namespace tessarin::internal {
 // on Linux (a surrogate maps to itself), CharLowerBuffW on Windows.
 void LowerCaseInPlace(char16_t* text, std::size_t length);
 
-// Returns whether `c` is a letter or a digit of any script. Windows' character
-// types cover the Basic Multilingual Plane only: beyond it nothing is one
-// there.
-[[nodiscard]] bool IsLetterOrDigit(char32_t c);
+// Returns whether `c` is a letter, a digit or a combining mark (general
+// category M: Mn, Mc, Me) of any script. Windows' character types cover the
+// Basic Multilingual Plane only: beyond it nothing is one there; and they
+// tell a spacing mark only when it is a vowel sign (U+093F, not U+0903).
+[[nodiscard]] bool IsLetterDigitOrMark(char32_t c);
 
 // Code pages, named as CodePage names them.
 

@@ -85,6 +85,24 @@ TEST_F(ReportCommandTest, BadReportOptionsAreUsageErrors) {
       {{"-r", "x.csv", "--report-format=xml"},
        "invalid argument 'xml' for '--report-format' (valid: 'csv', 'jsonl')"},
       {{"--report-format"}, "option '--report-format' requires an argument"},
+      {{"-r", "x.csv", "--csv-separator=;;"},
+       "invalid argument ';;' for '--csv-separator' (valid: one ASCII character other than a "
+       "quote, an apostrophe, CR and LF)"},
+      {{"-r", "x.csv", "--csv-separator="},
+       "invalid argument '' for '--csv-separator' (valid: one ASCII character other than a "
+       "quote, an apostrophe, CR and LF)"},
+      {{"-r", "x.csv", "--csv-separator=\""},
+       "invalid argument '\"' for '--csv-separator' (valid: one ASCII character other than a "
+       "quote, an apostrophe, CR and LF)"},
+      {{"-r", "x.csv", "--csv-separator='"},
+       "invalid argument ''' for '--csv-separator' (valid: one ASCII character other than a "
+       "quote, an apostrophe, CR and LF)"},
+      {{"-r", "x.csv", "--csv-separator=\n"},
+       "invalid argument '\n' for '--csv-separator' (valid: one ASCII character other than a "
+       "quote, an apostrophe, CR and LF)"},
+      {{"-r", "x.csv", "--csv-separator=\xC2\xA7"},
+       "invalid argument '\xC2\xA7' for '--csv-separator' (valid: one ASCII character other "
+       "than a quote, an apostrophe, CR and LF)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -96,6 +114,21 @@ TEST_F(ReportCommandTest, BadReportOptionsAreUsageErrors) {
                               "\nTry 'tessarin-check --help' for more information.\n");
     EXPECT_EQ(result.out, "");
   }
+}
+
+TEST_F(ReportCommandTest, CsvSeparatorSplitsTheFieldsAndQuotesWhereItOccurs) {
+  files_.Write("site.txt", "=HYPERLINK(\"http://a.example\";\"x\")\r\n");
+  files_.Write("expected.txt", "a.example\r\n");
+  const Outcome result = RunCheckHere(On({"-q", "-r-", "--csv-separator", ";"}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "\xEF\xBB\xBF"
+            "expected_line;entry;list;site_line;site_text;site_lines;partial;hint;hint_site_line;"
+            "hint_site_text\r\n"
+            "1;a.example;white;1;\"'=HYPERLINK(\"\"http://a.example\"\";\"\"x\"\")\";1;no;;;\r\n");
+  const Outcome tab = RunCheckHere(On({"-q", "-r-", "--csv-sep=\t", "--report-format=jsonl"}));
+  EXPECT_EQ(tab.status, 0);  // taken, and JSON Lines ignores it
+  EXPECT_EQ(tab.out.find('\''), std::string::npos) << tab.out;
 }
 
 TEST_F(ReportCommandTest, ReportSharingAFileWithAListIsRefused) {

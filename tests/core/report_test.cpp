@@ -74,6 +74,14 @@ TEST(MakeReportTest, EveryOccurrenceInEveryLineCountsForBoundedness) {
       {u"😀alpha.example", 1, false},  // a symbol beyond the BMP
       {u"𝐚alpha.example", 1, true},   // a letter beyond the BMP
       {kLoneSurrogateBefore, 1, false},
+      // Combining marks (Mn, Mc, Me) and the joiners belong to a name.
+      {u"a\u0308alpha.example", 1, true},
+      {u"\u0903alpha.example", 1, true},
+      {u"\u20DDalpha.example", 1, true},
+      {u"\u200Calpha.example", 1, true},
+      {u"\u200Dalpha.example", 1, true},
+      {u"alpha.example\u0301", 1, true},
+      {u"\u200Balpha.example", 1, false},  // a zero-width space is none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.site));
@@ -106,6 +114,20 @@ TEST(MakeReportTest, HintsComeInTheirOrderAndPointAtTheFirstLine) {
       {"b.co.uk", "a.co.uk", Hint::kNone, kNoLine},                // a public suffix is no site
       {"co.uk\r\nx.gov.example", "gov.uk", Hint::kNone, kNoLine},  // a public suffix itself
       {"a.example", "www.", Hint::kNone, kNoLine},
+      // The rest after "www." must be a whole host name, not a name's labels.
+      {"shop.example.co.uk/x", "www.example.co.uk", Hint::kSameSite, 0},
+      {"a.epsilon.example\r\nb@epsilon.example", "www.epsilon.example", Hint::kWww, 1},
+      // The other IDNA form must be a valid host name: U+00A0 maps to a space.
+      {"http://login page.example/", "login\u00A0page.example", Hint::kNone, kNoLine},
+      {"http://a.example:8080/", "a.example\uFF1A8080", Hint::kNone, kNoLine},
+      // A port is no part of the registrable domain.
+      {"www.example.co.uk:8080", "shop.example.co.uk", Hint::kSameSite, 0},
+      {"shop.example.co.uk", "www.example.co.uk:443", Hint::kSameSite, 0},
+      // Unicode and punycode names of one domain are one site.
+      {"https://xn--e1afmkfd.xn--p1ai/", "магазин.пример.рф", Hint::kSameSite, 0},
+      {"https://магазин.пример.рф/", "shop.xn--e1afmkfd.xn--p1ai", Hint::kSameSite, 0},
+      {"x.test\r\nпример.xn--p1ai", "shop.xn--e1afmkfd.рф", Hint::kSameSite, 1},
+      {"https://mu\u0308nchen.de/", "shop.münchen.de", Hint::kSameSite, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.site) + " | " + c.entry);
@@ -166,6 +188,36 @@ TEST(MakeReportTest, LongLinesAgreeWithTheClassification) {
   EXPECT_TRUE(rows[0].partial);
   EXPECT_EQ(rows[3].site_lines, 2);
   EXPECT_EQ(rows[4].site_lines, 2);
+}
+
+// An entry that stands past the part of a long site line that is read is
+// missing, and the cut hint points at that line: the line read whole as
+// normalising would leave it, so an entry in its path does not count.
+TEST(MakeReportTest, CutHintPointsAtTheLongLineThatHoldsTheEntryPastWhatIsRead) {
+  const std::u16string pad(LinkList::kMaxLineRead, u'x');
+  const struct {
+    std::u16string site;
+    std::u16string entry;
+    Hint hint;
+    LinkList::Index line;
+  } cases[] = {
+      {u"c.example\r\nhttp://" + pad + u".B.example/path", u"b.example", Hint::kCut, 1},
+      {u"/" + pad + u" b.example\r\nhttp://" + pad + u".b.example/", u"b.example", Hint::kCut, 0},
+      {u"http://" + pad.substr(0, 4085) + u"b.example", u"b.example", Hint::kCut, 0},  // across
+      {u"http://a.example/" + pad + u"b.example", u"b.example", Hint::kNone, kNoLine},  // a path
+      {u"http://" + pad + u"b.example", u"c.example", Hint::kNone, kNoLine},
+      // After space, before www.
+      {u"b.example\r\nhttp://" + pad + u" b.example", u" b.example", Hint::kSpace, 0},
+      {u"b.example\r\nhttp://" + pad + u" www.b.example", u"www.b.example", Hint::kCut, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    const ReportRows rows = ReportOf(Lists(c.site, c.entry));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].white);
+    EXPECT_EQ(rows[0].hint, c.hint);
+    EXPECT_EQ(rows[0].hint_site_line, c.line);
+  }
 }
 
 TEST(MakeReportTest, NoSiteLinesAndNoEntries) {

@@ -1,11 +1,14 @@
 // MakeReport against the plain reference (report_reference.h) on small lists,
 // normalised as a run normalises them: every row must agree in every field.
-// Both forms of the report file are then made from the rows: the CSV must
-// begin with the UTF-8 byte-order mark and read back, by RFC 4180, as the
-// header and one record per row holding that row's values (text in UTF-8, a
-// lone surrogate as U+FFFD); the JSON Lines form must hold one line per row,
-// each an object that begins with the row's line number, with no control
-// character but the LF that ends it.
+// Both forms of the report file are then made from the rows: the CSV, with
+// a comma and with other separators (some of which occur in the numbers and
+// words), must begin with the UTF-8 byte-order mark and read back, by RFC
+// 4180, as the header and one record per row holding that row's values
+// (text in UTF-8, a lone surrogate as U+FFFD, after an apostrophe where it
+// begins with "=", "+", "-", "@", a tab or a CR); the JSON Lines form must
+// read back, line by line, as objects with the columns as keys in their
+// order and the row's values, its texts exactly (a lone surrogate as
+// U+FFFD).
 //
 // Input: the site text, a 0xFF byte, the expected text; each list ends at
 // kMaxLines lines, and the bytes after that up to its 0xFF are skipped. Each
@@ -21,6 +24,7 @@
 // line; elsewhere those bytes are tokens too. The lists are LinkLists made
 // from the text as it stands: only CR LF separates lines, so a lone CR or LF
 // stays in a line and reaches the CSV's quoting.
+#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -98,12 +102,20 @@ std::string Describe(const ReportRow& row) {
          std::to_string(row.hint_site_line) + " '" + Utf8Of(row.hint_site_text) + "'";
 }
 
-// Reads a CSV file field by field, as RFC 4180 reads it: a field in quotes
-// holds anything, its quotes doubled; a field without holds no quote, comma,
-// CR or LF; each record ends with CR LF.
+// `utf8` as UTF-16, each ill-formed sequence as U+FFFD.
+std::u16string Utf8ToText(std::string_view utf8) {
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+  return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+}
+
+// Reads a CSV file field by field, as RFC 4180 reads it with `separator` in
+// place of the comma: a field in quotes holds anything, its quotes doubled;
+// a field without holds no quote, separator, CR or LF; each record ends with
+// CR LF.
 class CsvReader {
  public:
-  explicit CsvReader(std::string_view csv) : rest_(csv) {}
+  CsvReader(std::string_view csv, char separator) : rest_(csv), separator_(separator) {}
 
   [[nodiscard]] bool done() const { return rest_.empty(); }
 
@@ -123,36 +135,54 @@ class CsvReader {
         rest_.remove_prefix(1);
       }
     } else {
-      const std::size_t end = rest_.find_first_of("\",\r\n");
+      const char ends[] = {'"', separator_, '\r', '\n'};
+      const std::size_t end = rest_.find_first_of(std::string_view(ends, std::size(ends)));
       if (end == rest_.npos) return false;  // every record ends with CR LF
       field = rest_.substr(0, end);
       rest_.remove_prefix(end);
     }
     last = rest_.starts_with("\r\n");
-    if (!last && !rest_.starts_with(',')) return false;
+    if (!last && !rest_.starts_with(separator_)) return false;
     rest_.remove_prefix(last ? 2 : 1);
     return true;
   }
 
  private:
   std::string_view rest_;
+  char separator_;
 };
+
+// `text` with each lone surrogate as U+FFFD, as both forms write it.
+std::u16string WithoutLoneSurrogates(std::u16string_view text) {
+  std::u16string clean;
+  const auto size = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < size;) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, size, c);
+    if (U_IS_SURROGATE(c)) c = 0xFFFD;
+    if (U_IS_BMP(c)) {
+      clean += static_cast<char16_t>(c);
+    } else {
+      clean += static_cast<char16_t>(U16_LEAD(c));
+      clean += static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+  return clean;
+}
 
 // Whether `utf8` is `text` in UTF-8, each lone surrogate as U+FFFD.
 bool IsUtf8Of(std::string_view utf8, std::u16string_view text) {
-  const auto text_size = static_cast<std::int32_t>(text.size());
-  const auto utf8_size = static_cast<std::int32_t>(utf8.size());
-  std::int32_t i = 0;
-  std::int32_t j = 0;
-  while (i < text_size && j < utf8_size) {
-    UChar32 want;
-    U16_NEXT(text.data(), i, text_size, want);
-    if (U_IS_SURROGATE(want)) want = 0xFFFD;
-    UChar32 got;
-    U8_NEXT(utf8.data(), j, utf8_size, got);
-    if (got != want) return false;
-  }
-  return i == text_size && j == utf8_size;
+  return testing::Utf8Of(WithoutLoneSurrogates(text)) == utf8 &&
+         testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
+}
+
+// Whether `field` is `text` as a CSV cell holds it: after an apostrophe when
+// it begins with what a spreadsheet takes for a formula.
+bool IsCsvText(std::string_view field, std::u16string_view text) {
+  const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
+                                            std::u16string_view::npos;
+  if (formula && !field.starts_with('\'')) return false;
+  return IsUtf8Of(formula ? field.substr(1) : field, text);
 }
 
 std::string LineNumber(LinkList::Index line) {
@@ -165,13 +195,13 @@ bool IsCsvField(std::string_view field, std::size_t column, const ReportRow& row
     case 0:
       return field == LineNumber(row.expected_line);
     case 1:
-      return IsUtf8Of(field, row.entry);
+      return IsCsvText(field, row.entry);
     case 2:
       return field == (row.white ? "white" : "black");
     case 3:
       return field == LineNumber(row.site_line);
     case 4:
-      return IsUtf8Of(field, row.site_text);
+      return IsCsvText(field, row.site_text);
     case 5:
       return field == std::to_string(row.site_lines);
     case 6:
@@ -181,46 +211,172 @@ bool IsCsvField(std::string_view field, std::size_t column, const ReportRow& row
     case 8:
       return field == LineNumber(row.hint_site_line);
     case 9:
-      return IsUtf8Of(field, row.hint_site_text);
+      return IsCsvText(field, row.hint_site_text);
   }
   return false;
 }
 
-void CheckCsv(const ReportRows& rows) {
+constexpr std::string_view kColumns[] = {
+    "expected_line", "entry",   "list", "site_line",      "site_text",
+    "site_lines",    "partial", "hint", "hint_site_line", "hint_site_text"};
+
+// Reads the CSV made with `separator` back and compares it with the rows.
+void CheckCsv(const ReportRows& rows, char separator) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  constexpr std::string_view kHeader[] = {
-      "expected_line", "entry",   "list", "site_line",      "site_text",
-      "site_lines",    "partial", "hint", "hint_site_line", "hint_site_text"};
-  const std::string csv = EncodeReport(rows, ReportFormat::kCsv);
+  const std::string csv = EncodeReport(rows, ReportFormat::kCsv, separator);
   FUZZ_CHECK(csv.starts_with(kMark));
-  CsvReader reader(std::string_view(csv).substr(kMark.size()));
+  CsvReader reader(std::string_view(csv).substr(kMark.size()), separator);
   std::string field;
   bool last = false;
   // The header, then a record for each row, of one field for each column.
   for (std::size_t r = 0; r <= rows.size(); ++r) {
-    for (std::size_t column = 0; column < std::size(kHeader); ++column) {
+    for (std::size_t column = 0; column < std::size(kColumns); ++column) {
       FUZZ_CHECK(reader.Next(field, last));
-      FUZZ_CHECK(last == (column + 1 == std::size(kHeader)));
-      FUZZ_CHECK(r == 0 ? field == kHeader[column] : IsCsvField(field, column, rows[r - 1]));
+      FUZZ_CHECK(last == (column + 1 == std::size(kColumns)));
+      FUZZ_CHECK(r == 0 ? field == kColumns[column] : IsCsvField(field, column, rows[r - 1]));
     }
   }
   FUZZ_CHECK(reader.done());
 }
 
+// Reads one JSON object of the report's shape (values that are numbers,
+// null, true, false or strings), as JSON reads it: strings decoded to UTF-16
+// from their UTF-8 and their escapes.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view line) : rest_(line) {}
+
+  // A value as read: `text` for a string, `word` for anything else.
+  struct Value {
+    bool string = false;
+    std::u16string text;
+    std::string word;
+  };
+
+  // Reads `"key":` (after "{" or ",") and the value after it.
+  bool Member(std::string_view key, bool first, Value& value) {
+    if (!Take(first ? "{" : ",")) return false;
+    Value name;
+    if (!String(name) || testing::Utf8Of(name.text) != key || !Take(":")) return false;
+    if (rest_.starts_with('"')) return String(value);
+    const std::size_t end = rest_.find_first_of(",}");
+    if (end == rest_.npos || end == 0) return false;
+    value = Value{false, {}, std::string(rest_.substr(0, end))};
+    rest_.remove_prefix(end);
+    return true;
+  }
+
+  [[nodiscard]] bool End() { return Take("}") && rest_.empty(); }
+
+ private:
+  bool Take(std::string_view token) {
+    if (!rest_.starts_with(token)) return false;
+    rest_.remove_prefix(token.size());
+    return true;
+  }
+
+  bool Hex4(char16_t& unit) {
+    if (rest_.size() < 4) return false;
+    unsigned value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = rest_[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    rest_.remove_prefix(4);
+    unit = static_cast<char16_t>(value);
+    return true;
+  }
+
+  bool String(Value& value) {
+    value = Value{true, {}, {}};
+    if (!Take("\"")) return false;
+    std::string utf8;
+    for (;;) {
+      if (rest_.empty()) return false;
+      const char c = rest_.front();
+      rest_.remove_prefix(1);
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c == '"') break;
+      if (c != '\\') {
+        utf8 += c;
+        continue;
+      }
+      value.text += Utf8ToText(utf8);
+      utf8.clear();
+      if (rest_.empty()) return false;
+      const char escape = rest_.front();
+      rest_.remove_prefix(1);
+      static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+      static constexpr std::u16string_view kMeanings = u"\"\\/\b\f\n\r\t";
+      if (const std::size_t k = kEscapes.find(escape); k != kEscapes.npos) {
+        value.text += kMeanings[k];
+      } else if (char16_t unit; escape == 'u' && Hex4(unit)) {
+        value.text += unit;
+      } else {
+        return false;
+      }
+    }
+    value.text += Utf8ToText(utf8);
+    return testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
+  }
+
+  std::string_view rest_;
+};
+
+// Whether `value` holds that value of `row`, column `column`, as JSON.
+bool IsJsonValue(const JsonReader::Value& value, std::size_t column, const ReportRow& row) {
+  const auto number = [&](LinkList::Index line) {
+    return !value.string && value.word == (line == ReportRow::kNoLine ? "null" : LineNumber(line));
+  };
+  const auto text = [&](std::u16string_view want) {
+    // JSON holds the text exactly: no apostrophe, no lone surrogate.
+    return value.string && value.text == WithoutLoneSurrogates(want);
+  };
+  switch (column) {
+    case 0:
+      return number(row.expected_line);
+    case 1:
+      return text(row.entry);
+    case 2:
+      return text(row.white ? u"white" : u"black");
+    case 3:
+      return number(row.site_line);
+    case 4:
+      return text(row.site_text);
+    case 5:
+      return !value.string && value.word == std::to_string(row.site_lines);
+    case 6:
+      return !value.string && value.word == (row.partial ? "true" : "false");
+    case 7:
+      return value.string && testing::Utf8Of(value.text) == HintName(row.hint);
+    case 8:
+      return number(row.hint_site_line);
+    case 9:
+      return text(row.hint_site_text);
+  }
+  return false;
+}
+
+// Reads the JSON Lines back, line by line, and compares them with the rows.
 void CheckJsonLines(const ReportRows& rows) {
   const std::string json = EncodeReport(rows, ReportFormat::kJsonLines);
   std::string_view rest = json;
   for (const ReportRow& row : rows) {
     const std::size_t end = rest.find('\n');
     FUZZ_CHECK(end != rest.npos);
-    const std::string_view line = rest.substr(0, end);
+    JsonReader reader(rest.substr(0, end));
     rest.remove_prefix(end + 1);
-    constexpr std::string_view kStart = "{\"expected_line\":";
-    FUZZ_CHECK(line.starts_with(kStart));
-    FUZZ_CHECK(line.substr(kStart.size()).starts_with(LineNumber(row.expected_line) + ","));
-    FUZZ_CHECK(line.ends_with('}'));
-    FUZZ_CHECK(std::none_of(line.begin(), line.end(),
-                            [](char byte) { return static_cast<unsigned char>(byte) < 0x20; }));
+    JsonReader::Value value;
+    for (std::size_t column = 0; column < std::size(kColumns); ++column) {
+      FUZZ_CHECK(reader.Member(kColumns[column], column == 0, value));
+      FUZZ_CHECK(IsJsonValue(value, column, row));
+    }
+    FUZZ_CHECK(reader.End());
   }
   FUZZ_CHECK(rest.empty());
 }
@@ -251,7 +407,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rows[r] == want[r]);
   }
 
-  fuzz::CheckCsv(rows);
+  // The CSV with its usual separators, and with some that occur in the
+  // numbers, the words and the header.
+  for (const char separator : {',', ';', '\t', '-', 'e', '1'}) fuzz::CheckCsv(rows, separator);
   fuzz::CheckJsonLines(rows);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "command_line.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
+#include "tessarin/normalize.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ class MainWindowTest : public QObject {
   void linkDetails_data();
   void linkDetails();
   void linkDetailsOfChangedLines();
+  void linkDetailsOfALinkPastTheReadPartOfALine();
   void saveReport();
   void saveDialogAppendsSuffixAndAsksBeforeReplacing();
   void cancelledDialogsChangeNothing();
@@ -1139,6 +1141,24 @@ void MainWindowTest::linkDetails() {
 // A line the user has typed or changed is not the run's, even where it reads
 // like one of its lines; undone, it is again. The run's lines keep their
 // details wherever edits move them.
+// A missing link that stands in a site line past the 4096 characters that
+// are read: the details say that the line is only read in part.
+void MainWindowTest::linkDetailsOfALinkPastTheReadPartOfALine() {
+  const std::string long_line = "http://" + std::string(5000, 'x') + ".b.example/";
+  const std::string site_bytes = "http://c.example/\r\n" + long_line + "\r\n";
+  tessarin::LinkList site(QString::fromStdString(site_bytes).toStdU16String());
+  tessarin::LinkList expected(u"b.example");
+  tessarin::NormalizeList(site, [] {});  // as a run leaves its lists
+  RunEvidence evidence(site, expected, {});
+  evidence.Keep(tessarin::ByteBuffer(site_bytes.begin(), site_bytes.end()),
+                tessarin::CodePage("UTF-8"));
+  QCOMPARE(QString::fromStdU16String(evidence.Explain(u"http://b.example", false)),
+           "Ссылка http://b.example не найдена в списке ссылок сайта.\n"
+           "Строка 2 списка ссылок сайта длиннее 4096 символов, и читается только её начало; "
+           "ссылка стоит в ней дальше:\nhttp://" +
+               QString(193, 'x') + "…");
+}
+
 void MainWindowTest::linkDetailsOfChangedLines() {
   Show();
   RunExample();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tessarin/link_list.h"
+#include "tessarin/normalize.h"
 #include "tessarin/report.h"
 
 namespace tessarin::testing {
@@ -40,9 +41,11 @@ inline std::optional<UChar32> CodePointAt(std::u16string_view line, std::size_t 
   return line[at];
 }
 
-// Whether the code point `c`, if there is one, can be part of a host name.
+// Whether the code point `c`, if there is one, can be part of a host name:
+// a letter, a digit, a combining mark, a joiner, "-" or "_".
 inline bool InHostName(std::optional<UChar32> c) {
-  return c && (*c == '-' || *c == '_' || u_isalnum(*c));
+  return c && (*c == '-' || *c == '_' || *c == 0x200C || *c == 0x200D || u_isalnum(*c) ||
+               (U_GET_GC_MASK(*c) & U_GC_M_MASK) != 0);
 }
 
 // Where `pattern` occurs in the lines of `site` as read (at most 4096 units).
@@ -50,6 +53,7 @@ struct ReferenceFinding {
   LinkList::Index first_line = ReportRow::kNoLine;
   LinkList::Index lines = 0;
   LinkList::Index first_bounded_line = ReportRow::kNoLine;
+  LinkList::Index first_whole_line = ReportRow::kNoLine;  // bounded, and not after "."
 };
 
 inline ReferenceFinding FindEverywhere(const LinkList& site, std::u16string_view pattern) {
@@ -59,10 +63,14 @@ inline ReferenceFinding FindEverywhere(const LinkList& site, std::u16string_view
     bool contains = false;
     for (std::size_t at = line.find(pattern); at != line.npos; at = line.find(pattern, at + 1)) {
       contains = true;
-      const bool bounded = !InHostName(CodePointBefore(line, at)) &&
-                           !InHostName(CodePointAt(line, at + pattern.size()));
+      const std::optional<UChar32> before = CodePointBefore(line, at);
+      const bool bounded =
+          !InHostName(before) && !InHostName(CodePointAt(line, at + pattern.size()));
       if (bounded && finding.first_bounded_line == ReportRow::kNoLine) {
         finding.first_bounded_line = j;
+      }
+      if (bounded && before != UChar32{'.'} && finding.first_whole_line == ReportRow::kNoLine) {
+        finding.first_whole_line = j;
       }
     }
     if (!contains) continue;
@@ -77,12 +85,42 @@ inline std::string Utf8Of(std::u16string_view text) {
   return utf8;
 }
 
+// `text` converted by UTS #46 (nontransitional), to ASCII or to Unicode;
+// nothing where it reports an error, or where the result holds a code point
+// that no host name holds: a control, a space, one of "#%/:<>?@[\]^|", DEL.
+inline std::optional<std::u16string> ReferenceUts46(std::u16string_view text, bool to_ascii) {
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNA* idna =
+      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  char16_t converted[1 << 14];
+  const int32_t length = (to_ascii ? uidna_nameToASCII : uidna_nameToUnicode)(
+      idna, text.data(), static_cast<int32_t>(text.size()), converted, 1 << 14, &info, &status);
+  uidna_close(idna);
+  if (U_FAILURE(status) || info.errors != 0) return std::nullopt;
+  std::u16string result(converted, static_cast<std::size_t>(length));
+  for (const char16_t unit : result) {
+    if (unit <= 0x20 || unit == 0x7F || std::u16string_view(u"#%/:<>?@[\\]^|").find(unit) !=
+                                            std::u16string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+inline bool IsAsciiText(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit >= 0x80) return false;
+  }
+  return true;
+}
+
 // The other IDNA form: ToASCII when the entry holds anything but ASCII,
 // ToUnicode when one of its labels starts with "xn--"; empty when there is
-// none, when the conversion reports an error, or when it changes nothing.
+// none, when the conversion fails (see ReferenceUts46), or when it changes
+// nothing.
 inline std::u16string ReferenceOtherIdnaForm(std::u16string_view entry) {
-  bool ascii = true;
-  for (const char16_t unit : entry) ascii = ascii && unit < 0x80;
+  const bool ascii = IsAsciiText(entry);
   bool punycode = false;
   for (std::size_t start = 0;;) {
     const std::size_t dot = entry.find(u'.', start);
@@ -91,17 +129,36 @@ inline std::u16string ReferenceOtherIdnaForm(std::u16string_view entry) {
     start = dot + 1;
   }
   if (entry.empty() || (ascii && !punycode)) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  UIDNA* idna =
-      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
-  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  char16_t other[1 << 14];
-  const int32_t length = (ascii ? uidna_nameToUnicode : uidna_nameToASCII)(
-      idna, entry.data(), static_cast<int32_t>(entry.size()), other, 1 << 14, &info, &status);
-  uidna_close(idna);
-  if (U_FAILURE(status) || info.errors != 0) return {};
-  const std::u16string result(other, static_cast<std::size_t>(length));
-  return result == entry ? std::u16string() : result;
+  const std::optional<std::u16string> other = ReferenceUts46(entry, !ascii);
+  return !other || *other == entry ? std::u16string() : *other;
+}
+
+// `host` without a port: what follows its last ":" when that is only digits.
+inline std::u16string_view ReferenceWithoutPort(std::u16string_view host) {
+  const std::size_t colon = host.rfind(u':');
+  if (colon == host.npos) return host;
+  for (const char16_t unit : host.substr(colon + 1)) {
+    if (unit < u'0' || unit > u'9') return host;
+  }
+  return host.substr(0, colon);
+}
+
+// A name with each label that holds anything but ASCII in its ToASCII form,
+// where that converts (see ReferenceUts46) and holds no "."; the other labels
+// as they are.
+inline std::u16string ReferenceAsciiName(std::u16string_view name) {
+  std::u16string ascii;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = std::min(name.find(u'.', start), name.size());
+    const std::u16string_view label = name.substr(start, dot - start);
+    std::optional<std::u16string> converted;
+    if (!IsAsciiText(label)) converted = ReferenceUts46(label, true);
+    ascii += converted && converted->find(u'.') == std::u16string::npos ? *converted
+                                                                       : std::u16string(label);
+    if (dot == name.size()) return ascii;
+    ascii += u'.';
+    start = dot + 1;
+  }
 }
 
 // The registrable domain of a lower-case name: the tail of the name, from
@@ -121,6 +178,15 @@ inline std::optional<std::u16string_view> ReferenceRegistrableDomain(std::u16str
   return std::nullopt;
 }
 
+// The site of a host, as the same-site hint compares them: the registrable
+// domain of the host without its port, in its ASCII form.
+inline std::optional<std::u16string> ReferenceSite(std::u16string_view host) {
+  const std::optional<std::u16string_view> domain =
+      ReferenceRegistrableDomain(ReferenceWithoutPort(host));
+  if (!domain) return std::nullopt;
+  return ReferenceAsciiName(*domain);
+}
+
 inline void SetReferenceHint(ReportRow& row, Hint hint, LinkList::Index line,
                              const LinkList& loaded_site) {
   row.hint = hint;
@@ -138,18 +204,26 @@ inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const 
     const LinkList::Index line = FindEverywhere(site, trimmed).first_line;
     if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kSpace, line, loaded_site);
   }
+  // The site lines longer than a line that is read, read whole.
+  for (LinkList::Index j = 0; j < loaded_site.Count(); ++j) {
+    const std::u16string_view whole = loaded_site.WholeView(j);
+    if (whole.size() <= LinkList::kMaxLineRead) continue;
+    std::u16string text = NormalizeLink(whole);
+    if (text.empty()) text = whole;
+    if (text.find(entry) != text.npos) return SetReferenceHint(row, Hint::kCut, j, loaded_site);
+  }
   if (entry.starts_with(u"www.")) {
     const LinkList::Index line =
-        FindEverywhere(site, std::u16string_view(entry).substr(4)).first_bounded_line;
+        FindEverywhere(site, std::u16string_view(entry).substr(4)).first_whole_line;
     if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kWww, line, loaded_site);
   }
   if (const std::u16string other = ReferenceOtherIdnaForm(entry); !other.empty()) {
     const LinkList::Index line = FindEverywhere(site, other).first_line;
     if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kIdn, line, loaded_site);
   }
-  const std::optional<std::u16string_view> domain = ReferenceRegistrableDomain(entry);
+  const std::optional<std::u16string> domain = ReferenceSite(entry);
   for (LinkList::Index j = 0; domain && j < site.Count(); ++j) {
-    if (ReferenceRegistrableDomain(site.View(j)) == domain) {
+    if (ReferenceSite(site.View(j)) == domain) {
       return SetReferenceHint(row, Hint::kSameSite, j, loaded_site);
     }
   }

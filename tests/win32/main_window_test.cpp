@@ -992,6 +992,45 @@ TEST_F(MainWindowTest, SavesTheReport) {
   EXPECT_EQ(Details(f.Memo2, 0), L"Ссылка http://c.example не найдена в списке ссылок сайта.");
 }
 
+// The report's fields are separated by the user's list separator, where
+// that is one character fit for it, else by commas.
+TEST_F(MainWindowTest, SavesTheReportWithTheUsersListSeparator) {
+  TForm1& f = *form_;
+  wchar_t before[8] = {};
+  ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, before, 8), 0);
+  RunOn("=x.example/\r\nhttp://a.example/\r\n", "a.example\r\n-b.example\r\n");
+  const fs::path path = dir_ / L"report.csv";
+  const struct {
+    const wchar_t* list_separator;
+    std::string csv;
+  } cases[] = {
+      {L";",
+       "expected_line;entry;list;site_line;site_text;site_lines;partial;hint;hint_site_line;"
+       "hint_site_text\r\n1;a.example;white;2;http://a.example/;1;no;;;\r\n"
+       "2;'-b.example;black;;;0;no;;;\r\n"},
+      {L"\t",
+       "expected_line\tentry\tlist\tsite_line\tsite_text\tsite_lines\tpartial\thint\t"
+       "hint_site_line\thint_site_text\r\n1\ta.example\twhite\t2\thttp://a.example/\t1\tno\t\t\t\r\n"
+       "2\t'-b.example\tblack\t\t\t0\tno\t\t\t\r\n"},
+      {L";;",
+       "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,hint_site_line,"
+       "hint_site_text\r\n1,a.example,white,2,http://a.example/,1,no,,,\r\n"
+       "2,'-b.example,black,,,0,no,,,\r\n"},
+      {L"\u00A7",
+       "expected_line,entry,list,site_line,site_text,site_lines,partial,hint,hint_site_line,"
+       "hint_site_text\r\n1,a.example,white,2,http://a.example/,1,no,,,\r\n"
+       "2,'-b.example,black,,,0,no,,,\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, c.list_separator));
+    answers_ = {path.wstring()};
+    OpenMenu(f.Memo2, 0, Opened::kByMouse, kSaveReportItem);
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF" + c.csv);
+  }
+  SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, before);
+}
+
 // A run that fails leaves no report, of its own or of the run before.
 TEST_F(MainWindowTest, FailingRunLeavesNoReport) {
   TForm1& f = *form_;

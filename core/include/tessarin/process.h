@@ -98,6 +98,7 @@ using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
 struct ReportTarget {
   ResultTarget target;
   ReportFormat format = ReportFormat::kCsv;
+  char csv_separator = ',';  // as EncodeReport takes it
 };
 
 // The results a run saves, in this order.
@@ -157,6 +158,7 @@ class ResultFiles {
 
   std::array<Output, 3> outputs_;  // by ResultKind
   ReportFormat report_format_ = ReportFormat::kCsv;
+  char csv_separator_ = ',';
 };
 
 }  // namespace tessarin

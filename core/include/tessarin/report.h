@@ -29,16 +29,22 @@ namespace tessarin {
 enum class Hint {
   kNone,
   kSpace,     // without its leading and trailing white space it occurs in a site line
-  kWww,       // it starts with "www." and the rest occurs bounded in a site line (see
-              // FindOccurrences in classify.h)
+  kCut,       // it occurs in a site line longer than LinkList::kMaxLineRead units,
+              // read whole (as normalising would leave it then), past what is read
+  kWww,       // it starts with "www." and the rest occurs as a whole host name in a
+              // site line (see FindOccurrences in classify.h): not after a "."
   kIdn,       // its other IDNA form occurs in a site line: ToASCII of a Unicode
-              // name, ToUnicode of an "xn--" one
+              // name, ToUnicode of an "xn--" one, where that is a valid host name
+              // (UTS #46 without errors, and no space or other character that no
+              // host name holds)
   kSameSite,  // a site line's host (the normalised line) has the same registrable
-              // domain, by the public suffix list
+              // domain, by the public suffix list: both without a port, compared
+              // in their ASCII form, label by label (a Unicode label as its
+              // ToASCII form)
 };
 
-// Returns the name the report gives `hint`: "", "space", "www", "idn" or
-// "same-site".
+// Returns the name the report gives `hint`: "", "space", "cut", "www", "idn"
+// or "same-site".
 [[nodiscard]] std::string_view HintName(Hint hint);
 
 // One row of the report. Lines are numbered from 0, as in LinkList; a
@@ -103,23 +109,36 @@ class ReportMaker {
 // The forms of a report file.
 enum class ReportFormat {
   // UTF-8 with its byte-order mark; a header row of the column names, then one
-  // row per ReportRow, each ended by CR LF; fields quoted as RFC 4180 quotes
-  // them (a field holding '"', ',', CR or LF is put in quotes, its quotes
-  // doubled).
+  // row per ReportRow, each ended by CR LF; fields separated by a comma or
+  // another separator (see EncodeReport) and quoted as RFC 4180 quotes them
+  // (a field holding '"', the separator, CR or LF is put in quotes, its
+  // quotes doubled). A text that begins with '=', '+', '-', '@', a tab or a
+  // CR, which a spreadsheet may take for a formula, is written after an
+  // apostrophe (which spreadsheets show the text without), before it is
+  // quoted; so is an entry such as "-a.example". No number or word of the
+  // report begins so.
   kCsv,
   // UTF-8, one JSON object per row, each ended by LF, with the column names
   // as keys: numbers as numbers (null where there is none), "partial" as
-  // true or false, strings escaped as JSON escapes them.
+  // true or false, strings escaped as JSON escapes them, exactly as they
+  // are (no apostrophe).
   kJsonLines,
 };
+
+// Returns whether `c` can separate the fields of a CSV report: an ASCII
+// character other than NUL, '"', CR, LF and the apostrophe.
+[[nodiscard]] bool IsCsvSeparator(char c);
 
 // Returns the bytes of the report file for `rows`. The columns are, in this
 // order: expected_line, entry, list ("white" or "black"), site_line,
 // site_text, site_lines, partial ("yes" or "no" in CSV), hint, hint_site_line,
 // hint_site_text; line numbers from 1, and an empty field (CSV) or null
 // (JSON) for a number that does not apply. Text is written as UTF-8; a lone
-// surrogate becomes U+FFFD in CSV and a \uXXXX escape in JSON.
-[[nodiscard]] std::string EncodeReport(const ReportRows& rows, ReportFormat format);
+// surrogate, which UTF-8 cannot hold, becomes U+FFFD in both forms. CSV
+// fields are separated by `csv_separator`, which must pass IsCsvSeparator
+// (else std::invalid_argument is thrown).
+[[nodiscard]] std::string EncodeReport(const ReportRows& rows, ReportFormat format,
+                                       char csv_separator = ',');
 
 }  // namespace tessarin
 

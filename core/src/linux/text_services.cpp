@@ -242,7 +242,10 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
   }
 }
 
-bool IsLetterOrDigit(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
+bool IsLetterDigitOrMark(char32_t c) {
+  const auto code_point = static_cast<UChar32>(c);
+  return u_isalnum(code_point) || (U_GET_GC_MASK(code_point) & U_GC_M_MASK) != 0;
+}
 
 std::optional<std::string> CanonicalPageName(std::string_view name) {
   const std::string label(name);

@@ -204,7 +204,7 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
   }
 }
 
-bool IsLetterOrDigit(char32_t c) {
+bool IsLetterDigitOrMark(char32_t c) {
   wchar_t units[2];
   int length = 1;
   if (c > 0xFFFF) {
@@ -215,7 +215,14 @@ bool IsLetterOrDigit(char32_t c) {
     units[0] = static_cast<wchar_t>(c);
   }
   WORD types[2] = {};
-  return GetStringTypeW(CT_CTYPE1, units, length, types) && (types[0] & (C1_ALPHA | C1_DIGIT));
+  if (GetStringTypeW(CT_CTYPE1, units, length, types) && (types[0] & (C1_ALPHA | C1_DIGIT))) {
+    return true;
+  }
+  // Combining marks: the nonspacing and enclosing ones, and the vowel signs
+  // among the spacing ones, as far as the system's types tell them.
+  WORD marks[2] = {};
+  return GetStringTypeW(CT_CTYPE3, units, length, marks) &&
+         (marks[0] & (C3_NONSPACING | C3_VOWELMARK));
 }
 
 std::optional<std::string> CanonicalPageName(std::string_view name) {
