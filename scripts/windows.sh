@@ -74,6 +74,10 @@ for file in tessarin.exe tessarin-check.exe README.txt uninstall.exe examples/si
   [ -f "$installed/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 wine reg query "$key" >/dev/null
+# The Start menu shortcut starts the program in the user's own folder.
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tessarin.lnk"
+tr -d '\0' <"$shortcut" | grep -aqF '%USERPROFILE%' ||
+  { echo "the shortcut's working folder is not the user's" >&2; exit 1; }
 # The installed batch command gives what the built one gives.
 results=$(mktemp -d)
 (cd "$TESSARIN_ROOT/examples" &&

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTranslator>
 
 #include <exception>
@@ -80,7 +79,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
 }
 
 void TApplication::ShowErrorReport(const QString& message) {
-  QMessageBox box(QMessageBox::Critical, applicationDisplayName(), ErrorReportText(message),
+  TMessageBox box(QMessageBox::Critical, applicationDisplayName(), ErrorReportText(message),
                   QMessageBox::Ok, activeWindow());
   box.exec();
 }

@@ -1,25 +1,37 @@
 #include "Controls.h"
 
+#include "Texts.h"
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QThread>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <string_view>
 #include <utility>
@@ -34,6 +46,44 @@ std::u16string_view ToUtf16(const QString& text) {
 // The room for a status bar panel's text inside the panel's frame: the bevel
 // and a margin take 3 pixels on each side.
 QRect TextRect(const QRect& frame) { return frame.adjusted(3, 1, -3, -1); }
+
+// The longest run of characters without white space that a message keeps
+// unbroken; a longer one may break between any two of its characters.
+constexpr qsizetype kLongestUnbrokenRun = 40;
+
+// `run` with a zero-width space between each two of its characters (whole
+// graphemes: a combining mark stays with its letter, a surrogate pair
+// together).
+QString BreakableAnywhere(const QString& run) {
+  QString breakable;
+  breakable.reserve(run.size() * 2);
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+  qsizetype from = 0;
+  for (qsizetype to = graphemes.toNextBoundary(); to > from; to = graphemes.toNextBoundary()) {
+    if (from > 0) breakable += QChar(0x200B);
+    breakable += QStringView(run).mid(from, to - from);
+    from = to;
+  }
+  return breakable;
+}
+
+// `text` with its runs of characters without white space longer than
+// kLongestUnbrokenRun made breakable anywhere.
+QString WithBreaksInLongRuns(const QString& text) {
+  QString shown;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = start;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    if (end == start) {
+      shown += text[start++];
+      continue;
+    }
+    const QString run = text.mid(start, end - start);
+    shown += run.size() > kLongestUnbrokenRun ? BreakableAnywhere(run) : run;
+    start = end;
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -125,6 +175,12 @@ std::optional<std::u16string> TMemo::ShownLine(int line) const {
   return block.text().toStdU16String();
 }
 
+bool TMemo::IsListLine(int line) const {
+  const QTextDocument* text = document();
+  if (line < 0 || line >= text->blockCount()) return false;
+  return line < text->blockCount() - 1 || !text->lastBlock().text().isEmpty();
+}
+
 QMenu* TMemo::NewContextMenu(int line) {
   QMenu* menu = createStandardContextMenu();
   if (menu_items_) {
@@ -146,6 +202,17 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = NewContextMenu(line);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  // Where the Menu key opens it: at the middle of the text cursor.
+  const QPoint at = cursorRect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+  contextMenuEvent(&menu);
 }
 
 // --- TEdit ---------------------------------------------------------------
@@ -310,8 +377,82 @@ void TOpenDialog::SetFileName(const QString& path) {
   selectFile(path);
 }
 
+void TOpenDialog::showEvent(QShowEvent* event) {
+  if (!std::exchange(shown_before_, true)) ShowColumnsWhole();
+  QFileDialog::showEvent(event);
+}
+
+// Widens the file list's type and date columns to the texts they show for
+// list files and their dates in the user's language (Qt sizes them for
+// "mp3Folder" and "10/29/81 02:02PM"), and the dialog until all its columns
+// show.
+void TOpenDialog::ShowColumnsWhole() {
+  auto* files = findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (files == nullptr) return;
+  ensurePolished();
+  layout()->activate();
+  const QFontMetrics metrics = files->fontMetrics();
+  // The room the list's delegate and the header's sort arrow leave beside
+  // a text.
+  const int padding =
+      2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1) +
+      2 * metrics.averageCharWidth();
+  const auto width_of = [&](const QString& text) {
+    return metrics.horizontalAdvance(text) + padding;
+  };
+  // What the list shows for the files its filters let through, and folders.
+  const QMimeDatabase types;
+  int type_width = 0;
+  for (const char* type : {"text/plain", "text/csv", "inode/directory"}) {
+    type_width = std::max(type_width,
+                          width_of(types.mimeTypeForName(QString::fromLatin1(type)).comment()));
+  }
+  // The widest digits, in the list's own format.
+  const int date_width = width_of(QLocale::system().toString(
+      QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat));
+
+  QHeaderView* header = files->header();
+  constexpr int kTypeColumn = 2;
+  constexpr int kDateColumn = 3;
+  header->resizeSection(kTypeColumn, std::max(header->sectionSize(kTypeColumn), type_width));
+  header->resizeSection(kDateColumn, std::max(header->sectionSize(kDateColumn), date_width));
+  const int needed = header->length();
+  const int shown = files->width() - 2 * files->frameWidth() -
+                    files->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, files);
+  const int room = screen()->availableGeometry().width() - frameGeometry().width();
+  if (needed > shown) resize(width() + std::min(needed - shown, std::max(0, room)), height());
+}
+
 TSaveDialog::TSaveDialog(QWidget* parent) : TOpenDialog(parent) {
   setAcceptMode(QFileDialog::AcceptSave);
+  // Asked in accept(), under a title that fits.
+  setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+void TSaveDialog::accept() {
+  // The name Qt's own accept goes on with; a folder it opens instead.
+  const QStringList chosen = selectedFiles();
+  if (!chosen.isEmpty()) {
+    const QFileInfo file(chosen.constFirst());
+    if (file.exists() && !file.isDir()) {
+      TMessageBox question(
+          QMessageBox::Warning, QString::fromUtf16(ui_text::kCaption),
+          QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(file.fileName()),
+          QMessageBox::Yes | QMessageBox::No, this);
+      question.setDefaultButton(QMessageBox::No);
+      if (question.exec() != QMessageBox::Yes) return;
+    }
+  }
+  QFileDialog::accept();
+}
+
+// --- TMessageBox ----------------------------------------------------------
+
+TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text,
+                         StandardButtons buttons, QWidget* owner)
+    : QMessageBox(icon, title, QString(), buttons, owner), given_text_(text) {
+  setTextFormat(Qt::PlainText);
+  setText(WithBreaksInLongRuns(text));
 }
 
 // ---- Building a window from the controls ----

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QString>
@@ -26,6 +27,7 @@ class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QPushButton;
@@ -35,7 +37,8 @@ class QSizeGrip;
 // given and hands it back exactly; once the user has edited the box, it hands
 // back what the box holds, read without the losses of toPlainText (U+00A0,
 // U+2028 and the like stay as they are). Its context menu is Qt's standard
-// one, followed by the items its owner adds (SetMenuItems).
+// one, followed by the items its owner adds (SetMenuItems); the Menu key and
+// Shift+F10 open it at the text cursor.
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -62,6 +65,9 @@ class TMemo : public QPlainTextEdit {
   // Returns line `line` (from 0) as the last SetLines put it there; nothing
   // when there is no such line, or the user has typed or changed it since.
   [[nodiscard]] std::optional<std::u16string> ShownLine(int line) const;
+  // Returns whether line `line` (from 0; -1 for none) is a line of Lines():
+  // not the empty rest of the box after a final line break.
+  [[nodiscard]] bool IsListLine(int line) const;
 
   // Sets what the context menu adds after Qt's standard items.
   void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }
@@ -73,6 +79,9 @@ class TMemo : public QPlainTextEdit {
   // Opens the context menu for the line under the pointer, or, opened from
   // the keyboard, for the text cursor's line.
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Opens the context menu on Shift+F10, as the Menu key does, for keyboards
+  // without that key.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Returns the line under `pos`, a point of the viewport; -1 below the last.
@@ -181,7 +190,8 @@ class TProgressBar : public QProgressBar {
 // The file dialog for choosing a list file to open: Qt's own dialog, alike
 // on every desktop, that returns any path, an existing file or not (the run
 // reports a missing one). Made once and reused, it offers the path it
-// returned last.
+// returned last. It first opens wide enough for its file list's columns,
+// their names, types and dates whole.
 class TOpenDialog : public QFileDialog {
   Q_OBJECT
  public:
@@ -200,17 +210,44 @@ class TOpenDialog : public QFileDialog {
   // chosen it, instead of showing the dialog.
   void SetNextFileName(const QString& path) { next_file_name_ = path; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void ShowColumnsWhole();
+
   QString file_name_;
   std::optional<QString> next_file_name_;
+  bool shown_before_ = false;
 };
 
-// The file dialog for choosing where a list is saved; it asks before a file
-// is replaced.
+// The file dialog for choosing where a list is saved. It asks before a file
+// is replaced, in a message captioned with the program's name, short enough
+// for any title bar.
 class TSaveDialog : public TOpenDialog {
   Q_OBJECT
  public:
   explicit TSaveDialog(QWidget* parent = nullptr);
+
+ public slots:
+  void accept() override;
+};
+
+// A message box of the program's own, its text plain (never read as
+// markup). A run of characters without white space too long for a line (a
+// file name, a site line) may break between any two of its characters, where
+// Qt's box would cut it at the right edge.
+class TMessageBox : public QMessageBox {
+  Q_OBJECT
+ public:
+  TMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+              QWidget* owner);
+
+  // Returns the text as given, without the breaks that let it wrap.
+  [[nodiscard]] const QString& GivenText() const { return given_text_; }
+
+ private:
+  QString given_text_;
 };
 
 // ---- Building a window from the controls ----

@@ -10,9 +10,9 @@
 namespace {
 
 // A message shows at most this many characters (UTF-16 code units) of a
-// text: a site line may be a link thousands of characters long, which would
-// stretch the message box past the screen.
-constexpr std::size_t kLongestShownText = 200;
+// text, followed by "…": a site line may be a link thousands of characters
+// long, which would make the message box taller than the screen.
+constexpr std::size_t kLongestShownText = 500;
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 

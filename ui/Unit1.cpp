@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -297,10 +296,11 @@ void TForm1::ConnectHandlers() {
 }
 
 // Adds the details of line `line` of `memo` and the saving of the report to
-// its context menu. Neither starts during a run; the report needs one.
+// its context menu. Neither starts during a run; both need one, the details
+// a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
   QAction* details = menu.addAction(QString::fromUtf16(ui_text::kLinkDetailsItem));
-  details->setEnabled(!running_);
+  details->setEnabled(!running_ && evidence_.HasRun() && memo->IsListLine(line));
   connect(details, &QAction::triggered, this, [this, memo, line] {
     TApplication::Dispatch([this, memo, line] { LinkDetailsClick(memo, line); });
   });
@@ -467,9 +467,7 @@ void TForm1::HandlePendingEventsNowAndThen() {
 }
 
 void TForm1::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-  // Lines of the lists are shown as they are, never read as markup.
-  box.setTextFormat(Qt::PlainText);
+  TMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -25,6 +25,10 @@ void OpenAddress(HWND owner, const wchar_t* address) {
   ShellExecuteW(owner, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  return MessageBoxW(owner, WithBreaksInLongWords(text).c_str(), caption, flags);
+}
+
 UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
   return static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                           at.x, at.y, 0, owner, nullptr));
@@ -33,7 +37,8 @@ UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
 }  // namespace
 
 TDesktop& Desktop() {
-  static TDesktop desktop{.open_address = OpenAddress, .popup_menu = TrackMenu};
+  static TDesktop desktop{
+      .message_box = ShowMessageBox, .open_address = OpenAddress, .popup_menu = TrackMenu};
   return desktop;
 }
 

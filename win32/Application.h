@@ -25,8 +25,10 @@ class TForm1;
 // puts its own functions here to see what would be shown and to answer for
 // the user.
 struct TDesktop {
+  // The system's message box, the words of `text` too long for a line
+  // broken (WithBreaksInLongWords).
   std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)>
-      message_box = MessageBoxW;
+      message_box;
   std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
   std::function<BOOL(OPENFILENAMEW* dialog)> save_dialog = GetSaveFileNameW;
   std::function<void(HWND owner, const wchar_t* address)> open_address;

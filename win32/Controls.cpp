@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -19,6 +21,19 @@ constexpr wchar_t kLinkLabelClass[] = L"TLinkLabel";
 
 // The longest path the file dialogs return, in UTF-16 code units.
 constexpr DWORD kLongestPath = 32768;
+
+// The longest run of characters without white space that a message keeps
+// on one line.
+constexpr std::size_t kLongestUnbrokenRun = 60;
+
+// The room, at 96 dpi, between a button's edge and its image or caption on
+// either side: the frame and some air.
+constexpr int kButtonMargin = 5;
+// The room, at 96 dpi, between a button's image and its caption.
+constexpr int kImageGap = 3;
+// The room, at 96 dpi, between a status bar panel's edge and its text on
+// either side: the bevel and some air.
+constexpr int kPanelMargin = 4;
 
 // Returns the module that holds the program's window classes and resources.
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
@@ -104,6 +119,66 @@ TEXTMETRICW FontMetrics(HWND window, HFONT font) {
   return metrics;
 }
 
+// `designed` pixels at 96 dpi, in pixels at the DPI of `window`.
+int Scaled(HWND window, int designed) {
+  return MulDiv(designed, static_cast<int>(GetDpiForWindow(window)), USER_DEFAULT_SCREEN_DPI);
+}
+
+// Narrows the font of `control` step by step, to two thirds of its width
+// at most, until `fits` holds; `narrowed` keeps the font it then shows. At 8
+// points a character is some 6 pixels wide on average, and a font can only
+// be narrowed by whole pixels of that.
+void NarrowFontUntil(HWND control, TFontHandle& narrowed, const std::function<bool()>& fits) {
+  if (fits()) return;
+  const HFONT font = FontOf(control);
+  LOGFONTW design{};
+  GetObjectW(font, sizeof design, &design);
+  const LONG average_width = FontMetrics(control, font).tmAveCharWidth;
+  for (int stretch = 95; stretch >= 65 && !fits(); stretch -= 5) {
+    LOGFONTW narrow = design;
+    narrow.lfWidth = MulDiv(average_width, stretch, 100);
+    TFontHandle next(CreateFontIndirectW(&narrow));
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(next.get()), TRUE);
+    // The font it replaces goes only once the control no longer draws in it.
+    narrowed = std::move(next);
+  }
+}
+
+// The width of the image a button shows, 0 for none.
+int ImageWidth(HWND button) {
+  const auto image = reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+  ICONINFO info{};
+  if (image == nullptr || !GetIconInfo(image, &info)) return 0;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return bitmap.bmWidth;
+}
+
+// The room between the image a button shows and its caption, 0 for no image.
+int ImageGap(HWND button) { return ImageWidth(button) > 0 ? Scaled(button, kImageGap) : 0; }
+
+// Returns whether a line may break before `unit`: not inside a surrogate
+// pair, nor between a letter and the marks or joiners that follow it.
+bool StartsCharacter(wchar_t unit) {
+  if (IS_LOW_SURROGATE(unit) || unit == 0x200C || unit == 0x200D) return false;
+  WORD type = 0;
+  GetStringTypeW(CT_CTYPE3, &unit, 1, &type);
+  return (type & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) == 0;
+}
+
+// The user's Documents folder; empty where the system names none.
+std::wstring DocumentsFolder() {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path))) {
+    folder = path;
+  }
+  CoTaskMemFree(path);
+  return folder;
+}
+
 // `text` cut at its line breaks (CR LF, as a multi-line box holds them).
 std::vector<std::wstring> SplitLines(std::wstring_view text) {
   std::vector<std::wstring> lines;
@@ -128,8 +203,24 @@ EditReach ReachOf(UINT message, WPARAM wparam) {
     case WM_CHAR:
       return wparam == kCtrlZ ? EditReach::kWhole : EditReach::kSelection;
     case WM_KEYDOWN:
-      return wparam == 'Z' && GetKeyState(VK_CONTROL) < 0 ? EditReach::kWhole
-                                                          : EditReach::kSelection;
+      switch (wparam) {
+        // They move the caret or the selection, no text.
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_SHIFT:
+        case VK_CONTROL:
+          return EditReach::kNone;
+        case 'Z':
+          return GetKeyState(VK_CONTROL) < 0 ? EditReach::kWhole : EditReach::kSelection;
+        default:
+          return EditReach::kSelection;
+      }
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
       // Alt+Backspace undoes.
@@ -181,6 +272,25 @@ std::wstring WideFromUtf8(std::string_view text) {
   std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
   return wide;
+}
+
+std::wstring WithBreaksInLongWords(std::wstring_view text) {
+  std::wstring shown;
+  shown.reserve(text.size() + text.size() / kLongestUnbrokenRun);
+  std::size_t run = 0;  // units since the last white space or break
+  for (const wchar_t unit : text) {
+    if (unit == L' ' || unit == L'\t' || unit == L'\r' || unit == L'\n') {
+      run = 0;
+    } else {
+      if (run >= kLongestUnbrokenRun && StartsCharacter(unit)) {
+        shown += L'\n';
+        run = 0;
+      }
+      ++run;
+    }
+    shown += unit;
+  }
+  return shown;
 }
 
 std::wstring WindowText(HWND window) {
@@ -274,26 +384,51 @@ void TButton::SetImage(HICON image) {
 }
 
 bool TButton::CaptionFits() const {
-  // The size the button asks for to show its caption and image on one line.
-  SIZE ideal{};
-  if (!SendMessageW(handle_, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) return true;
-  return ideal.cx <= Bounds().width;
+  // As DrawLabel lays them out: image and caption side by side, centred.
+  const LONG caption = TextExtent(handle_, FontOf(handle_), Text()).cx;
+  return caption + ImageWidth(handle_) + ImageGap(handle_) + 2 * Scaled(handle_, kButtonMargin) <=
+         Bounds().width;
+}
+
+LRESULT TButton::DrawLabel(const NMCUSTOMDRAW& draw) const {
+  if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+  RECT client{};
+  GetClientRect(handle_, &client);
+  const HDC dc = draw.hdc;
+  const HFONT font = FontOf(handle_);
+  const std::wstring caption = Text();
+  const LONG caption_width = TextExtent(handle_, font, caption).cx;
+  const auto image = reinterpret_cast<HICON>(SendMessageW(handle_, BM_GETIMAGE, IMAGE_ICON, 0));
+  const int image_width = ImageWidth(handle_);
+  const int gap = ImageGap(handle_);
+  const bool enabled = IsWindowEnabled(handle_) != FALSE;
+  // A pushed button's label moves a pixel down and right, as the system's does.
+  const int pushed = (draw.uItemState & CDIS_SELECTED) != 0 ? 1 : 0;
+  const int left =
+      (client.right - image_width - gap - static_cast<int>(caption_width)) / 2 + pushed;
+  if (image != nullptr) {
+    DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(image), 0, left,
+               (client.bottom - image_width) / 2 + pushed, image_width, image_width,
+               DST_ICON | (enabled ? DSS_NORMAL : DSS_DISABLED));
+  }
+  RECT text{left + image_width + gap, pushed, client.right, client.bottom + pushed};
+  const HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old_font);
+  if ((draw.uItemState & CDIS_FOCUS) != 0 &&
+      (SendMessageW(handle_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0) {
+    RECT focus = client;
+    InflateRect(&focus, -Scaled(handle_, 3), -Scaled(handle_, 3));
+    DrawFocusRect(dc, &focus);
+  }
+  return CDRF_SKIPDEFAULT;
 }
 
 void TButton::FitCaption() {
-  if (CaptionFits()) return;
-  const HFONT font = FontOf(handle_);
-  LOGFONTW design{};
-  GetObjectW(font, sizeof design, &design);
-  const LONG average_width = FontMetrics(handle_, font).tmAveCharWidth;
-  for (int stretch = 95; stretch >= 75 && !CaptionFits(); stretch -= 5) {
-    LOGFONTW narrow = design;
-    narrow.lfWidth = MulDiv(average_width, stretch, 100);
-    TFontHandle narrowed(CreateFontIndirectW(&narrow));
-    SetFont(narrowed.get());
-    // The font it replaces goes only once the button no longer draws in it.
-    narrowed_font_ = std::move(narrowed);
-  }
+  NarrowFontUntil(handle_, narrowed_font_, [this] { return CaptionFits(); });
 }
 
 // ---- TPopupMenu ----
@@ -339,6 +474,12 @@ void TMemo::SetLines(tessarin::LinkList lines) {
 tessarin::LinkList TMemo::Lines() const {
   const std::wstring text = Text();
   return tessarin::LinkList(std::u16string(text.begin(), text.end()));
+}
+
+bool TMemo::IsListLine(int line) const {
+  const int count = LineCount();
+  if (line < 0 || line >= count) return false;
+  return line < count - 1 || !LineText(line).empty();
 }
 
 std::optional<std::u16string> TMemo::ShownLine(int line) const {
@@ -465,6 +606,8 @@ void TMemo::NoteEdit(const EditedLines& before) {
       texts.push_back(LineText(line));
     }
   }
+  // A line is the list's until its text changes.
+  if (line_count == before.line_count && texts == before.texts) return;
   int keep_above = new_size;
   int keep_from = 0;
   if (!before.whole) {
@@ -652,6 +795,20 @@ void TStatusBar::SetPanelWidth(int panel, int width) {
   SendMessageW(handle_, SB_SETPARTS, kPanelCount, reinterpret_cast<LPARAM>(edges.data()));
 }
 
+bool TStatusBar::ShowsWhole(int panel, std::wstring_view text) const {
+  RECT part{};
+  SendMessageW(handle_, SB_GETRECT, panel, reinterpret_cast<LPARAM>(&part));
+  const LONG width = TextExtent(handle_, FontOf(handle_), text).cx;
+  return width + 2 * Scaled(handle_, kPanelMargin) <= part.right - part.left;
+}
+
+void TStatusBar::FitTexts(int panel, const std::vector<std::wstring>& texts) {
+  NarrowFontUntil(handle_, narrowed_font_, [&] {
+    return std::ranges::all_of(texts,
+                               [&](const std::wstring& text) { return ShowsWhole(panel, text); });
+  });
+}
+
 std::wstring TStatusBar::PanelText(int panel) const {
   std::wstring text(LOWORD(SendMessageW(handle_, SB_GETTEXTLENGTHW, panel, 0)), L'\0');
   SendMessageW(handle_, SB_GETTEXTW, panel, reinterpret_cast<LPARAM>(text.data()));
@@ -714,6 +871,10 @@ bool TOpenDialog::Execute(HWND owner) {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = kLongestPath;
+  // Until a path is chosen, the dialog would open in the current folder,
+  // the program's own when a shortcut starts it there.
+  const std::wstring documents = file_name_.empty() ? DocumentsFolder() : std::wstring();
+  if (!documents.empty()) dialog.lpstrInitialDir = documents.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
   if (kind_ == Kind::kSave) {
     dialog.lpstrDefExt = extension_.c_str();

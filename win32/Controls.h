@@ -11,6 +11,7 @@
 #define TESSARIN_WIN32_CONTROLS_H_
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <functional>
@@ -31,6 +32,12 @@
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
 // Returns the text of `window`: a control's content, a window's caption.
 [[nodiscard]] std::wstring WindowText(HWND window);
+// Returns `text` with a line break in every run of characters without white
+// space longer than a line of a message box holds, after each such length of
+// it (never inside a character: a surrogate pair or a letter with its
+// marks). A message box breaks lines at spaces only, and widens past the
+// screen for a longer word.
+[[nodiscard]] std::wstring WithBreaksInLongWords(std::wstring_view text);
 
 // ---- Sizes ----
 
@@ -136,13 +143,21 @@ class TButton : public TControl {
   void Create(HWND parent, int id, std::wstring_view caption);
   // Shows `image` left of the caption; the button does not own it.
   void SetImage(HICON image);
-  // Returns whether the caption and the image fit the button's width.
+  // Returns whether the caption and the image fit the button's width, with
+  // room between them and its frame, measured in the font the button has.
   [[nodiscard]] bool CaptionFits() const;
-  // Narrows the button's font step by step, to three quarters of its width
-  // at most, until the caption and the image fit: the system's stand-in for
+  // Narrows the button's font step by step, to two thirds of its width at
+  // most, until the caption and the image fit: the system's stand-in for
   // Tahoma is often wider than Tahoma. Call after every change of font,
   // image or size.
   void FitCaption();
+  // Answers the button's NM_CUSTOMDRAW: draws the image and the caption, in
+  // the button's font, side by side in its middle, and the focus rectangle,
+  // over the frame the button has drawn. Some systems draw a themed button's
+  // caption in a font of their own, whatever font it was given, and lay it
+  // out in the other: the image covers the caption, the caption runs past
+  // the frame.
+  [[nodiscard]] LRESULT DrawLabel(const NMCUSTOMDRAW& draw) const;
 
  private:
   TFontHandle narrowed_font_;  // the font the button shows when narrowed
@@ -177,10 +192,11 @@ class TPopupMenu {
 // never wrapped, with both scroll bars; editable unless read-only.
 //
 // It tells the lines that SetLines put there from lines typed or changed
-// since: every edit of the box marks the lines it touched as edited, and
-// the lines it moved keep what they were. Its context menu offers the
-// standard edit commands, as Windows' own does, then a separator and the
-// items its owner adds (SetMenuItems).
+// since: every edit of the box that changes its text marks the lines it
+// touched as edited, and the lines it moved keep what they were. Its context
+// menu offers the standard edit commands, as Windows' own does, then a
+// separator and the items its owner adds (SetMenuItems); opened from the
+// keyboard (the Menu key, Shift+F10), it opens at the caret.
 class TMemo : public TEdit {
  public:
   // Adds items to a context menu opened on line `line` (from 0; -1 when it
@@ -197,6 +213,9 @@ class TMemo : public TEdit {
   // Returns line `line` (from 0) as the last SetLines put it there; nothing
   // when there is no such line, or the user has typed or changed it since.
   [[nodiscard]] std::optional<std::u16string> ShownLine(int line) const;
+  // Returns whether line `line` (from 0; -1 for none) is a line of Lines():
+  // not the empty rest of the box after a final line break.
+  [[nodiscard]] bool IsListLine(int line) const;
 
   // Returns the number of lines the box shows, the empty one after a final
   // line break included.
@@ -288,8 +307,17 @@ class TStatusBar : public TControl {
   [[nodiscard]] std::wstring PanelText(int panel) const;
   void SetPanelText(int panel, std::wstring_view text);
 
+  // Returns whether `text` shows whole in `panel` at its present width, with
+  // room on either side, measured in the font the bar has.
+  [[nodiscard]] bool ShowsWhole(int panel, std::wstring_view text) const;
+  // Narrows the bar's font step by step, to two thirds of its width at
+  // most, until every one of `texts` shows whole in `panel`. Call after
+  // every change of font or of the panel's width.
+  void FitTexts(int panel, const std::vector<std::wstring>& texts);
+
  private:
   std::array<int, kPanelCount> widths_{};
+  TFontHandle narrowed_font_;  // the font the bar shows when narrowed
 };
 
 // A progress bar moved one step at a time. A run takes a step for every
@@ -318,10 +346,12 @@ class TProgressBar : public TControl {
 
 // The system's dialog for choosing a list file to open or a place to save a
 // list or a report: one filter, `label` for the files named `extension`,
-// any name accepted (an existing file or not, no question before replacing
-// one), the current folder free to change. A save dialog adds the
-// extension to a name typed without one. Made once and reused, it offers the
-// path it returned last.
+// any name accepted (an existing file or not), the current folder free to
+// change. A save dialog adds the extension to a name typed without one and
+// asks before replacing a file. Made once and reused, it offers the path it
+// returned last; until then it opens in the user's Documents folder, never
+// in the program's own (where a Start menu shortcut may start it, and where
+// a user may not write).
 class TOpenDialog {
  public:
   enum class Kind { kOpen, kSave };

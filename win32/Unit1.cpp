@@ -43,6 +43,9 @@ enum ControlId : int {
 
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
 
+// The status bar shows counts up to this one whole.
+constexpr tessarin::LinkList::Index kLargestShownCount = 10'000'000;
+
 // A count as the status bar shows it: `label` followed by `count`.
 std::wstring CountText(const char16_t* label, tessarin::LinkList::Index count) {
   return Wide(label) + std::to_wstring(count);
@@ -156,6 +159,7 @@ TForm1::TForm1(tessarin::CodePage code_page)
   CreateStatusBar();
   SetTabOrder();
   ApplyScale();
+  ShowCounts();  // in the panels ApplyScale has made
   FormCreate();
   MoveToDesktopCentre();
   created_ = true;
@@ -226,13 +230,7 @@ void TForm1::CreatePanel3() {
   Memo2.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo2, line); });
 }
 
-void TForm1::CreateStatusBar() {
-  StatusBar1.Create(handle_);
-  StatusBar1.SetPanelWidth(0, 300);
-  StatusBar1.SetPanelWidth(1, 150);
-  StatusBar1.SetPanelWidth(2, 150);
-  ShowCounts();
-}
+void TForm1::CreateStatusBar() { StatusBar1.Create(handle_); }
 
 // The keyboard's tab order follows the order of the controls among their
 // siblings: the path fields first, the buttons after, the Black List's save
@@ -289,6 +287,13 @@ void TForm1::PlaceDesigned() {
   Label3.PlaceAt(s(2), s(-2));
   Label4.PlaceAt(s(2), s(-3));
   for (TButton* button : {&Button3, &Button4, &Button5}) button->FitCaption();
+  // Panel 0 follows the window's width (FormResize); panel 2 reaches the
+  // right end, wider than panel 1 at the designed window size.
+  StatusBar1.SetPanelWidth(0, s(300));
+  StatusBar1.SetPanelWidth(1, s(150));
+  StatusBar1.SetPanelWidth(2, s(150));
+  StatusBar1.FitTexts(1, {CountText(ui_text::kWhiteCount, kLargestShownCount),
+                          CountText(ui_text::kBlackCount, kLargestShownCount)});
 }
 
 // Places the link label and the progress bar in the status bar: the label
@@ -372,6 +377,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND hwnd = handle_;
   switch (message) {
     HANDLE_MSG(hwnd, WM_COMMAND, OnCommand);
+    HANDLE_MSG(hwnd, WM_NOTIFY, OnNotify);
     HANDLE_MSG(hwnd, WM_SIZE, OnSize);
     HANDLE_MSG(hwnd, WM_SETCURSOR, OnSetCursor);
     HANDLE_MSG(hwnd, WM_ACTIVATE, OnActivate);
@@ -409,6 +415,17 @@ void TForm1::OnCommand(HWND /*window*/, int id, HWND /*control*/, UINT code) {
     default:
       break;
   }
+}
+
+LRESULT TForm1::OnNotify(HWND window, int id, NMHDR* header) {
+  if (header->code == NM_CUSTOMDRAW) {
+    for (const TButton* button : {&Button3, &Button4, &Button5}) {
+      if (header->hwndFrom == button->Handle()) {
+        return button->DrawLabel(*reinterpret_cast<const NMCUSTOMDRAW*>(header));
+      }
+    }
+  }
+  return FORWARD_WM_NOTIFY(window, id, header, DefWindowProcW);
 }
 
 void TForm1::OnSize(HWND /*window*/, UINT state, int /*width*/, int /*height*/) {
@@ -505,9 +522,11 @@ void TForm1::Button4Click() { SaveList(Memo1); }
 void TForm1::Button5Click() { SaveList(Memo2); }
 
 // Adds the details of line `line` of `memo` and the saving of the report to
-// its context menu. Neither starts during a run; the report needs one.
+// its context menu. Neither starts during a run; both need one, the details
+// a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line) {
-  menu.Add(Wide(ui_text::kLinkDetailsItem), !running_,
+  menu.Add(Wide(ui_text::kLinkDetailsItem),
+           !running_ && evidence_.HasRun() && memo.IsListLine(line),
            [this, &memo, line] { RunCommand([this, &memo, line] { LinkDetailsClick(memo, line); }); });
   menu.Add(Wide(ui_text::kSaveReportItem), !running_ && evidence_.HasRun(),
            [this] { RunCommand(&TForm1::SaveReportClick); });

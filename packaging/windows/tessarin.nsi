@@ -52,6 +52,11 @@ Section "Tessarin"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; The shortcut starts the program in the folder of the user who starts it
+  ; (the shell expands the variable then), not in the install folder, where a
+  ; user may not write. CreateShortcut takes $OUTDIR as the working folder;
+  ; set so, it is not created here.
+  StrCpy $OUTDIR "%USERPROFILE%"
   CreateShortcut "$SMPROGRAMS\Tessarin.lnk" "$INSTDIR\tessarin.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tessarin"

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -70,7 +72,11 @@ class ModalDriver : public QObject {
         modal->close();
         return;
       }
-      messages.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+      // The program's own boxes are shown with breaks that let long words
+      // wrap; the text is the one they were given.
+      auto* ours = qobject_cast<TMessageBox*>(box);
+      messages.push_back({box->windowTitle(), ours != nullptr ? ours->GivenText() : box->text(),
+                          box->icon(), box->parentWidget(),
                           static_cast<int>(box->buttons().size()), box->textFormat()});
       if (inspect) inspect();
       QTest::keyClick(box, Qt::Key_Enter);
@@ -168,12 +174,18 @@ class MainWindowTest : public QObject {
   void browseFillsPathFields();
   void saveWritesWhatTheBoxHolds();
   void contextMenuBeforeRun();
+  void shiftF10OpensTheMenuAtTheTextCursor();
+  void linkDetailsOffered_data();
+  void linkDetailsOffered();
   void linkDetails_data();
   void linkDetails();
   void linkDetailsOfChangedLines();
   void linkDetailsOfALinkPastTheReadPartOfALine();
   void saveReport();
+  void messagesWrapLongWords_data();
+  void messagesWrapLongWords();
   void saveDialogAppendsSuffixAndAsksBeforeReplacing();
+  void fileDialogShowsItsColumnsWhole();
   void cancelledDialogsChangeNothing();
   void dropOnPathField_data();
   void dropOnPathField();
@@ -227,23 +239,32 @@ const QByteArray kHintSite = "https://www.Alpha.example/page\r\n"
                              "http://gamma.example/\r\n"
                              "https://www.delta.example/\r\n"
                              "https://long.example/?q=" +
-                             QByteArray(300, 'x') + "\r\n";
+                             QByteArray(1000, 'x') + "\r\n";
 const QByteArray kHintExpected =
     "alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\nпример.рф\r\n"
     " gamma.example \r\nshop.delta.example\r\nlong.example\r\n";
 
 // How a context menu is opened.
-enum class Opened { kByMouse, kByKeyboard };
+enum class Opened { kByMouse, kByKeyboard, kByShiftF10 };
+
+// Opens the context menu of `memo` at `pos`, a point of its viewport, as a
+// right click there does. Returns the menu shown.
+QMenu* ClickForContextMenu(TMemo* memo, QPoint pos) {
+  QContextMenuEvent click(QContextMenuEvent::Mouse, pos, memo->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(memo->viewport(), &click);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
 
 // Opens the context menu of `memo` for line `line` as Qt does: on a right
-// click in the middle of the line, or on the Menu key with the text cursor
-// put on the line. Returns the menu shown.
+// click in the middle of the line, or on the Menu key or Shift+F10 with the
+// text cursor put on the line. Returns the menu shown.
 QMenu* OpenContextMenu(TMemo* memo, int line, Opened how) {
   const QTextCursor at_line(memo->document()->findBlockByNumber(line));
-  if (how == Opened::kByMouse) {
-    const QPoint pos = memo->cursorRect(at_line).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, pos, memo->viewport()->mapToGlobal(pos));
-    QApplication::sendEvent(memo->viewport(), &click);
+  if (how == Opened::kByMouse) return ClickForContextMenu(memo, memo->cursorRect(at_line).center());
+  if (how == Opened::kByShiftF10) {
+    memo->setTextCursor(at_line);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_F10, Qt::ShiftModifier);
   } else {
     memo->setTextCursor(at_line);
     // The window hands the key's menu to its focused widget once it is active.
@@ -274,6 +295,16 @@ bool Choose(QMenu* menu, const QString& item) {
   }
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
   return true;
+}
+
+// Returns whether the details item of `menu` is there and enabled; closes
+// the menu.
+bool DetailsOffered(QMenu* menu) {
+  if (menu == nullptr) return false;
+  const QAction* details = MenuItem(menu, kDetailsItem);
+  const bool offered = details != nullptr && details->isEnabled();
+  menu->close();
+  return offered;
 }
 
 // Returns what the details item says of line `line` of `memo`, shown as the
@@ -1038,21 +1069,28 @@ void MainWindowTest::saveDialogAppendsSuffixAndAsksBeforeReplacing() {
     offered = QDir(static_cast<QFileDialog*>(dialog)->directory()).filePath(name->text());
     QTest::keyClick(name, Qt::Key_Return);
   });
+  QString title;
+  QString text;
   driver.Then([&](QWidget* question) {
-    auto* box = qobject_cast<QMessageBox*>(question);
+    auto* box = qobject_cast<TMessageBox*>(question);
     QVERIFY(box != nullptr);
+    title = box->windowTitle();
+    text = box->GivenText();
     box->button(QMessageBox::No)->click();
   });
   driver.Then([&](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
   QTest::mouseClick(f.Button5, Qt::LeftButton);
   QTRY_VERIFY(driver.Finished());
   QCOMPARE(offered, saved);
+  // Captioned with the program's name alone, which no title bar cuts.
+  QCOMPARE(title, "Tessarin");
+  QCOMPARE(text, "white.txt already exists.\nDo you want to replace it?");
   QCOMPARE(ReadFile(saved), QByteArray("http://a.example\r\n"));
   QCOMPARE(driver.unexpected, 0);
 }
 
 // Before a run, each box's menu ends in the two items after Qt's own; there
-// is no report to save, and no line is the run's.
+// is no report to save, and no line to tell of.
 void MainWindowTest::contextMenuBeforeRun() {
   Show();
   TForm1& f = *form_;
@@ -1066,17 +1104,80 @@ void MainWindowTest::contextMenuBeforeRun() {
     QCOMPARE(items[items.size() - 4]->objectName(), "select-all");
     QVERIFY(items[items.size() - 3]->isSeparator());
     QCOMPARE(items[items.size() - 2]->text(), kDetailsItem);
-    QVERIFY(items[items.size() - 2]->isEnabled());
+    QVERIFY(!items[items.size() - 2]->isEnabled());
     QCOMPARE(items.back()->text(), kSaveReportItem);
     QVERIFY(!items.back()->isEnabled());
     menu->close();
   }
-  f.Memo1->setFocus();
-  QTest::keyClicks(f.Memo1, "http://alpha.example");
+}
+
+// Shift+F10 opens a box's menu where the Menu key does, at the text cursor,
+// for the cursor's line.
+void MainWindowTest::shiftF10OpensTheMenuAtTheTextCursor() {
+  Show();
+  RunExample();
+  for (TMemo* memo : {form_->Memo1, form_->Memo2}) {
+    QMenu* menu = OpenContextMenu(memo, 1, Opened::kByShiftF10);
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->pos(), memo->viewport()->mapToGlobal(memo->cursorRect().center()));
+    QVERIFY(MenuItem(menu, kDetailsItem) != nullptr);
+    menu->close();
+  }
   ModalDriver driver;
-  QCOMPARE(Details(driver, f.Memo1, 0), kNotInRun);
-  QCOMPARE(Details(driver, f.Memo2, 0, Opened::kByKeyboard), kNotInRun);
+  QCOMPARE(Details(driver, form_->Memo1, 1, Opened::kByShiftF10),
+           "Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
+           "http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
+           "Она встречается только внутри более длинного имени (как example.com в "
+           "notexample.com).");
   QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::linkDetailsOffered_data() {
+  QTest::addColumn<bool>("run");
+  QTest::addColumn<bool>("white");
+  QTest::addColumn<QString>("typed");  // at the start of the box, before the menu opens
+  QTest::addColumn<int>("line");       // -1: the empty area below the last line
+  QTest::addColumn<bool>("keyboard");
+  QTest::addColumn<bool>("offered");
+  QTest::newRow("before a run") << false << true << "" << 0 << false << false;
+  QTest::newRow("before a run, a line typed") << false << true << "http://alpha.example" << 0
+                                              << true << false;
+  QTest::newRow("a line of the run") << true << true << "" << 0 << false << true;
+  QTest::newRow("a line of the run, by keyboard") << true << false << "" << 3 << true << true;
+  QTest::newRow("the empty line after the last") << true << true << "" << 3 << false << false;
+  QTest::newRow("the empty line after the last, by keyboard")
+      << true << false << "" << 4 << true << false;
+  QTest::newRow("below the last line") << true << true << "" << -1 << false << false;
+  // Its details say it is not the run's.
+  QTest::newRow("a line changed") << true << true << "x" << 0 << false << true;
+}
+
+// The details are offered for the lines of a box after a run, not before
+// one, nor below the last line.
+void MainWindowTest::linkDetailsOffered() {
+  QFETCH(bool, run);
+  QFETCH(bool, white);
+  QFETCH(QString, typed);
+  QFETCH(int, line);
+  QFETCH(bool, keyboard);
+  QFETCH(bool, offered);
+  Show();
+  if (run) RunExample();
+  TMemo* memo = white ? form_->Memo1 : form_->Memo2;
+  memo->setFocus();
+  memo->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(memo, typed);
+  QMenu* menu = nullptr;
+  if (line >= 0) {
+    menu = OpenContextMenu(memo, line, keyboard ? Opened::kByKeyboard : Opened::kByMouse);
+  } else {
+    const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+    const QPoint below(5, last.bottom() + last.height());
+    QVERIFY(below.y() < memo->viewport()->height());
+    menu = ClickForContextMenu(memo, below);
+  }
+  QVERIFY(menu != nullptr);
+  QCOMPARE(DetailsOffered(menu), offered);
 }
 
 void MainWindowTest::linkDetails_data() {
@@ -1094,12 +1195,12 @@ void MainWindowTest::linkDetails_data() {
          "http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
          "Она встречается только внутри более длинного имени (как example.com в "
          "notexample.com).";
-  // Cut to its first 200 characters.
+  // Cut to its first 500 characters.
   const QString long_start = "https://long.example/?q=";
   QTest::newRow("white, long site line cut")
       << true << 2 << false
       << "Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + long_start +
-             QString(200 - long_start.size(), 'x') + "…\nСтрок с этой ссылкой: 1.";
+             QString(500 - long_start.size(), 'x') + "…\nСтрок с этой ссылкой: 1.";
   QTest::newRow("black, found without www, by keyboard")
       << false << 0 << true
       << "Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
@@ -1120,7 +1221,6 @@ void MainWindowTest::linkDetails_data() {
       << "Ссылка http://shop.delta.example не найдена в списке ссылок сайта.\n"
          "Строка 6 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n"
          "https://www.delta.example/";
-  QTest::newRow("empty last line") << true << 3 << false << kNotInRun;
 }
 
 // The details of a line the run put in a box say what its report row says.
@@ -1229,6 +1329,103 @@ void MainWindowTest::saveReport() {
   QCOMPARE(ReadFile(path), header + "1,c.example,black,,,0,no,,,\r\n");
   QCOMPARE(Details(driver, f.Memo2, 0),
            "Ссылка http://c.example не найдена в списке ссылок сайта.");
+  QCOMPARE(driver.unexpected, 0);
+}
+
+void MainWindowTest::messagesWrapLongWords_data() {
+  QTest::addColumn<QString>("name");  // of the missing site list
+  QTest::addColumn<QByteArray>("site");
+  QTest::addColumn<int>("line");  // of the White List whose details are shown; -1: none
+  const QString long_name = QString("отчёт_по_ссылкам_").repeated(8) + "сайта.txt";
+  QTest::newRow("error naming a file") << long_name << QByteArray() << -1;
+  QTest::newRow("details of a long site line") << QString() << kHintSite << 2;
+  QTest::newRow("details of a long line of letters and marks")
+      << QString()
+      << "http://long.example/" + QByteArray("e\xcc\x81\xf0\x9f\x98\x80").repeated(300) + "\r\n"
+      << 0;
+}
+
+// A message whose words are longer than a line wraps them inside the box,
+// between whole characters, rather than cutting them at its right edge.
+void MainWindowTest::messagesWrapLongWords() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, site);
+  QFETCH(int, line);
+  Show();
+  TForm1& f = *form_;
+  QString given;
+  QString shown;
+  bool fits = false;
+  if (line >= 0) {
+    ModalDriver run;
+    run.CloseMessage();
+    RunWith(WriteFile("site.txt", site), WriteFile("expected.txt", kHintExpected), run);
+  }
+  ModalDriver driver;
+  driver.Then([&](QWidget* modal) {
+    auto* box = qobject_cast<TMessageBox*>(modal);
+    QVERIFY(box != nullptr);
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label != nullptr);
+    given = box->GivenText();
+    shown = label->text();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, shown);
+    fits = needed.width() <= label->width() &&
+           box->width() <= box->screen()->availableGeometry().width();
+    box->accept();
+  });
+  if (line < 0) {
+    f.Edit1->setText(dir_->filePath(name));
+    f.Edit2->setText(WriteFile("expected.txt", "a.example\r\n"));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+  } else {
+    QVERIFY(Choose(OpenContextMenu(f.Memo1, line, Opened::kByMouse), kDetailsItem));
+  }
+  QTRY_VERIFY(driver.Finished());
+  QVERIFY2(given.contains(name), qPrintable(given));
+  QVERIFY2(fits, qPrintable(shown));
+  // Only breaks added: no character lost, none split from its mark.
+  QCOMPARE(QString(shown).remove(QChar(0x200B)), given);
+  QVERIFY(!shown.contains(QString(QChar(0x200B)) + QChar(0x0301)));
+  QCOMPARE(driver.unexpected, 0);
+}
+
+// The file dialog shows the type and date of a list file whole, and all its
+// columns side by side.
+void MainWindowTest::fileDialogShowsItsColumnsWhole() {
+  Show();
+  TForm1& f = *form_;
+  QVERIFY(!WriteFile("list.txt", "http://a.example/\r\n").isEmpty());
+  f.OpenDialog1->setDirectory(dir_->path());
+  f.OpenDialog1->setViewMode(QFileDialog::Detail);
+  QStringList cut;
+  ModalDriver driver;
+  driver.Then([&](QWidget* dialog) {
+    auto* files = dialog->findChild<QTreeView*>("treeView");
+    QVERIFY(files != nullptr);
+    QModelIndex row;
+    QTRY_VERIFY([&] {
+      const QModelIndexList found = files->model()->match(
+          files->model()->index(0, 0, files->rootIndex()), Qt::DisplayRole, "list.txt");
+      if (!found.isEmpty()) row = found.front();
+      return row.isValid();
+    }());
+    const QHeaderView* header = files->header();
+    const int margin = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int column = 1; column < header->count(); ++column) {
+      const QString text = row.siblingAtColumn(column).data().toString();
+      const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+      if (files->fontMetrics().horizontalAdvance(text) + margin > header->sectionSize(column) ||
+          right > files->viewport()->width()) {
+        cut << text;
+      }
+    }
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
   QCOMPARE(driver.unexpected, 0);
 }
 

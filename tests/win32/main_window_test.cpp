@@ -4,6 +4,8 @@
 // no modal window ever opens.
 #include <windows.h>
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <windowsx.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,7 +67,7 @@ const std::string kHintSite = "\xEF\xBB\xBF"
                               "http://gamma.example/\r\n"
                               "https://eta.example/\r\n"
                               "https://long.example/?q=" +
-                              std::string(300, 'x') + "\r\n";
+                              std::string(1000, 'x') + "\r\n";
 const std::string kHintExpected =
     "\xEF\xBB\xBF"
     "alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\nпример.рф\r\n"
@@ -72,6 +75,15 @@ const std::string kHintExpected =
 const std::wstring kAlphaDetails =
     L"Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
     L"https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
+const std::wstring kBetaDetails =
+    L"Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
+    L"http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
+    L"Она встречается только внутри более длинного имени (как example.com в notexample.com).";
+// Cut to its first 500 characters.
+const std::wstring kLongStart = L"https://long.example/?q=";
+const std::wstring kLongDetails =
+    L"Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + kLongStart +
+    std::wstring(500 - kLongStart.size(), L'x') + L"…\nСтрок с этой ссылкой: 1.";
 
 // An item of a context menu that the window would have shown.
 struct ShownItem {
@@ -107,6 +119,58 @@ std::vector<ShownItem> ReadMenu(HMENU menu) {
 // How a context menu is opened.
 enum class Opened { kByMouse, kByKeyboard };
 
+// The user's Documents folder.
+std::wstring DocumentsFolder() {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// The size of `text` drawn in the font of `control`.
+SIZE TextSize(HWND control, std::wstring_view text) {
+  SIZE size{};
+  HDC dc = GetDC(control);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ old = SelectObject(dc, font);
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size;
+}
+
+// A key pressed with modifier keys held.
+struct Keys {
+  WORD key;
+  std::vector<WORD> held;
+};
+
+// Presses each of `keys` on the keyboard, as the user does: the system makes
+// the key messages and sends them to the focused control through the
+// window's message loop.
+void Press(const std::vector<Keys>& keys) {
+  for (const Keys& press : keys) {
+    std::vector<INPUT> inputs;
+    const auto add = [&inputs](WORD key, bool up) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+      input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      inputs.push_back(input);
+    };
+    for (const WORD held : press.held) add(held, false);
+    add(press.key, false);
+    add(press.key, true);
+    for (auto held = press.held.rbegin(); held != press.held.rend(); ++held) add(*held, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    for (int i = 0; i < 3; ++i) {
+      application::HandlePendingMessages();
+      Sleep(5);
+    }
+  }
+}
+
 // A message box that the window would have shown.
 struct ShownMessage {
   HWND owner;
@@ -123,6 +187,7 @@ struct ShownDialog {
   std::wstring offered;  // the file name filled in
   std::wstring default_extension;
   DWORD flags;
+  std::wstring initial_folder;
 };
 
 std::string ReadBytes(const fs::path& path) {
@@ -199,7 +264,8 @@ class MainWindowTest : public testing::Test {
 
   BOOL AnswerDialog(OPENFILENAMEW& dialog, bool save) {
     dialogs_.push_back({save, dialog.hwndOwner, FilterText(dialog.lpstrFilter), dialog.lpstrFile,
-                        dialog.lpstrDefExt != nullptr ? dialog.lpstrDefExt : L"", dialog.Flags});
+                        dialog.lpstrDefExt != nullptr ? dialog.lpstrDefExt : L"", dialog.Flags,
+                        dialog.lpstrInitialDir != nullptr ? dialog.lpstrInitialDir : L""});
     if (answers_.empty() || !answers_.front()) {
       if (!answers_.empty()) answers_.erase(answers_.begin());
       return FALSE;
@@ -244,6 +310,39 @@ class MainWindowTest : public testing::Test {
     POINT point{4, top_of(0) + line * height + height / 2};
     ClientToScreen(box, &point);
     SendMessageW(box, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box), MAKELPARAM(point.x, point.y));
+  }
+
+  // Returns whether the menu of `memo` opened for line `line` offers the
+  // details.
+  bool DetailsOffered(const TMemo& memo, int line, Opened how) {
+    menus_.clear();
+    OpenMenu(memo, line, how);
+    if (menus_.size() != 1 || menus_[0].items.size() < 2) return false;
+    const ShownItem& details = menus_[0].items[menus_[0].items.size() - 2];
+    return details.text == kDetailsItem && details.enabled;
+  }
+
+  // Shows the message box of `show` for real and returns its outer size; a
+  // thread of the test closes it once it is up.
+  SIZE ShownMessageBoxSize(const std::function<void()>& show) {
+    Desktop().message_box = saved_desktop_.message_box;
+    SIZE size{};
+    std::thread closer([&size] {
+      for (int i = 0; i < 500; ++i) {
+        const HWND box = FindWindowW(L"#32770", L"Tessarin");
+        if (box != nullptr && IsWindowVisible(box)) {
+          RECT outer{};
+          GetWindowRect(box, &outer);
+          size = {outer.right - outer.left, outer.bottom - outer.top};
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          return;
+        }
+        Sleep(20);
+      }
+    });
+    show();
+    closer.join();
+    return size;
   }
 
   // Returns what the details item says of line `line` of `memo`, shown as
@@ -707,6 +806,10 @@ TEST_F(MainWindowTest, BrowseFillsPathFields) {
   EXPECT_EQ(f.Edit2.Text(), L"");
   EXPECT_EQ(dialogs_[0].offered, L"");
   EXPECT_EQ(dialogs_[1].offered, site);
+  // In the user's Documents until a path is chosen, then where it is.
+  EXPECT_EQ(dialogs_[0].initial_folder, DocumentsFolder());
+  EXPECT_NE(DocumentsFolder(), L"");
+  EXPECT_EQ(dialogs_[1].initial_folder, L"");
   for (const ShownDialog& dialog : dialogs_) {
     EXPECT_FALSE(dialog.save);
     EXPECT_EQ(dialog.owner, f.Handle());
@@ -740,6 +843,8 @@ TEST_F(MainWindowTest, SavesTheResultBoxes) {
 
   ASSERT_EQ(dialogs_.size(), 4U);
   EXPECT_EQ(dialogs_[0].offered, L"");
+  EXPECT_EQ(dialogs_[0].initial_folder, DocumentsFolder());
+  EXPECT_EQ(dialogs_[1].initial_folder, L"");
   EXPECT_EQ(dialogs_[1].offered, white.wstring());
   EXPECT_EQ(dialogs_[2].offered, white.wstring()) << "a cancel keeps the last path";
   EXPECT_EQ(dialogs_[3].offered, black.wstring());
@@ -776,8 +881,8 @@ TEST_F(MainWindowTest, SaveEmptyBoxAndFailingSave) {
 }
 
 // Each box's menu: the edit commands as Windows' own menu has them, then a
-// separator and the window's two items. Details are on except during a run;
-// the report is on only once a run has ended.
+// separator and the window's two items, both on only once a run has ended
+// and not during the next.
 TEST_F(MainWindowTest, ContextMenuItemsFollowTheRun) {
   TForm1& f = *form_;
   // The items' enabled states, details and report, of a menu shown.
@@ -796,7 +901,7 @@ TEST_F(MainWindowTest, ContextMenuItemsFollowTheRun) {
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].separator, separators[i]) << i;
     EXPECT_EQ(items[9].text, kDetailsItem);
     EXPECT_EQ(items[10].text, kSaveReportItem);
-    EXPECT_EQ(link_items(menus_[0]), std::pair(true, false));
+    EXPECT_EQ(link_items(menus_[0]), std::pair(false, false));
   }
 
   menus_.clear();
@@ -859,21 +964,12 @@ TEST_P(DetailsTest, SayWhyTheEntryWentWhereItDid) {
   EXPECT_EQ(Details(c.white ? form_->Memo1 : form_->Memo2, c.line, c.how), c.message);
 }
 
-// Cut to its first 200 characters.
-const std::wstring kLongStart = L"https://long.example/?q=";
-const std::wstring kLongDetails =
-    L"Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + kLongStart +
-    std::wstring(200 - kLongStart.size(), L'x') + L"…\nСтрок с этой ссылкой: 1.";
-
 INSTANTIATE_TEST_SUITE_P(
     Lines, DetailsTest,
     testing::Values(
         DetailsCase{"White", true, 0, Opened::kByMouse, kAlphaDetails},
         DetailsCase{"WhiteInsideALongerNameOnlyByKeyboard", true, 1, Opened::kByKeyboard,
-                    L"Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
-                    L"http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
-                    L"Она встречается только внутри более длинного имени (как example.com в "
-                    L"notexample.com)."},
+                    kBetaDetails},
         DetailsCase{"WhiteLongSiteLineCut", true, 2, Opened::kByMouse, kLongDetails},
         DetailsCase{"BlackFoundWithoutWwwByKeyboard", false, 0, Opened::kByKeyboard,
                     L"Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
@@ -888,19 +984,132 @@ INSTANTIATE_TEST_SUITE_P(
                     L"Без пробелов по краям она встречается в строке 5 списка ссылок сайта:\n"
                     L"http://gamma.example/"},
         DetailsCase{"BlackWithoutAHintByKeyboard", false, 3, Opened::kByKeyboard,
-                    L"Ссылка http://zeta.example не найдена в списке ссылок сайта."},
-        DetailsCase{"EmptyLastLine", true, 3, Opened::kByMouse, kNotInRun},
-        DetailsCase{"BelowTheLastLine", false, 9, Opened::kByMouse, kNotInRun}),
+                    L"Ссылка http://zeta.example не найдена в списке ссылок сайта."}),
     [](const testing::TestParamInfo<DetailsCase>& info) { return info.param.name; });
 
-// Before a run no line is the run's, not even one typed like an entry.
-TEST_F(MainWindowTest, DetailsBeforeARun) {
-  TForm1& f = *form_;
-  PutCaret(f.Memo1, 0, 0);
-  Type(f.Memo1, L"http://alpha.example");
-  EXPECT_EQ(Details(f.Memo1, 0), kNotInRun);
-  EXPECT_EQ(Details(f.Memo2, 0, Opened::kByKeyboard), kNotInRun);
+struct OfferedCase {
+  const char* name;
+  bool run;
+  bool white;
+  std::wstring typed;  // at the start of the box, before the menu opens
+  int line;
+  Opened how;
+  bool offered;
+};
+
+void PrintTo(const OfferedCase& c, std::ostream* out) { *out << c.name; }
+
+class DetailsOfferedTest : public MainWindowTest,
+                           public testing::WithParamInterface<OfferedCase> {};
+
+// The details are offered for the lines of a box after a run, not before
+// one, nor on the empty rest of the box below the last line.
+TEST_P(DetailsOfferedTest, OnlyForALineAfterARun) {
+  const OfferedCase& c = GetParam();
+  if (c.run) RunOn(kHintSite, kHintExpected);
+  const TMemo& memo = c.white ? form_->Memo1 : form_->Memo2;
+  PutCaret(memo, 0, 0);
+  Type(memo, c.typed);
+  EXPECT_EQ(DetailsOffered(memo, c.line, c.how), c.offered);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DetailsOfferedTest,
+    testing::Values(
+        OfferedCase{"BeforeARun", false, true, L"", 0, Opened::kByMouse, false},
+        OfferedCase{"BeforeARunALineTyped", false, false, L"http://alpha.example", 0,
+                    Opened::kByKeyboard, false},
+        OfferedCase{"ALineOfTheRun", true, true, L"", 0, Opened::kByMouse, true},
+        OfferedCase{"ALineOfTheRunByKeyboard", true, false, L"", 3, Opened::kByKeyboard, true},
+        OfferedCase{"TheEmptyLineAfterTheLast", true, true, L"", 3, Opened::kByMouse, false},
+        OfferedCase{"TheEmptyLineAfterTheLastByKeyboard", true, false, L"", 4,
+                    Opened::kByKeyboard, false},
+        OfferedCase{"BelowTheLastLine", true, false, L"", 9, Opened::kByMouse, false},
+        // Its details say it is not the run's.
+        OfferedCase{"ALineChanged", true, true, L"x", 0, Opened::kByMouse, true}),
+    [](const testing::TestParamInfo<OfferedCase>& info) { return info.param.name; });
+
+// Shift+F10 opens a box's menu as the Menu key does: at the caret, for the
+// caret's line.
+TEST_F(MainWindowTest, ShiftF10OpensTheMenuAtTheCaret) {
+  TForm1& f = *form_;
+  RunOn(kHintSite, kHintExpected);
+  for (const TMemo* memo : {&f.Memo1, &f.Memo2}) {
+    PutCaret(*memo, 1, 3);
+    POINT caret{};
+    GetCaretPos(&caret);
+    ClientToScreen(memo->Handle(), &caret);
+    menus_.clear();
+    Press({{VK_F10, {VK_SHIFT}}});
+    ASSERT_EQ(menus_.size(), 1U);
+    EXPECT_EQ(menus_[0].owner, memo->Handle());
+    EXPECT_EQ(menus_[0].at.x, caret.x);
+    EXPECT_EQ(menus_[0].at.y, caret.y);
+  }
+  messages_.clear();
+  PutCaret(f.Memo1, 1, 0);
+  choice_ = kDetailsItem;
+  Press({{VK_F10, {VK_SHIFT}}});
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text, kBetaDetails);
+}
+
+struct KeysCase {
+  const char* name;
+  int line;  // where the caret is put first, inside the line as a click puts it
+  std::vector<Keys> keys;
+  std::vector<std::pair<int, std::wstring>> details;  // of lines of the White List
+};
+
+void PrintTo(const KeysCase& c, std::ostream* out) { *out << c.name; }
+
+class DetailsAfterKeysTest : public MainWindowTest, public testing::WithParamInterface<KeysCase> {};
+
+// Keys that only move the caret or the selection leave every line the
+// run's; keys that change the text mark the lines they changed.
+TEST_P(DetailsAfterKeysTest, FollowTheTextNotTheCaret) {
+  const KeysCase& c = GetParam();
+  TForm1& f = *form_;
+  RunOn(kHintSite, kHintExpected);
+  PutCaret(f.Memo1, c.line, std::min<int>(3, f.Memo1.LineText(c.line).size()));
+  Press(c.keys);
+  for (const auto& [line, details] : c.details) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Details(f.Memo1, line), details);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DetailsAfterKeysTest,
+    testing::Values(
+        KeysCase{"Down", 1, {{VK_DOWN, {}}}, {{1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"Up", 2, {{VK_UP, {}}}, {{1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"ShiftUp", 2, {{VK_UP, {VK_SHIFT}}}, {{1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"CtrlHome",
+                 2,
+                 {{VK_HOME, {VK_CONTROL}}},
+                 {{0, kAlphaDetails}, {1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"SelectToTheEndThenRightAndEnd",
+                 0,
+                 {{VK_END, {VK_CONTROL, VK_SHIFT}}, {VK_RIGHT, {}}, {VK_END, {}}, {VK_PRIOR, {}}},
+                 {{0, kAlphaDetails}, {1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"CopyChangesNothing",
+                 0,
+                 {{'A', {VK_CONTROL}}, {'C', {VK_CONTROL}}, {VK_INSERT, {VK_CONTROL}}},
+                 {{0, kAlphaDetails}, {2, kLongDetails}}},
+        KeysCase{"DeleteAtTheEndChangesNothing",
+                 3,
+                 {{VK_DELETE, {}}},
+                 {{1, kBetaDetails}, {2, kLongDetails}}},
+        KeysCase{"DeleteJoinsTwoLines",
+                 1,
+                 {{VK_END, {}}, {VK_DELETE, {}}},
+                 {{0, kAlphaDetails}, {1, kNotInRun}}},
+        KeysCase{"CutAndPasteBack",
+                 1,
+                 {{VK_END, {VK_SHIFT}}, {'X', {VK_CONTROL}}, {'V', {VK_CONTROL}}},
+                 {{0, kAlphaDetails}, {1, kNotInRun}, {2, kLongDetails}}}),
+    [](const testing::TestParamInfo<KeysCase>& info) { return info.param.name; });
 
 // A line the user has typed or changed is not the run's, even where it reads
 // like one of its lines; the lines the edits moved or left alone still are.
@@ -960,6 +1169,7 @@ TEST_F(MainWindowTest, SavesTheReport) {
   EXPECT_TRUE(dialogs_[0].save);
   EXPECT_EQ(dialogs_[0].owner, f.Handle());
   EXPECT_EQ(dialogs_[0].filter, L"Отчёт (*.csv)|*.csv");
+  EXPECT_EQ(dialogs_[0].initial_folder, DocumentsFolder());
   EXPECT_EQ(dialogs_[0].default_extension, L"csv");
   const std::string header =
       "\xEF\xBB\xBF"
@@ -973,7 +1183,7 @@ TEST_F(MainWindowTest, SavesTheReport) {
                 "4,пример.рф,black,,,0,no,idn,3,https://xn--e1afmkfd.xn--p1ai/путь\r\n"
                 "5, gamma.example ,black,,,0,no,space,5,http://gamma.example/\r\n"
                 "6,zeta.example,black,,,0,no,,,\r\n"
-                "7,long.example,white,7,https://long.example/?q=" + std::string(300, 'x') +
+                "7,long.example,white,7,https://long.example/?q=" + std::string(1000, 'x') +
                 ",1,no,,,\r\n");
 
   messages_.clear();
@@ -1046,13 +1256,74 @@ TEST_F(MainWindowTest, FailingRunLeavesNoReport) {
   EXPECT_FALSE(menus_[0].items.back().enabled);
 }
 
-// Captions and images of the buttons show whole at the designed sizes, the
-// font narrowed where the system's stand-in for Tahoma is too wide.
-TEST_F(MainWindowTest, ButtonCaptionsFit) {
+// Captions with their images, and counts up to ten million, show whole at
+// the designed sizes in the font each control really has, with room to
+// their edges: narrowed where the system's stand-in for Tahoma is too wide.
+TEST_F(MainWindowTest, CaptionsAndCountsFit) {
   TForm1& f = *form_;
+  constexpr int kImage = 16 + 3;    // and the room before the caption
+  constexpr int kButtonMargin = 5;  // the frame and some air, on either side
   for (const TButton* button : {&f.Button3, &f.Button4, &f.Button5}) {
     SCOPED_TRACE(button->Text());
-    EXPECT_TRUE(button->CaptionFits());
+    EXPECT_LE(TextSize(button->Handle(), button->Text()).cx + kImage + 2 * kButtonMargin,
+              button->Bounds().width);
+  }
+  constexpr int kPanelMargin = 4;  // the bevel and some air, on either side
+  const std::pair<int, std::wstring> largest[] = {{1, L"Ссылок (White List) 10000000"},
+                                                  {2, L"Ссылок (Black List) 10000000"}};
+  for (const auto& [panel, text] : largest) {
+    SCOPED_TRACE(panel);
+    f.StatusBar1.SetPanelText(panel, text);
+    RECT part{};
+    SendMessageW(f.StatusBar1.Handle(), SB_GETRECT, panel, reinterpret_cast<LPARAM>(&part));
+    EXPECT_LE(TextSize(f.StatusBar1.Handle(), f.StatusBar1.PanelText(panel)).cx + 2 * kPanelMargin,
+              part.right - part.left);
+  }
+}
+
+// A message whose words are longer than a line shows within the screen: the
+// words break into lines, between whole characters.
+TEST_F(MainWindowTest, MessagesFitTheScreen) {
+  TForm1& f = *form_;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  std::wstring name;
+  for (int i = 0; i < 8; ++i) name += L"отчёт_по_ссылкам_";
+  f.Edit1.SetText((dir_ / (name + L"сайта.txt")).wstring());
+  f.Edit2.SetText(WriteFile(L"expected.txt", "a.example\r\n").wstring());
+  const SIZE error = ShownMessageBoxSize([&] { Click(f.Button3); });
+  EXPECT_GT(error.cx, 0);
+  EXPECT_LE(error.cx, work.right - work.left);
+
+  Desktop().message_box = [](HWND, const wchar_t*, const wchar_t*, UINT) { return IDOK; };
+  RunOn(kHintSite, kHintExpected);
+  const SIZE details =
+      ShownMessageBoxSize([&] { OpenMenu(f.Memo1, 2, Opened::kByMouse, kDetailsItem); });
+  EXPECT_GT(details.cx, 0);
+  EXPECT_LE(details.cx, work.right - work.left);
+  EXPECT_LE(details.cy, work.bottom - work.top);
+}
+
+TEST(WithBreaksInLongWordsTest, BreaksOnlyLongWordsAndBetweenCharacters) {
+  const std::wstring short_words = L"Не удаётся открыть файл \"C:\\a.txt\": нет доступа.";
+  EXPECT_EQ(WithBreaksInLongWords(short_words), short_words);
+  // A letter with its mark, and a character of two units.
+  const std::wstring marked = L"e\u0301\U0001F600";
+  std::wstring long_word;
+  for (int i = 0; i < 100; ++i) long_word += marked;
+  const std::wstring shown = WithBreaksInLongWords(L"x " + long_word + L" y");
+  std::wstring joined = shown;
+  std::erase(joined, L'\n');
+  EXPECT_EQ(joined, L"x " + long_word + L" y");
+  EXPECT_GT(shown.size(), joined.size());
+  std::size_t start = 0;
+  for (std::size_t end = shown.find(L'\n'); end != std::wstring::npos;
+       start = end + 1, end = shown.find(L'\n', start)) {
+    SCOPED_TRACE(end);
+    EXPECT_LE(end - start, 64U);
+    // A line starts a character: neither a mark nor the second half of a pair.
+    EXPECT_NE(shown[end + 1], L'\u0301');
+    EXPECT_FALSE(IS_LOW_SURROGATE(shown[end + 1]));
   }
 }
 
