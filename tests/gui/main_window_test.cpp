@@ -1238,9 +1238,6 @@ void MainWindowTest::linkDetails() {
   QCOMPARE(driver.unexpected, 0);
 }
 
-// A line the user has typed or changed is not the run's, even where it reads
-// like one of its lines; undone, it is again. The run's lines keep their
-// details wherever edits move them.
 // A missing link that stands in a site line past the 4096 characters that
 // are read: the details say that the line is only read in part.
 void MainWindowTest::linkDetailsOfALinkPastTheReadPartOfALine() {
@@ -1256,9 +1253,12 @@ void MainWindowTest::linkDetailsOfALinkPastTheReadPartOfALine() {
            "Ссылка http://b.example не найдена в списке ссылок сайта.\n"
            "Строка 2 списка ссылок сайта длиннее 4096 символов, и читается только её начало; "
            "ссылка стоит в ней дальше:\nhttp://" +
-               QString(193, 'x') + "…");
+               QString(493, 'x') + "…");
 }
 
+// A line the user has typed or changed is not the run's, even where it reads
+// like one of its lines; undone, it is again. The run's lines keep their
+// details wherever edits move them.
 void MainWindowTest::linkDetailsOfChangedLines() {
   Show();
   RunExample();
