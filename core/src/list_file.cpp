@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "text_services.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -71,39 +72,15 @@ struct Utf8Tally {
 
 Utf8Tally TallyUtf8(std::string_view bytes) {
   Utf8Tally tally;
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t at = 0; at < bytes.size();) {
-    const unsigned lead = in[at];
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t taken = 1;
-    while (taken < length && at + taken < bytes.size() &&
-           in[at + taken] >= (taken == 1 ? low : 0x80) &&
-           in[at + taken] <= (taken == 1 ? high : 0xBF)) {
-      ++taken;
-    }
-    if (length > 0 && taken == length) {
-      ++tally.multibyte;
-    } else {
+    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
+    if (!step.well_formed) {
       ++tally.malformed;
-      tally.malformed_bytes += taken;
+      tally.malformed_bytes += step.length;
+    } else if (step.length > 1) {
+      ++tally.multibyte;
     }
-    at += taken;
+    at += step.length;
   }
   return tally;
 }

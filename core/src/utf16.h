@@ -1,6 +1,6 @@
-// Reading code points out of UTF-16 and writing them as UTF-8. A lone
-// surrogate is read as a code point of its own (its unit's value), as the
-// Unicode libraries do.
+// Reading code points out of UTF-16 and writing them as UTF-8, and telling
+// well-formed UTF-8 from malformed. A lone surrogate is read as a code point
+// of its own (its unit's value), as the Unicode libraries do.
 #ifndef TESSARIN_CORE_SRC_UTF16_H_
 #define TESSARIN_CORE_SRC_UTF16_H_
 
@@ -55,6 +55,41 @@ inline void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+// One step through UTF-8 bytes: a whole character, or the bytes that read as
+// one U+FFFD (a byte that begins no sequence, or the longest start of one
+// that breaks off).
+struct Utf8Step {
+  std::size_t length = 0;
+  bool well_formed = false;
+};
+
+// Returns the step that begins at byte `at` of `bytes`; `at` is before the
+// end.
+constexpr Utf8Step NextUtf8Step(std::string_view bytes, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return {1, true};
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  std::size_t taken = 1;
+  while (taken < length && at + taken < bytes.size() &&
+         byte(taken) >= (taken == 1 ? low : 0x80) && byte(taken) <= (taken == 1 ? high : 0xBF)) {
+    ++taken;
+  }
+  return {taken, length > 0 && taken == length};
 }
 
 }  // namespace tessarin::internal

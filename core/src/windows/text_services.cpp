@@ -6,6 +6,7 @@
 // windows-1252, unless a Cyrillic or Greek code page reads it more plausibly
 // (CodePage::FallbackFor).
 #include "text_services.h"
+#include "utf16.h"
 
 #include <windows.h>
 
@@ -155,33 +156,11 @@ TextBuffer DecodeReplacing(UINT page, std::string_view bytes) {
 
 // Returns how many bytes at the start of `bytes` are well-formed UTF-8.
 std::size_t WellFormedUtf8Prefix(std::string_view bytes) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const unsigned lead = in[at];
-    std::size_t length = 1;
-    unsigned low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return at;
-    }
-    if (at + length > bytes.size() || in[at + 1] < low || in[at + 1] > high) return at;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (in[at + k] < 0x80 || in[at + k] > 0xBF) return at;
-    }
-    at += length;
+    const Utf8Step step = NextUtf8Step(bytes, at);
+    if (!step.well_formed) break;
+    at += step.length;
   }
   return at;
 }
