@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tessarin for Windows (64-bit) with mingw-w64, runs its tests under
 # Wine in a virtual X display, and packages it:
-#   build-windows/dist/tessarin-VERSION-win64.zip        the programs, README, examples
+#   build-windows/dist/tessarin-VERSION-win64.zip        the programs, README, licences, examples
 #   build-windows/dist/tessarin-VERSION-win64-setup.exe  the installer
 # The installer is tested too: a silent install into a Wine prefix of its
 # own, tessarin-check.exe from the install folder on the example lists, and
@@ -57,6 +57,8 @@ rm -rf "$DIST"
 mkdir -p "$DIST/$NAME/examples"
 cp "$BUILD/bin/tessarin.exe" "$BUILD/bin/tessarin-check.exe" "$DIST/$NAME/"
 cp "$TESSARIN_ROOT/README.md" "$DIST/$NAME/README.txt"
+cp "$TESSARIN_ROOT/LICENSE" "$DIST/$NAME/LICENSE.txt"
+cp "$TESSARIN_ROOT/packaging/windows/THIRD-PARTY.txt" "$DIST/$NAME/"
 cp "$TESSARIN_ROOT/examples/site.txt" "$TESSARIN_ROOT/examples/expected.txt" "$DIST/$NAME/examples/"
 (cd "$DIST" && rm -f "$NAME.zip" && zip -q -r -X "$NAME.zip" "$NAME")
 makensis -V2 -DVERSION="$VERSION" -DBUILD="$BUILD/bin" -DSOURCE="$TESSARIN_ROOT" \
@@ -70,7 +72,8 @@ installed="$WINEPREFIX/drive_c/Program Files/Tessarin"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin'
 wine "$DIST/$NAME-setup.exe" /S
 wineserver -w
-for file in tessarin.exe tessarin-check.exe README.txt uninstall.exe examples/site.txt; do
+for file in tessarin.exe tessarin-check.exe README.txt LICENSE.txt THIRD-PARTY.txt uninstall.exe \
+  examples/site.txt; do
   [ -f "$installed/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 wine reg query "$key" >/dev/null

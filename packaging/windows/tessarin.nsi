@@ -1,5 +1,6 @@
 ; The Windows installer of Tessarin: the window program, the batch command,
-; the README and the example lists in one folder, a Start menu shortcut, and
+; the README, the licence, the licences of the runtime linked into the
+; programs and the example lists in one folder, a Start menu shortcut, and
 ; an entry under the installed programs through which it is removed again.
 ;
 ; makensis -DVERSION=1.0.0.2 -DBUILD=<folder with the programs>
@@ -25,6 +26,8 @@ VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "ProductVersion" "1.0"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "Tessarin developers"
 
+; The licence (MIT) is shown before anything is installed.
+!insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSE"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -46,6 +49,8 @@ Section "Tessarin"
   File "${BUILD}\tessarin.exe"
   File "${BUILD}\tessarin-check.exe"
   File "/oname=README.txt" "${SOURCE}\README.md"
+  File "/oname=LICENSE.txt" "${SOURCE}\LICENSE"
+  File "${SOURCE}\packaging\windows\THIRD-PARTY.txt"
   SetOutPath "$INSTDIR\examples"
   File "${SOURCE}\examples\site.txt"
   File "${SOURCE}\examples\expected.txt"
@@ -74,6 +79,8 @@ Section "Uninstall"
   Delete "$INSTDIR\tessarin.exe"
   Delete "$INSTDIR\tessarin-check.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY.txt"
   Delete "$INSTDIR\examples\site.txt"
   Delete "$INSTDIR\examples\expected.txt"
   RMDir "$INSTDIR\examples"
