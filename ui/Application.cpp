@@ -50,7 +50,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromUtf16(ui_text::kCaption));
   setApplicationDisplayName(QString::fromUtf16(ui_text::kCaption));
   setApplicationVersion(QStringLiteral(TESSARIN_VERSION));
-  setDesktopFileName(QStringLiteral("tessarin"));
+  setDesktopFileName(QStringLiteral("org.example.tessarin"));
 
   QIcon icon;
   for (int size : {16, 24, 32, 48, 256}) {

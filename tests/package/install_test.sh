@@ -121,7 +121,7 @@ sed 's/^/  /' "$work/window.log"
 
 step "the files"
 installed=(
-  /usr/bin/tessarin /usr/bin/tessarin-check /usr/share/applications/tessarin.desktop
+  /usr/bin/tessarin /usr/bin/tessarin-check /usr/share/applications/org.example.tessarin.desktop
   /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,256x256}/apps/tessarin.png
   /usr/share/icons/hicolor/scalable/apps/tessarin.svg
   /usr/share/man/man1/tessarin.1.gz /usr/share/man/man1/tessarin-check.1.gz
@@ -133,7 +133,7 @@ for file in "${installed[@]}"; do
 done
 in_root gzip -t /usr/share/man/man1/tessarin.1.gz /usr/share/man/man1/tessarin-check.1.gz ||
   fail "a manual page is not a sound gzip file"
-grep -qx 'Exec=tessarin %F' "$root/usr/share/applications/tessarin.desktop" ||
+grep -qx 'Exec=tessarin %F' "$root/usr/share/applications/org.example.tessarin.desktop" ||
   fail "the desktop entry does not start tessarin"
 echo "the programs, the desktop entry, ${#installed[@]} files in all, are in place"
 

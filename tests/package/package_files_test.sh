@@ -8,6 +8,16 @@
 #   desktop ENTRY          desktop-file-validate has nothing to say about
 #                          ENTRY, not even a hint (exit 77, skipped, without
 #                          desktop-file-validate)
+#   metainfo FILE DESKTOP VERSION
+#                          the AppStream metadata FILE is named after its ID,
+#                          which is the name of the desktop entry DESKTOP (its
+#                          launchable too), its latest release is VERSION, and
+#                          `appstreamcli validate` finds nothing wrong, not
+#                          even a warning (exit 77, skipped, without
+#                          appstreamcli)
+#   copyright FILE LICENSE the Debian copyright file FILE is machine-readable
+#                          (DEP-5) and puts all files under the Expat (MIT)
+#                          licence, in the words of LICENSE
 #   changelog FILE VERSION the latest entry of the Debian change log FILE is
 #                          for VERSION, and dpkg-parsechangelog reads it
 #   contents DEB           the package DEB holds every file it must and
@@ -64,6 +74,50 @@ check_desktop() {
   echo "$1 is valid"
 }
 
+# The text of the first element NAME of the XML file FILE, attributes aside.
+xml_element() {
+  sed -n -E "s|.*<$1( [^>]*)?>([^<]*)</$1>.*|\\2|p" "$2" | head -n 1
+}
+
+check_metainfo() {
+  local file=$1 desktop=$2 version=$3 id
+  id=$(xml_element id "$file")
+  [ "$(basename "$file")" = "$id.metainfo.xml" ] || fail "$file is not named after its ID '$id'"
+  [ "$(basename "$desktop")" = "$id.desktop" ] ||
+    fail "the ID '$id' of $file is not the name of the desktop entry $(basename "$desktop")"
+  [ "$(xml_element launchable "$file")" = "$(basename "$desktop")" ] ||
+    fail "$file launches '$(xml_element launchable "$file")', not $(basename "$desktop")"
+  local release
+  release=$(grep -o -m 1 '<release version="[^"]*"' "$file" | cut -d '"' -f 2)
+  [ "$release" = "$version" ] ||
+    fail "the latest release in $file is '$release', but the version is $version: add a release for it"
+  if ! command -v appstreamcli >/dev/null; then
+    echo "skipped: appstreamcli is not installed (Debian: appstream)"
+    exit 77
+  fi
+  local output
+  output=$(appstreamcli validate --no-net --pedantic "$file" 2>&1) ||
+    fail "appstreamcli refuses $file:" "$output"
+  # Notes ("I:") on the maker's address being http, not https, are the
+  # address's, not the file's.
+  ! grep -qE '^[EW]: ' <<<"$output" || fail "appstreamcli warns about $file:" "$output"
+  echo "$file ($id, release $version) is valid"
+}
+
+check_copyright() {
+  local file=$1 licence=$2
+  [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$file is not in the machine-readable form (DEP-5)"
+  grep -qx 'Files: \*' "$file" && [ "$(grep -c '^License: ' "$file")" -eq 1 ] &&
+    grep -qx 'License: Expat' "$file" || fail "$file does not put all files under License: Expat"
+  # The licence text: the paragraphs after "License:", indented by one, with
+  # "." for an empty line; in LICENSE from "Permission" on.
+  diff <(sed -n '/^License: Expat$/,/^[^ ]/{/^ /p}' "$file" | sed -E 's/^ //; s/^\.$//') \
+    <(sed -n '/^Permission/,$p' "$licence") ||
+    fail "the licence text of $file is not that of $licence"
+  echo "$file puts all files under the Expat licence of $licence"
+}
+
 check_changelog() {
   local file=$1 version=$2 first
   first=$(head -n 1 "$file")
@@ -78,7 +132,8 @@ check_changelog() {
 # The files the package must hold, and the patterns of all it may hold.
 readonly required_files=(
   usr/bin/tessarin usr/bin/tessarin-check
-  usr/share/applications/tessarin.desktop
+  usr/share/applications/org.example.tessarin.desktop
+  usr/share/metainfo/org.example.tessarin.metainfo.xml
   usr/share/icons/hicolor/16x16/apps/tessarin.png usr/share/icons/hicolor/24x24/apps/tessarin.png
   usr/share/icons/hicolor/32x32/apps/tessarin.png usr/share/icons/hicolor/48x48/apps/tessarin.png
   usr/share/icons/hicolor/256x256/apps/tessarin.png usr/share/icons/hicolor/scalable/apps/tessarin.svg
@@ -86,7 +141,7 @@ readonly required_files=(
   usr/share/doc/tessarin/README.md usr/share/doc/tessarin/copyright usr/share/doc/tessarin/changelog.gz
   usr/share/doc/tessarin/examples/site.txt usr/share/doc/tessarin/examples/expected.txt
 )
-readonly allowed_pattern='^usr/(bin/tessarin(-check)?|share/(applications/tessarin\.desktop|icons/hicolor/[^/]+/apps/tessarin\.(png|svg)|man/man1/tessarin(-check)?\.1\.gz|doc/tessarin/.+))$'
+readonly allowed_pattern='^usr/(bin/tessarin(-check)?|share/(applications/org\.example\.tessarin\.desktop|metainfo/org\.example\.tessarin\.metainfo\.xml|icons/hicolor/[^/]+/apps/tessarin\.(png|svg)|man/man1/tessarin(-check)?\.1\.gz|doc/tessarin/.+))$'
 
 check_contents() {
   local deb=$1 files
@@ -121,9 +176,12 @@ check_cpack() {
 case ${1:-} in
   man) check_man "$2" "$3" ;;
   desktop) check_desktop "$2" ;;
+  metainfo) check_metainfo "$2" "$3" "$4" ;;
+  copyright) check_copyright "$2" "$3" ;;
   changelog) check_changelog "$2" "$3" ;;
   contents) check_contents "$2" ;;
   cpack) check_cpack "$2" "$3" "$4" ;;
-  *) fail "usage: $0 man PROGRAM PAGE | desktop ENTRY | changelog FILE VERSION | contents DEB" \
+  *) fail "usage: $0 man PROGRAM PAGE | desktop ENTRY | metainfo FILE DESKTOP VERSION" \
+       "       | copyright FILE LICENSE | changelog FILE VERSION | contents DEB" \
        "       | cpack CPACK BUILD VERSION" ;;
 esac
