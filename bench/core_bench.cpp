@@ -539,23 +539,34 @@ void RegisterHostile() {
   }
 }
 
+// Every stage timed on each pair of list files, and whether it is timed on
+// the windows-1251 copies too (those that decode).
+struct StageEntry {
+  const char* name;
+  Stage stage;
+  bool on_code_page;
+};
+constexpr StageEntry kStages[] = {
+    {"Read", BM_Read, false},
+    {"Decode", BM_Decode, true},
+    {"Load", BM_Load, true},
+    {"Normalise", BM_Normalise, false},
+    {"SearchSetup", BM_SearchSetup, false},
+    {"FindExpected", BM_FindExpected, false},
+    {"Classify", BM_Classify, false},
+    {"Encode", BM_Encode, false},
+    {"Save", BM_Save, false},
+    {"Report", BM_Report, false},
+    {"WholeRun", BM_WholeRun, false},
+    {"WholeRunReport", BM_WholeRunReport, false},
+};
+
 void RegisterSize(const fs::path& data, const std::string& size) {
   const fs::path folder = data / size;
   if (HasLists(folder)) {
     ListPair* lists =
         AllPairs().emplace_back(std::make_unique<ListPair>(size, folder, "UTF-8")).get();
-    Register("Read", BM_Read, lists);
-    Register("Decode", BM_Decode, lists);
-    Register("Load", BM_Load, lists);
-    Register("Normalise", BM_Normalise, lists);
-    Register("SearchSetup", BM_SearchSetup, lists);
-    Register("FindExpected", BM_FindExpected, lists);
-    Register("Classify", BM_Classify, lists);
-    Register("Encode", BM_Encode, lists);
-    Register("Save", BM_Save, lists);
-    Register("Report", BM_Report, lists);
-    Register("WholeRun", BM_WholeRun, lists);
-    Register("WholeRunReport", BM_WholeRunReport, lists);
+    for (const StageEntry& entry : kStages) Register(entry.name, entry.stage, lists);
     // The nested scan's cost is known from the sizes alone; it is only run
     // where it finishes in seconds.
     const double work = static_cast<double>(CountLines(lists->site_bytes())) *
@@ -573,8 +584,9 @@ void RegisterSize(const fs::path& data, const std::string& size) {
                           .emplace_back(std::make_unique<ListPair>(size + "-cp1251", cp1251,
                                                                    "windows-1251"))
                           .get();
-    Register("Decode", BM_Decode, lists);
-    Register("Load", BM_Load, lists);
+    for (const StageEntry& entry : kStages) {
+      if (entry.on_code_page) Register(entry.name, entry.stage, lists);
+    }
   }
 }
 

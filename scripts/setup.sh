@@ -2,10 +2,25 @@
 # when any is missing, then configures and builds into build/.
 # The caller may add packages to TESSARIN_EXTRA_PACKAGES before sourcing.
 
-TESSARIN_PACKAGES=(
+# What building and showing the two programs needs, and nothing more.
+TESSARIN_RUN_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libicu-dev libpsl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev libpsl-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
+)
+
+# The CMake options of ./run's build: the two programs, without the tests
+# and benchmarks, whose libraries it does not install. Spelt out, as ./test
+# spells out its own, because both share build/ and its cache.
+TESSARIN_RUN_OPTIONS=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DTESSARIN_BUILD_GUI=ON -DTESSARIN_BUILD_TESTS=OFF -DTESSARIN_BUILD_BENCH=OFF
+)
+
+# Everything: the programs, the tests and benchmarks, the Debian package.
+TESSARIN_PACKAGES=(
+  "${TESSARIN_RUN_PACKAGES[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
   # The Debian package (cpack -G DEB) and the tests of the files in it.
   dpkg-dev file desktop-file-utils groff-base
   ${TESSARIN_EXTRA_PACKAGES[@]+"${TESSARIN_EXTRA_PACKAGES[@]}"}
@@ -30,9 +45,12 @@ tessarin_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# tessarin_install_packages [PACKAGE...]: installs those of the packages
+# (by default TESSARIN_PACKAGES) that are missing.
 tessarin_install_packages() {
-  local missing=() pkg
-  for pkg in "${TESSARIN_PACKAGES[@]}"; do
+  local missing=() pkg wanted=("$@")
+  [ $# -gt 0 ] || wanted=("${TESSARIN_PACKAGES[@]}")
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
       || missing+=("$pkg")
   done
@@ -52,9 +70,16 @@ tessarin_install_packages() {
   tessarin_as_root apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}"
 }
 
-# tessarin_build DIR [CMAKE OPTIONS...]: configures (once) and builds DIR.
+# tessarin_build DIR [CMAKE OPTIONS...] [--target TARGET...]: configures and
+# builds DIR: all of it, or only the targets named after --target.
 tessarin_build() {
-  local dir=$1; shift
-  cmake -S "$TESSARIN_ROOT" -B "$TESSARIN_ROOT/$dir" -G Ninja "$@" &&
-    cmake --build "$TESSARIN_ROOT/$dir"
+  local dir=$1 options=() targets=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != --target ]; do
+    options+=("$1")
+    shift
+  done
+  targets=("$@")
+  cmake -S "$TESSARIN_ROOT" -B "$TESSARIN_ROOT/$dir" -G Ninja ${options[@]+"${options[@]}"} &&
+    cmake --build "$TESSARIN_ROOT/$dir" ${targets[@]+"${targets[@]}"}
 }

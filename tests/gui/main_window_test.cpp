@@ -471,6 +471,13 @@ void MainWindowTest::initialWindow() {
       {f.Button3, {15, 120, 234, 26}}, {f.Button4, {320, 120, 138, 26}},
       {f.Button5, {464, 120, 138, 26}}};
   for (const auto& [widget, geometry] : designed) QCOMPARE(widget->geometry(), geometry);
+  // The images compiled into the program: the buttons' and the window's icons.
+  for (QPushButton* button : {f.Button3, f.Button4, f.Button5}) {
+    QVERIFY(!button->icon().pixmap(16, 16).isNull());
+  }
+  for (int size : {16, 24, 32, 48, 256}) {
+    QCOMPARE(qApp->windowIcon().pixmap(size, size).size(), QSize(size, size));
+  }
   QCOMPARE(f.Panel1->height(), 177);
   QCOMPARE(f.StatusBar1->height(), 19);
   QCOMPARE(f.StatusBar1->geometry().bottom(), f.height() - 1);
