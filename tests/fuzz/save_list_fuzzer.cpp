@@ -137,8 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++fuzz::saved_forms[page * fuzz::kForms + fuzz::FormOf(saved)];
   const LinkList reloaded = LinkList::FromFileText(DecodeListBytes(saved, code_page));
   FUZZ_CHECK(reloaded.Text() == testing::LoadedText(text));
-  // UTF-16 with its mark is the last resort, for lone surrogates alone (a
-  // page such as UTF-7 may hold them itself).
-  if (std::string_view(saved).starts_with("\xFF\xFE")) FUZZ_CHECK(fuzz::HoldsLoneSurrogate(text));
+  // A list saved in UTF-16 is UTF-16 with its mark. Elsewhere UTF-16 with its
+  // mark is the last resort, for lone surrogates alone (a page such as UTF-7
+  // may hold them itself).
+  const bool utf16_named = code_page.name().starts_with("UTF-16");
+  if (utf16_named) {
+    FUZZ_CHECK(saved.starts_with(code_page.name().starts_with("UTF-16BE") ? "\xFE\xFF"
+                                                                          : "\xFF\xFE"));
+  } else if (std::string_view(saved).starts_with("\xFF\xFE")) {
+    FUZZ_CHECK(fuzz::HoldsLoneSurrogate(text));
+  }
   return 0;
 }
