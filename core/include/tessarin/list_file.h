@@ -19,7 +19,7 @@
 // mark), so that nothing is lost and the program reads it back as it was.
 //
 // LinkList::LoadFromFile is ReadListFile and DecodeListBytes together;
-// LinkList::SaveToFile is EncodeListText and ReplaceFile (pending_file.h).
+// LinkList::SaveToFile is EncodeListText and ReplaceFileContent (pending_file.h).
 #ifndef TESSARIN_LIST_FILE_H_
 #define TESSARIN_LIST_FILE_H_
 
