@@ -10,6 +10,7 @@
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/pending_file.h"
+#include "in_place_rewriting.h"
 
 namespace tessarin {
 namespace {
@@ -52,7 +53,7 @@ void LinkList::Put(Index i, std::u16string_view s) {
   const std::size_t old_length = pieces_[static_cast<std::size_t>(i)].length;
   if (s.size() <= old_length) {
     // Rewrite in place: the line never needs more room than it had.
-    NoteFreed(ShortenInPlace(i, s));
+    unused_ += internal::InPlaceRewriting::ShortenInPlace(*this, i, s);
     return;
   }
   const Span stored = Store(s);  // may reallocate buffer_, never pieces_
@@ -60,17 +61,22 @@ void LinkList::Put(Index i, std::u16string_view s) {
   unused_ += old_length;
 }
 
-std::size_t LinkList::ShortenInPlace(Index i, std::u16string_view s) {
-  if (!HasPiece(i)) return 0;
-  Span& piece = pieces_[static_cast<std::size_t>(i)];
+namespace internal {
+
+std::size_t InPlaceRewriting::ShortenInPlace(LinkList& list, LinkList::Index i,
+                                             std::u16string_view s) {
+  if (!list.HasPiece(i)) return 0;
+  LinkList::Span& piece = list.pieces_[static_cast<std::size_t>(i)];
   if (s.size() > piece.length) {
     throw std::invalid_argument("a line rewritten in place must be no longer than it was");
   }
-  std::char_traits<char16_t>::move(buffer_.data() + piece.offset, s.data(), s.size());
+  std::char_traits<char16_t>::move(list.buffer_.data() + piece.offset, s.data(), s.size());
   const std::size_t freed = piece.length - s.size();
   piece.length = s.size();
   return freed;
 }
+
+}  // namespace internal
 
 void LinkList::Insert(Index i, std::u16string_view s) {
   if (i < 0) return;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "in_place_rewriting.h"
 #include "parallel.h"
 #include "text_services.h"
 
@@ -129,12 +130,14 @@ void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned t
              ++i) {
           NormalizeLinkInto(list.View(i), normal);
           // A normal form is never longer than the line it comes from.
-          if (!normal.empty()) units += list.ShortenInPlace(i, normal);
+          if (!normal.empty()) {
+            units += internal::InPlaceRewriting::ShortenInPlace(list, i, normal);
+          }
         }
         freed += units;
       },
       StepsOf(step));
-  list.NoteFreed(freed);
+  internal::InPlaceRewriting::NoteFreed(list, freed);
 }
 
 LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,

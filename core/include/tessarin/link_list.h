@@ -32,6 +32,9 @@ namespace tessarin {
 
 class CodePage;
 struct ListReading;
+namespace internal {
+struct InPlaceRewriting;
+}
 
 // Which kinds of file a list is read from.
 enum class ListSource {
@@ -68,17 +71,6 @@ class LinkList {
   // Replaces the characters of piece `i` (not its separator) with `s`. Does
   // nothing if there is no piece `i`.
   void Put(Index i, std::u16string_view s);
-
-  // Rewrites line `i` with `s` in the line's own storage, as Put does with
-  // a replacement no longer than the line, but keeps it one line even if `s`
-  // holds CR LF; throws std::invalid_argument when `s` is longer than the
-  // line. Unlike Put, it leaves the list's
-  // account of unused room alone and returns the units it frees, for
-  // NoteFreed once the rewriting is done: calls for different lines touch no
-  // common memory, so that several threads may make them at once.
-  std::size_t ShortenInPlace(Index i, std::u16string_view s);
-  // Adds `units` freed by ShortenInPlace to the account of unused room.
-  void NoteFreed(std::size_t units) { unused_ += units; }
 
   // Inserts `s` as a line: before piece `i` if it exists ("s CR LF" at its
   // start); else after piece i - 1 if that exists and is not empty ("CR LF s"
@@ -129,6 +121,10 @@ class LinkList {
   friend bool operator==(const LinkList& a, const LinkList& b) { return a.Text() == b.Text(); }
 
  private:
+  // Rewrites lines in place for the core's normalisation (in the core's
+  // own in_place_rewriting.h).
+  friend struct internal::InPlaceRewriting;
+
   struct Span {
     std::size_t offset;
     std::size_t length;
