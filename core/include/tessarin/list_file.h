@@ -23,8 +23,6 @@
 #ifndef TESSARIN_LIST_FILE_H_
 #define TESSARIN_LIST_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -76,11 +74,6 @@ struct ListReading {
 // Returns the path that `text` names as a program's argument holds it: its
 // bytes as they are on Linux, UTF-8 on Windows.
 [[nodiscard]] std::filesystem::path PathFromArgument(std::string_view text);
-
-// Reads up to `size` bytes from `fd` into `buffer`, waiting for data where
-// the descriptor does not (O_NONBLOCK). Returns how many, 0 at the end of
-// the file, or -1 with errno set.
-[[nodiscard]] ssize_t ReadWaiting(int fd, char* buffer, std::size_t size);
 
 }  // namespace tessarin
 

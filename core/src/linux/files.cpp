@@ -16,12 +16,15 @@
 #include "file_descriptor.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
+#include "read_waiting.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
 using internal::FileDescriptor;
 
 fs::path PathFromArgument(std::string_view text) { return fs::path(text); }
+
+namespace internal {
 
 ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   for (;;) {
@@ -33,6 +36,8 @@ ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
     if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return -1;
   }
 }
+
+}  // namespace internal
 
 ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   // Without O_NONBLOCK, opening a FIFO waits for its writer.
@@ -63,7 +68,8 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
       if (filled == bytes.size()) {
         bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
       }
-      const ssize_t got = ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
+      const ssize_t got =
+          internal::ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
       if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);

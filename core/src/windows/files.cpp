@@ -14,6 +14,7 @@
 
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
+#include "read_waiting.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
@@ -58,6 +59,8 @@ fs::path PathFromArgument(std::string_view text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
+namespace internal {
+
 ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   // Standard input reads the bytes as they are, with no text-mode changes.
   _setmode(fd, _O_BINARY);
@@ -66,6 +69,8 @@ ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
     if (got >= 0 || errno != EINTR) return got;
   }
 }
+
+}  // namespace internal
 
 ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
