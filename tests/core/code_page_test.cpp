@@ -122,7 +122,7 @@ TEST(CodePageTest, WithoutALanguageTheDetectorChoosesTheCodePageToFallBackTo) {
       "http://магазин.рф/каталог-товаров\r\n",
       "windows-1251");
   const std::string western = MostlyAsciiList(
-      "http://café.example.fr/menu\r\nhttp://müller-straße.de/über-uns\r\n"
+      "http://café.example/menu\r\nhttp://müller-straße.example/über-uns\r\n"
       "http://señor.es/niño\r\n",
       "windows-1252");
   struct Case {

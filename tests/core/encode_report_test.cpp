@@ -46,13 +46,13 @@ TEST(MakeReportTest, HintsAndBoundariesFollowThePlatformsServices) {
        false},
       {"b.co.uk", "a.co.uk", false, false, Hint::kNone, Hint::kNone, false},
       // Combining marks and joiners belong to a name.
-      {"mu\u0308nchen.de", "nchen.de", true, true, Hint::kNone, Hint::kNone, true},
+      {"mu\u0308nchen.example", "nchen.example", true, true, Hint::kNone, Hint::kNone, true},
       {"\u20DDalpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, true},
       {"\u093Falpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, true},
       {"\u200Dalpha.example", "alpha.example", true, true, Hint::kNone, Hint::kNone, true},
       {"\u00B4alpha.example", "alpha.example", true, false, Hint::kNone, Hint::kNone, false},
       // The other form must be a valid host name: U+00A0 becomes a space.
-      {"http://login page.example/", "login\u00A0page.example", false, false, Hint::kNone,
+      {"login page.example/", "login\u00A0page.example", false, false, Hint::kNone,
        Hint::kNone, false},
   };
   for (const auto& c : cases) {

@@ -129,7 +129,7 @@ TEST(DecodeListBytesTest, FallsBackOnlyForAListThatIsNotUtf8AsAWhole) {
       {"KOI8-R", "ru_RU.UTF-8", testing::Encoded(cyrillic, "KOI8-R"), "KOI8-R"},
       {"IBM866", "ru_RU.UTF-8", testing::Encoded(cyrillic, "IBM866"), "IBM866"},
       {"windows-1252", "en_US.UTF-8",
-       testing::Encoded("http://müller-straße.de/über-uns\r\nhttp://café.fr\r\n", "windows-1252"),
+       testing::Encoded("http://müller-straße.example/über-uns\r\nhttp://café.example\r\n", "windows-1252"),
        "windows-1252"},
       {"Shift_JIS", "ja_JP.UTF-8", testing::Encoded(japanese, "Shift_JIS"), "windows-932"},
       {"Shift_JIS, no language", "C", testing::Encoded(japanese, "Shift_JIS"),

@@ -118,16 +118,17 @@ TEST(MakeReportTest, HintsComeInTheirOrderAndPointAtTheFirstLine) {
       {"shop.example.co.uk/x", "www.example.co.uk", Hint::kSameSite, 0},
       {"a.epsilon.example\r\nb@epsilon.example", "www.epsilon.example", Hint::kWww, 1},
       // The other IDNA form must be a valid host name: U+00A0 maps to a space.
-      {"http://login page.example/", "login\u00A0page.example", Hint::kNone, kNoLine},
+      {"login page.example/", "login\u00A0page.example", Hint::kNone, kNoLine},
       {"http://a.example:8080/", "a.example\uFF1A8080", Hint::kNone, kNoLine},
       // A port is no part of the registrable domain.
       {"www.example.co.uk:8080", "shop.example.co.uk", Hint::kSameSite, 0},
       {"shop.example.co.uk", "www.example.co.uk:443", Hint::kSameSite, 0},
       // Unicode and punycode names of one domain are one site.
-      {"https://xn--e1afmkfd.xn--p1ai/", "магазин.пример.рф", Hint::kSameSite, 0},
-      {"https://магазин.пример.рф/", "shop.xn--e1afmkfd.xn--p1ai", Hint::kSameSite, 0},
-      {"x.test\r\nпример.xn--p1ai", "shop.xn--e1afmkfd.рф", Hint::kSameSite, 1},
-      {"https://mu\u0308nchen.de/", "shop.münchen.de", Hint::kSameSite, 0},
+      {"https://xn--e1afmkfd.xn--80akhbyknj4f/", "магазин.пример.испытание", Hint::kSameSite, 0},
+      {"https://магазин.пример.испытание/", "shop.xn--e1afmkfd.xn--80akhbyknj4f", Hint::kSameSite,
+       0},
+      {"x.test\r\nпример.xn--80akhbyknj4f", "shop.xn--e1afmkfd.испытание", Hint::kSameSite, 1},
+      {"https://mu\u0308nchen.example/", "shop.münchen.example", Hint::kSameSite, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.site) + " | " + c.entry);

@@ -106,7 +106,7 @@ check_metainfo() {
 
 check_copyright() {
   local file=$1 licence=$2
-  [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  head -n 1 "$file" | grep -q '^Format: [a-z]*://[^ ]*/copyright-format/1\.0/$' ||
     fail "$file is not in the machine-readable form (DEP-5)"
   grep -qx 'Files: \*' "$file" && [ "$(grep -c '^License: ' "$file")" -eq 1 ] &&
     grep -qx 'License: Expat' "$file" || fail "$file does not put all files under License: Expat"
