@@ -350,15 +350,10 @@ class LookedForDomains {
   [[nodiscard]] bool empty() const { return left_ == 0; }
 
   // Returns whether the ASCII form of `host` (its port aside) is, or ends
-  // in "." and, a domain looked for.
-  [[nodiscard]] bool EndsInOne(std::u16string_view host, AsciiNames& ascii) const {
-    return AsciiEndsInOne(ascii.Of(WithoutPort(host)));
-  }
-
- private:
-  // EndsInOne for an ASCII form. A registrable domain is a public suffix
+  // in "." and, a domain looked for. A registrable domain is a public suffix
   // and a label before it, so a tail without a dot is never one.
-  [[nodiscard]] bool AsciiEndsInOne(std::u16string_view host) const {
+  [[nodiscard]] bool EndsInOne(std::u16string_view host, AsciiNames& ascii) const {
+    host = ascii.Of(WithoutPort(host));
     std::uint64_t hash = 0;
     bool dotted = false;
     for (std::size_t i = host.size(); i-- > 0;) {
@@ -373,8 +368,6 @@ class LookedForDomains {
     return false;
   }
 
-
- public:
   // Returns the rows that look for `domain`, an ASCII form, and looks for
   // it no more.
   std::vector<std::size_t> Take(std::u16string_view domain) {
@@ -432,9 +425,10 @@ class LookedForDomains {
 
 // Gives the same-site hint to the rows of `unexplained` whose entry has a
 // registrable domain that some site line's host has too (both without a
-// port, compared in their ASCII form), pointing at the first such line. The lines whose host may end in a domain looked for are
-// picked out on up to `threads` threads; only those few are then taken in
-// order, and the public suffix list asked about them.
+// port, compared in their ASCII form), pointing at the first such line. The
+// lines whose host may end in a domain looked for are picked out on up to
+// `threads` threads; only those few are then taken in order, and the public
+// suffix list asked about them.
 void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
                       const std::vector<std::size_t>& unexplained, ReportRows& rows,
                       const std::function<void()>& idle, unsigned threads) {
