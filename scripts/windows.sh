@@ -49,7 +49,9 @@ export WINEPREFIX="$BUILD/wine"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wine cmd /c exit  # makes the prefix the first time
-ctest --test-dir "$BUILD" --output-on-failure
+# A test that crashes starts Wine's debugger, which may never end: a test
+# that hangs fails after --timeout seconds.
+ctest --test-dir "$BUILD" --output-on-failure --timeout 600
 wineserver -k || true
 
 echo "=== Packages"

@@ -1,5 +1,7 @@
 #include "tessarin/normalize.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "in_place_rewriting.h"
 #include "parallel.h"
 #include "text_services.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -62,6 +65,26 @@ class StreamingRemoval {
   std::size_t held_ = 0;
 };
 
+// Passes the units of `text` to `next` lower-cased by the platform, until
+// `next` returns false; returns whether it never did. The platform lowers
+// copies of at most kLoweredPiece units, none ending inside a surrogate pair.
+template <class Next>
+bool FeedLowered(std::u16string_view text, Next&& next) {
+  constexpr std::size_t kLoweredPiece = 64;
+  std::array<char16_t, kLoweredPiece> piece;
+  while (!text.empty()) {
+    std::size_t length = std::min(kLoweredPiece, text.size());
+    if (length < text.size() && internal::IsLeadSurrogate(text[length - 1])) --length;
+    std::copy_n(text.begin(), length, piece.begin());
+    internal::LowerCaseInPlace(piece.data(), length);
+    for (std::size_t k = 0; k < length; ++k) {
+      if (!next(piece[k])) return false;
+    }
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 // Calls `step` (when set) once for each of the lines that ParallelFor
 // reports done.
 std::function<void(std::size_t)> StepsOf(const std::function<void()>& step) {
@@ -100,18 +123,16 @@ void NormalizeLinkInto(std::u16string_view line, std::u16string& out) {
   StreamingRemoval without_https(kHttps);
   const auto after_http = [&](char16_t unit) { return without_https.Feed(unit, host); };
   StreamingRemoval without_http(kHttp);
-  // The line is lower-cased as one text by the platform. Most lines are
+  // The line is lower-cased by the platform, unit by unit. Most lines are
   // ASCII, which is lowered on the way; from the first unit outside ASCII,
-  // the rest of the line is lowered at once, which gives what lowering the
-  // whole line would (no character spans the two parts).
-  thread_local std::u16string rest;
+  // the rest goes to the platform in pieces that cut no surrogate pair, so
+  // each character is lowered whole. The pieces stay on the stack: a
+  // thread_local buffer here corrupted the heap when the threads of a run
+  // ended in the Windows build, whose thread-local destructors are unsafe.
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] >= 0x80) {
-      rest.assign(line.substr(i));
-      internal::LowerCaseInPlace(rest.data(), rest.size());
-      for (const char16_t unit : rest) {
-        if (!without_http.Feed(unit, after_http)) return;
-      }
+      const auto next = [&](char16_t unit) { return without_http.Feed(unit, after_http); };
+      if (!FeedLowered(line.substr(i), next)) return;
       break;
     }
     if (!without_http.Feed(AsciiLowerCase(line[i]), after_http)) return;

@@ -66,6 +66,11 @@ TEST(NormalizeLinkTest, ReducesALineToItsHost) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(U8(NormalizeLink(U16(c.line))), c.normal);
   }
+  // A host longer than the pieces the platform lowers at a time, with a
+  // surrogate pair across the first piece's end.
+  const std::u16string host = std::u16string(63, u'Я') + u"𝐀" + std::u16string(70, u'Ж');
+  EXPECT_EQ(NormalizeLink(u"HTTP://" + host + u".Example/Путь"),
+            std::u16string(63, u'я') + u"𝐀" + std::u16string(70, u'ж') + u".example");
 }
 
 // The platform's lower case of text, unit by unit. ICU and Windows agree on
