@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "tessarin/messages.h"
+
 namespace tessarin::cli {
 namespace {
 
@@ -53,8 +55,8 @@ const OptionSpec& FindLong(std::string_view name) {
     }
   }
   const std::string shown = "--" + std::string(name);
-  if (prefix_matches == 0) throw UsageError("unrecognized option '" + shown + "'");
-  if (prefix_matches > 1) throw UsageError("option '" + shown + "' is ambiguous");
+  if (prefix_matches == 0) throw UsageError(Text(Message::kUnrecognizedOption, {shown}));
+  if (prefix_matches > 1) throw UsageError(Text(Message::kAmbiguousOption, {shown}));
   return *match;
 }
 
@@ -117,18 +119,20 @@ class Parser {
  private:
   void ParseLong(std::string_view body) {
     const std::size_t equals = body.find('=');
-    if (equals == 0) throw UsageError("unrecognized option '--" + std::string(body) + "'");
+    if (equals == 0) {
+      throw UsageError(Text(Message::kUnrecognizedOption, {"--" + std::string(body)}));
+    }
     const OptionSpec& spec = FindLong(body.substr(0, equals));
     const std::string shown = "--" + std::string(spec.long_name);
     if (!spec.takes_value) {
       if (equals != std::string_view::npos) {
-        throw UsageError("option '" + shown + "' doesn't allow an argument");
+        throw UsageError(Text(Message::kOptionTakesNoArgument, {shown}));
       }
       Apply(spec, {}, line_);
     } else if (equals != std::string_view::npos) {
       Apply(spec, std::string(body.substr(equals + 1)), line_);
     } else {
-      if (next_ == args_.size()) throw UsageError("option '" + shown + "' requires an argument");
+      if (next_ == args_.size()) throw UsageError(Text(Message::kOptionNeedsArgument, {shown}));
       Apply(spec, args_[next_++], line_);
     }
   }
@@ -138,7 +142,9 @@ class Parser {
   void ParseShortGroup(std::string_view group) {
     for (std::size_t i = 0; i < group.size(); ++i) {
       const OptionSpec* spec = FindShort(group[i]);
-      if (spec == nullptr) throw UsageError(std::string("invalid option -- '") + group[i] + "'");
+      if (spec == nullptr) {
+        throw UsageError(Text(Message::kInvalidShortOption, {group.substr(i, 1)}));
+      }
       if (!spec->takes_value) {
         Apply(*spec, {}, line_);
         continue;
@@ -148,7 +154,7 @@ class Parser {
       } else if (next_ < args_.size()) {
         Apply(*spec, args_[next_++], line_);
       } else {
-        throw UsageError(std::string("option requires an argument -- '") + group[i] + "'");
+        throw UsageError(Text(Message::kShortOptionNeedsArgument, {group.substr(i, 1)}));
       }
       return;
     }

@@ -8,9 +8,10 @@
 
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tessarin/errors.h"
 
 namespace tessarin::cli {
 
@@ -28,15 +29,10 @@ struct CommandLine {
   bool version = false;                   // --version
 };
 
-// A command line that names an unknown option, lacks an option's value, or
-// gives a value to an option that takes none. what() is the message.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Reads `args` (the arguments without the program name). When an option is
-// given twice, the last one counts. Throws UsageError.
+// given twice, the last one counts. Throws UsageError (tessarin/errors.h)
+// for an unknown option, a missing value, or a value given to an option
+// that takes none.
 [[nodiscard]] CommandLine ParseCommandLine(std::span<const std::string> args);
 
 }  // namespace tessarin::cli

@@ -6,33 +6,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 #include "Unit1.h"
+#include "tessarin/errors.h"
+#include "tessarin/messages.h"
 
 namespace {
 
+using tessarin::Language;
+using tessarin::Message;
+using tessarin::Text;
+using tessarin::UsageError;
+
 constexpr std::string_view kProgram = "tessarin";
-
-constexpr std::string_view kHelp =
-    R"(Usage: tessarin [SITE_LIST [EXPECTED_LIST]]
-Opens the window that checks which links of an expected list are among the
-external links of a site. SITE_LIST and EXPECTED_LIST, when given, fill the
-window's two path fields.
-
-Options:
-  -h, --help     print this help and exit
-      --version  print the version and exit
-Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.
-
-Environment:
-  TESSARIN_ENCODING  code page of list files without a byte-order mark and of
-                     the saved lists: windows-1251, KOI8-R, UTF-8, ...
-                     (default: the locale's character set, UTF-8 in the C
-                     locale; under UTF-8, a list that is not valid UTF-8 is
-                     read in the Windows code page of the locale's language)
-)";
 
 // The options that QApplication takes out of the command line itself, with
 // one dash or two, and whether each takes a value.
@@ -45,12 +32,6 @@ constexpr struct {
     {"qwindowtitle", true},    {"session", true},            {"display", true},
     {"geometry", true},        {"style", true},              {"stylesheet", true},
     {"reverse", false},        {"widgetcount", false},
-};
-
-// A command line that no run can carry out; what() is the message.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Returns how many arguments the Qt option at args[at] takes up, itself
@@ -72,8 +53,9 @@ struct Parsed {
   bool version = false;
 };
 
-// Reads the options and list files; throws UsageError.
-Parsed Parse(std::span<const std::string> args) {
+// Reads the options and list files; throws UsageError, its reason in
+// `language`.
+Parsed Parse(std::span<const std::string> args, Language language) {
   Parsed parsed;
   bool options_ended = false;
   for (std::size_t at = 0; at < args.size();) {
@@ -90,24 +72,27 @@ Parsed Parse(std::span<const std::string> args) {
       at += length;
       continue;
     } else {
-      throw UsageError("unrecognized option '" + arg + "'");
+      throw UsageError(Text(language, Message::kUnrecognizedOption, {arg}));
     }
     ++at;
   }
   if (parsed.list_files.size() > 2) {
-    throw UsageError("extra operand '" + parsed.list_files[2] + "'");
+    throw UsageError(
+        Text(language, Message::kExtraOperand, {"'" + parsed.list_files[2] + "'"}));
   }
   return parsed;
 }
 
 // Writes `text` to `out`, the program's standard output. Returns whether
-// it took all of it; where not, says so on `err`, with the reason.
-bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
+// it took all of it; where not, says so on `err`, with the reason, in
+// `language`.
+bool Printed(std::ostream& out, std::string_view text, std::ostream& err, Language language) {
   errno = 0;
   out << text << std::flush;
   if (out) return true;
-  err << kProgram << ": error writing standard output";
-  if (errno != 0) err << ": " << std::strerror(errno);
+  const int error = errno;
+  err << kProgram << ": " << Text(language, Message::kErrorWritingOutput);
+  if (error != 0) err << ": " << std::strerror(error);
   err << '\n' << std::flush;
   return false;
 }
@@ -116,21 +101,21 @@ bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
 
 WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostream& out,
                                     std::ostream& err) {
+  // The terminal gets the user's language; the window speaks Russian.
+  const Language language = tessarin::UserLanguage();
   WindowArguments result;
   try {
-    Parsed parsed = Parse(args);
+    Parsed parsed = Parse(args, language);
     if (parsed.help) {
-      result.exit_status = Printed(out, kHelp, err) ? 0 : 2;
+      result.exit_status = Printed(out, Text(language, Message::kWindowHelp), err, language) ? 0 : 2;
     } else if (parsed.version) {
-      result.exit_status =
-          Printed(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n", err) ? 0 : 2;
+      const std::string version = std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n";
+      result.exit_status = Printed(out, version, err, language) ? 0 : 2;
     } else {
       result.list_files = std::move(parsed.list_files);
     }
   } catch (const UsageError& error) {
-    err << kProgram << ": " << error.what() << "\nTry '" << kProgram
-        << " --help' for more information.\n"
-        << std::flush;
+    err << tessarin::UsageErrorText(language, kProgram, error.what()) << std::flush;
     result.exit_status = 2;
   }
   return result;

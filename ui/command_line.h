@@ -24,8 +24,9 @@ struct WindowArguments {
 
 // Reads `args` (the arguments without the program name). Prints the help or
 // the version to `out`, and a refusal of an unknown option or of a third
-// list file to `err`; the exit status is then 0, or 2 for a refusal or when
-// `out` cannot take the help or the version (which `err` then says).
+// list file to `err`, in the user's language (tessarin::UserLanguage); the
+// exit status is then 0, or 2 for a refusal or when `out` cannot take the
+// help or the version (which `err` then says).
 [[nodiscard]] WindowArguments ReadWindowArguments(std::span<const std::string> args,
                                                   std::ostream& out, std::ostream& err);
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "system.h"
+#include "tessarin/messages.h"
 #include "utf16.h"
 
 namespace tessarin {
@@ -70,16 +71,16 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
-std::string_view Lead(FileError::Kind kind) {
+Message MessageFor(FileError::Kind kind) {
   switch (kind) {
     case FileError::Kind::kOpen:
-      return "Не удаётся открыть файл";
+      return Message::kCannotOpenFile;
     case FileError::Kind::kCreate:
-      return "Не удаётся создать файл";
+      return Message::kCannotCreateFile;
     case FileError::Kind::kWrite:
       break;
   }
-  return "Ошибка записи в файл";
+  return Message::kCannotWriteFile;
 }
 
 }  // namespace
@@ -118,38 +119,32 @@ std::string QuotedName(std::string_view name, char quote) {
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                         std::string_view reason) {
-  std::string message(Lead(kind));
-  message += ' ';
-  message += QuotedName(AbsoluteText(path));
-  message += ". ";
-  message += WithoutFinalPeriod(reason);
-  return FileError(kind, path, message);
+  return FileError(
+      kind, path,
+      Text(MessageFor(kind), {QuotedName(AbsoluteText(path)), WithoutFinalPeriod(reason)}));
 }
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
-                        int error_number) {
-  return MakeFileError(kind, path, internal::SystemErrorText(error_number));
+                        SystemError error) {
+  return MakeFileError(kind, path, internal::SystemErrorText(error));
 }
 
-FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
+FileError MakeKeptContentError(const std::filesystem::path& path, SystemError error,
                                const std::filesystem::path& kept) {
-  std::string reason(WithoutFinalPeriod(internal::SystemErrorText(error_number)));
-  reason += ". Новое содержимое полностью сохранено в файле ";
-  reason += QuotedName(AbsoluteText(kept));
-  return MakeFileError(FileError::Kind::kWrite, path, reason);
+  return MakeFileError(
+      FileError::Kind::kWrite, path,
+      Text(Message::kContentKept,
+           {WithoutFinalPeriod(internal::SystemErrorText(error)), QuotedName(AbsoluteText(kept))}));
 }
 
 CapacityError MakeCapacityError(const std::filesystem::path& path) {
-  return CapacityError("Текст файла " + QuotedName(AbsoluteText(path)) +
-                       " превышает объём доступной памяти");
+  return CapacityError(Text(Message::kFileTooLarge, {QuotedName(AbsoluteText(path))}));
 }
 
-CapacityError MakeCapacityError() {
-  return CapacityError("Списки ссылок превышают объём доступной памяти");
-}
+CapacityError MakeCapacityError() { return CapacityError(Text(Message::kListsTooLarge)); }
 
 EncodingError MakeEncodingError(std::string_view name) {
-  return EncodingError("Неизвестная кодировка " + QuotedName(name));
+  return EncodingError(Text(Message::kUnknownEncoding, {QuotedName(name)}));
 }
 
 std::string ErrorMessage(const std::exception& error) {
@@ -161,7 +156,9 @@ std::string ErrorMessage(const std::exception& error) {
 }
 
 std::string_view NoListFilesMessage() {
-  return "Не выбраны файлы списков ссылок или неверно указаны пути!";
+  static const std::string english = Text(Language::kEnglish, Message::kNoListFiles);
+  static const std::string russian = Text(Language::kRussian, Message::kNoListFiles);
+  return CurrentLanguage() == Language::kRussian ? russian : english;
 }
 
 }  // namespace tessarin

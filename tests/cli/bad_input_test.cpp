@@ -32,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr std::string_view kOpenError = "tessarin-check: Не удаётся открыть файл \"";
-constexpr std::string_view kCreateError = "tessarin-check: Не удаётся создать файл \"";
-constexpr std::string_view kWriteError = "tessarin-check: Ошибка записи в файл \"";
+constexpr std::string_view kOpenError = "tessarin-check: Cannot open file \"";
+constexpr std::string_view kCreateError = "tessarin-check: Cannot create file \"";
+constexpr std::string_view kWriteError = "tessarin-check: Error writing file \"";
 constexpr std::uintmax_t kLargestCompared = std::uintmax_t{64} << 20;
 
 using testing::BecomeUnprivileged;
@@ -164,7 +164,7 @@ TEST_F(BadInputTest, OddPathsWorkAndAreQuotedAsTheyAre) {
     fs::remove(c.site);
     const Outcome missing = RunCheckHere({"-e", "UTF-8", "--", c.site, "expected.txt"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "tessarin-check: Не удаётся открыть файл " + c.shown_site +
+    EXPECT_EQ(missing.err, "tessarin-check: Cannot open file " + c.shown_site +
                                ". No such file or directory\n");
   }
   fs::current_path(before);
@@ -512,8 +512,8 @@ TEST_F(BadInputTest, AListLargerThanMemoryExceedsCapacity) {
       {"-e", "UTF-8", "-b", Path("black.txt"), Path("huge.txt"), Path("expected.txt")},
       [] { testing::LimitAddressSpace(rlim_t{256} << 20); });
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "tessarin-check: Текст файла \"" + Path("huge.txt") +
-                            "\" превышает объём доступной памяти\n");
+  EXPECT_EQ(result.err, "tessarin-check: The text of the file \"" + Path("huge.txt") +
+                            "\" exceeds the memory available\n");
   EXPECT_EQ(Snapshot(), before);
 }
 #endif

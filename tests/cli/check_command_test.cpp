@@ -120,7 +120,7 @@ TEST_F(CheckCommandTest, InputErrorsNameTheFileAndWriteNothing) {
         RunCheckHere({"-e", "UTF-8", "-w", White(), "-b", "-", c.site, c.expected},
                      std::string(kSite));
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся открыть файл \"" + c.failing + "\". ", 0),
+    EXPECT_EQ(result.err.rfind("tessarin-check: Cannot open file \"" + c.failing + "\". ", 0),
               0u)
         << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
@@ -142,7 +142,7 @@ TEST_F(CheckCommandTest, UncreatableOutputIsAnError) {
   const std::string target = files_.Path("no-folder/white.txt");
   const Outcome result = RunCheckHere({"-e", "UTF-8", "-w", target, Site(), Expected()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся создать файл \"" + target + "\". ", 0),
+  EXPECT_EQ(result.err.rfind("tessarin-check: Cannot create file \"" + target + "\". ", 0),
             0u)
       << result.err;
 }

@@ -21,7 +21,7 @@ inline constexpr std::string_view kBlack = "http://c.test\r\n";
 inline constexpr std::string_view kCounts = "White List: 2\nBlack List: 1\n";
 
 inline constexpr std::string_view kNoListFiles =
-    "tessarin-check: Не выбраны файлы списков ссылок или неверно указаны пути!\n";
+    "tessarin-check: No link list files chosen, or their paths are wrong!\n";
 
 // `ascii` in UTF-16 little-endian, after its byte-order mark.
 inline std::string Utf16LeWithMark(std::string_view ascii) {

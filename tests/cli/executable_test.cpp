@@ -145,7 +145,7 @@ TEST_F(ShellTest, AFailingStreamLeavesEveryFileAsItWas) {
       {"-r - to a full disk", "", "-r - -b " + Quoted(files_.Path("b.txt")) + " " + site,
        " >/dev/full", "2", "tessarin-check: error writing standard output: " + full + "\n"},
       {"-w /dev/full", "", "-w /dev/full" + files + site, "", "2",
-       "tessarin-check: Ошибка записи в файл \"/dev/full\". " + full + "\n"},
+       "tessarin-check: Error writing file \"/dev/full\". " + full + "\n"},
       {"-w - closed", "", "-w -" + files + Quoted(fifo), " >&-", "2",
        "tessarin-check: error writing standard output: Bad file descriptor\n"},
       {"-w - into a broken pipe", no_reader, "-w -" + files + site, " >&4", "141", ""},

@@ -24,8 +24,9 @@ namespace tessarin::cli {
 namespace {
 
 // A user on a Russian desktop whose locale is UTF-8, with a list made on
-// Windows: the environment sets LANG only (a locale installed here or not),
-// and the command runs in the list folder, given relative paths.
+// Windows: the environment sets LANG (a locale installed here or not), and
+// LC_MESSAGES to English, so that the notes read as in the other tests; the
+// command runs in the list folder, given relative paths.
 class RussianDesktopTest : public CheckCommandTest {
  protected:
   void SetUp() override {
@@ -45,6 +46,7 @@ class RussianDesktopTest : public CheckCommandTest {
       ::unsetenv("LC_ALL");
       ::unsetenv("LC_CTYPE");
       ::setenv("LANG", "ru_RU.UTF-8", 1);
+      ::setenv("LC_MESSAGES", "C.UTF-8", 1);
       encoding ? ::setenv(kEncodingVariable, encoding, 1) : ::unsetenv(kEncodingVariable);
       std::filesystem::current_path(files_.path());
       return RunCheckHere(args, input);

@@ -119,7 +119,7 @@ TEST_F(WindowsCheckTest, MessagesNameUnicodePathsInUtf8) {
   const Outcome result = Run({"-e", "UTF-8", missing, files_.Path("expected.txt")});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "tessarin-check: Не удаётся открыть файл \"" + Utf8Text(missing) +
+  EXPECT_EQ(result.err, "tessarin-check: Cannot open file \"" + Utf8Text(missing) +
                             "\". " + testing::SystemReason(ERROR_FILE_NOT_FOUND) + "\n");
 }
 
@@ -131,7 +131,7 @@ TEST_F(WindowsCheckTest, AnArgumentWithALoneSurrogateIsAMissingFile) {
   files_.Write("expected.txt", "a.example\r\n");
   const Outcome result = Run({"-e", "UTF-8", odd, files_.Path("expected.txt")});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err.rfind("tessarin-check: Не удаётся открыть файл \"" + files_.Path("a") +
+  EXPECT_EQ(result.err.rfind("tessarin-check: Cannot open file \"" + files_.Path("a") +
                                  "\xEF\xBF\xBD.txt\". ",
                              0),
             0u)

@@ -100,8 +100,8 @@ TEST_F(PosixListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
       {folder_.Path("folder"),
        "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
       {folder_.Path("fifo"),
-       "Не удаётся открыть файл \"" + absolute + "/fifo\". Not a regular file"},
-      {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Not a regular file"},
+       "Не удаётся открыть файл \"" + absolute + "/fifo\". Это не обычный файл"},
+      {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Это не обычный файл"},
       {"", "Не удаётся открыть файл \"\". No such file or directory"},
   };
   for (const auto& c : cases) {

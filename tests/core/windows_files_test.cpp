@@ -234,7 +234,7 @@ TEST_F(WindowsFilesTest, DevicesAreWrittenThroughButNotRead) {
   EXPECT_NO_THROW(nul.Commit());
   const FileError error = FailureOf([] { LinkList().LoadFromFile("NUL", Utf8()); });
   EXPECT_EQ(error.kind(), FileError::Kind::kOpen);
-  EXPECT_NE(std::string(error.what()).find("Not a regular file"), std::string::npos)
+  EXPECT_NE(std::string(error.what()).find("Это не обычный файл"), std::string::npos)
       << error.what();
 }
 

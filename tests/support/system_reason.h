@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tessarin/errors.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -32,10 +34,10 @@ inline std::string SystemReason(unsigned long code) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-inline constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
+inline constexpr SystemError kNoSuchFile = WindowsError(ERROR_FILE_NOT_FOUND);
 inline std::string NoSuchFileReason() { return SystemReason(ERROR_FILE_NOT_FOUND); }
 #else
-inline constexpr int kNoSuchFile = ENOENT;
+inline constexpr SystemError kNoSuchFile = ErrnoError(ENOENT);
 inline std::string NoSuchFileReason() { return "No such file or directory"; }
 #endif
 

@@ -1,7 +1,6 @@
-// The failures of the link-processing core, as exceptions carrying a finished
-// message text (UTF-8, in the program's language) ready to be shown to the
-// user, and the other texts that both programs show. Every such text is built
-// here and nowhere else.
+// The failures of the link-processing core and of the programs' command
+// lines, as exceptions carrying a finished message text (UTF-8, in the
+// process's language: see tessarin/messages.h) ready to be shown to the user.
 #ifndef TESSARIN_ERRORS_H_
 #define TESSARIN_ERRORS_H_
 
@@ -42,17 +41,45 @@ class EncodingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command line that no run can carry out: an unknown option, an option
+// without its value, a value it does not take, a bad value, an extra
+// operand. what() is the reason, without the program's name.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An error code that the operating system gave, with the numbering it
+// belongs to: errno and a Windows system error code (GetLastError) share
+// their numbers but not their meanings.
+struct SystemError {
+  enum class Numbering { kErrno, kWindows };
+
+  Numbering numbering;
+  unsigned long code;
+};
+
+// Returns the errno value `code` as a SystemError.
+[[nodiscard]] constexpr SystemError ErrnoError(int code) {
+  return {SystemError::Numbering::kErrno, static_cast<unsigned long>(code)};
+}
+// Returns the Windows system error code `code` (GetLastError) as a
+// SystemError.
+[[nodiscard]] constexpr SystemError WindowsError(unsigned long code) {
+  return {SystemError::Numbering::kWindows, code};
+}
+
 // The error for `kind` on `path`: the message names the absolute path and the
-// reason, the system's text for `error_number` (errno) without a final period.
+// reason, the system's text for `error` without a final period.
 [[nodiscard]] FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
-                                      int error_number);
+                                      SystemError error);
 // The same with a reason text of our own.
 [[nodiscard]] FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                                       std::string_view reason);
 
 // The write error for `path` when writing into it failed part-way and the
 // complete new content is kept in the file `kept`.
-[[nodiscard]] FileError MakeKeptContentError(const std::filesystem::path& path, int error_number,
+[[nodiscard]] FileError MakeKeptContentError(const std::filesystem::path& path, SystemError error,
                                              const std::filesystem::path& kept);
 
 // The error thrown when the list file at `path` does not fit in memory.
@@ -76,7 +103,8 @@ class EncodingError : public std::runtime_error {
 [[nodiscard]] std::string ErrorMessage(const std::exception& error);
 
 // Returns the refusal shown when a list path is missing or both paths are
-// the same text.
+// the same text, in the process's language. ListPathsRefusal in
+// tessarin/messages.h makes the check too.
 [[nodiscard]] std::string_view NoListFilesMessage();
 
 }  // namespace tessarin

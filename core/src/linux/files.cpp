@@ -15,6 +15,7 @@
 
 #include "file_descriptor.h"
 #include "tessarin/errors.h"
+#include "tessarin/messages.h"
 #include "tessarin/list_file.h"
 #include "read_waiting.h"
 
@@ -43,13 +44,15 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   // Without O_NONBLOCK, opening a FIFO waits for its writer.
   const int wait = source == ListSource::kFileOrPipe ? 0 : O_NONBLOCK;
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait));
-  if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
+  if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
-  if (S_ISDIR(status.st_mode)) throw MakeFileError(FileError::Kind::kOpen, path, EISDIR);
+  if (::fstat(file.get(), &status) != 0)
+    throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
+  if (S_ISDIR(status.st_mode))
+    throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(EISDIR));
   const bool pipe = S_ISFIFO(status.st_mode) && source == ListSource::kFileOrPipe;
   if (!S_ISREG(status.st_mode) && !pipe) {
-    throw MakeFileError(FileError::Kind::kOpen, path, "Not a regular file");
+    throw MakeFileError(FileError::Kind::kOpen, path, Text(Message::kNotRegularFile));
   }
   // A regular file is read as it was when opened, even while it grows; only
   // the files of /proc and /sys, which report no size at all, and pipes are
@@ -70,7 +73,7 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
       }
       const ssize_t got =
           internal::ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
-      if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, errno);
+      if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }

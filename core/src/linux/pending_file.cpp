@@ -137,7 +137,8 @@ fs::path FollowLinks(const fs::path& shown, int& descriptor) {
     if (descriptor >= 0) return path;
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    if (depth == kMaxSymlinkDepth) throw MakeFileError(FileError::Kind::kCreate, shown, ELOOP);
+    if (depth == kMaxSymlinkDepth)
+      throw MakeFileError(FileError::Kind::kCreate, shown, ErrnoError(ELOOP));
     std::error_code error;
     const fs::path link = fs::read_symlink(path, error);
     if (error) return path;
@@ -208,7 +209,7 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
   if (descriptor_ >= 0) {
     const int flags = ::fcntl(descriptor_, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-      throw MakeFileError(FileError::Kind::kCreate, shown_, EBADF);
+      throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(EBADF));
     }
     writes_through_ = true;
     struct stat open_file {};
@@ -217,12 +218,13 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
     }
     return;
   }
-  if (target_.empty()) throw MakeFileError(FileError::Kind::kCreate, shown_, ENOENT);
+  if (target_.empty()) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(ENOENT));
   struct stat existing {};
   if (::stat(target_.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) throw MakeFileError(FileError::Kind::kCreate, shown_, EISDIR);
+    if (S_ISDIR(existing.st_mode))
+      throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(EISDIR));
     if (::access(target_.c_str(), W_OK) != 0) {
-      throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+      throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
     }
     if (!S_ISREG(existing.st_mode)) {
       writes_through_ = true;  // a device or a FIFO cannot be replaced
@@ -235,7 +237,7 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
     // A name the file system cannot hold is found now, not at the rename
     // after the other results are in place.
     const int error = errno != ENOENT ? errno : NameTooLong(target_) ? ENAMETOOLONG : 0;
-    if (error != 0) throw MakeFileError(FileError::Kind::kCreate, shown_, error);
+    if (error != 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(error));
   }
   CreateTemporary();
 }
@@ -245,7 +247,7 @@ void PendingFile::CreateTemporary() {
   std::string name = (folder / kTemporaryName).string();
   const SignalsHeld held;
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  if (fd < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
   temporary_fd_ = fd;
   temporary_ = std::move(name);
   slot_ = ClaimSlot(temporary_);
@@ -268,19 +270,20 @@ void PendingFile::Write(std::string_view bytes) {
     return;
   }
   if (int error = WriteAll(temporary_fd_, bytes)) {
-    throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+    throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
   }
-  if (::fsync(temporary_fd_) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, errno);
+  if (::fsync(temporary_fd_) != 0)
+    throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
 }
 
 void PendingFile::Commit() {
   if (writes_through_) return WriteThrough();
   const bool keeps_everything = CopyMetadata();
   const int fd = std::exchange(temporary_fd_, -1);
-  if (::close(fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, errno);
+  if (::close(fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
   if (!keeps_everything) return WriteIntoTarget();
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+    throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
   }
   temporary_.clear();
   Discard();
@@ -307,12 +310,12 @@ bool PendingFile::CopyMetadata() {
 // inode, links, owner and attributes.
 void PendingFile::WriteIntoTarget() {
   FileDescriptor target(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-  if (target.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  if (target.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
   const auto keep_temporary = [&](int error) {
     const fs::path kept = temporary_;
     ReleaseSlot(std::exchange(slot_, -1));
     temporary_.clear();
-    return MakeKeptContentError(shown_, error, kept);
+    return MakeKeptContentError(shown_, ErrnoError(error), kept);
   };
   FileDescriptor source(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) throw keep_temporary(errno);
@@ -334,15 +337,15 @@ void PendingFile::WriteIntoTarget() {
 void PendingFile::WriteThrough() {
   if (descriptor_ >= 0) {
     if (int error = WriteAll(descriptor_, through_bytes_)) {
-      throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+      throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
     }
     return;
   }
   FileDescriptor file(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, errno);
+  if (file.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
   int error = WriteAll(file.get(), through_bytes_);
   if (error == 0) error = file.Close();
-  if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, error);
+  if (error != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
 }
 
 bool PendingFile::WritesInto(int fd) const {

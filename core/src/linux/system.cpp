@@ -3,8 +3,11 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
+
+#include "tessarin/messages.h"
 
 namespace tessarin::internal {
 
@@ -19,6 +22,28 @@ unsigned CoresAvailable() {
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
-std::string SystemErrorText(int code) { return std::generic_category().message(code); }
+std::string SystemErrorText(SystemError error) {
+  if (error.numbering == SystemError::Numbering::kWindows) {
+    return "Windows error " + std::to_string(error.code);
+  }
+  return std::generic_category().message(static_cast<int>(error.code));
+}
 
 }  // namespace tessarin::internal
+
+namespace tessarin {
+
+Language UserLanguage() {
+  // The order in which POSIX lets these name the messages' locale. Only the
+  // names count, so that a Russian locale that is not installed still
+  // makes the texts Russian.
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return IsRussianLocale(value) ? Language::kRussian : Language::kEnglish;
+    }
+  }
+  return Language::kEnglish;
+}
+
+}  // namespace tessarin

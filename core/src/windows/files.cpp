@@ -13,6 +13,7 @@
 #include <new>
 
 #include "tessarin/errors.h"
+#include "tessarin/messages.h"
 #include "tessarin/list_file.h"
 #include "read_waiting.h"
 
@@ -29,7 +30,7 @@ struct HandleCloser {
 using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
 [[noreturn]] void ThrowOpenError(const fs::path& path, DWORD error) {
-  throw MakeFileError(FileError::Kind::kOpen, path, static_cast<int>(error));
+  throw MakeFileError(FileError::Kind::kOpen, path, WindowsError(error));
 }
 
 // Reads from `file` into `bytes` until `limit` bytes or the end; a broken
@@ -82,7 +83,7 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   const DWORD type = GetFileType(file.get());
   const bool pipe = type == FILE_TYPE_PIPE && source == ListSource::kFileOrPipe;
   if (type != FILE_TYPE_DISK && !pipe) {
-    throw MakeFileError(FileError::Kind::kOpen, path, "Not a regular file");
+    throw MakeFileError(FileError::Kind::kOpen, path, Text(Message::kNotRegularFile));
   }
   std::size_t limit = SIZE_MAX;
   if (!pipe) {

@@ -62,7 +62,7 @@ Handle Open(const fs::path& path, DWORD access, DWORD disposition) {
 }
 
 [[nodiscard]] FileError Failure(FileError::Kind kind, const fs::path& path) {
-  return MakeFileError(kind, path, static_cast<int>(GetLastError()));
+  return MakeFileError(kind, path, WindowsError(GetLastError()));
 }
 
 // Writes all of `bytes` to `file`; returns false with the last error set
@@ -195,7 +195,7 @@ void PendingFile::CreateTemporary() {
     error = GetLastError();  // before the names of this attempt are freed
     if (error != ERROR_FILE_EXISTS) break;
   }
-  throw MakeFileError(FileError::Kind::kCreate, shown_, static_cast<int>(error));
+  throw MakeFileError(FileError::Kind::kCreate, shown_, WindowsError(error));
 }
 
 PendingFile::~PendingFile() { Discard(); }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <system_error>
 #include <thread>
+
+#include "tessarin/messages.h"
 
 namespace tessarin::internal {
 
@@ -23,11 +26,15 @@ unsigned CoresAvailable() {
   return count > 0 ? count : std::max(1U, std::thread::hardware_concurrency());
 }
 
-std::string SystemErrorText(int code) {
+std::string SystemErrorText(SystemError error) {
+  if (error.numbering == SystemError::Numbering::kErrno) {
+    return std::generic_category().message(static_cast<int>(error.code));
+  }
+  const auto code = static_cast<DWORD>(error.code);
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) return "Error " + std::to_string(code);
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
                                        nullptr, nullptr);
@@ -39,3 +46,12 @@ std::string SystemErrorText(int code) {
 }
 
 }  // namespace tessarin::internal
+
+namespace tessarin {
+
+Language UserLanguage() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::kRussian
+                                                                   : Language::kEnglish;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,109 @@
+// The texts that the programs show their user, each in English and in
+// Russian side by side in one table (messages.cpp), and the language that
+// the process speaks.
+//
+// The window speaks Russian, the language of its design, which is the
+// process's language until SetLanguage changes it. tessarin-check speaks the
+// user's language (UserLanguage), and so do the command lines of both
+// programs. Every text, the core's own reasons for failures included, is
+// looked up here:
+//
+//   throw UsageError(Text(Message::kExtraOperand, {QuotedName(operand, '\'')}));
+#ifndef TESSARIN_MESSAGES_H_
+#define TESSARIN_MESSAGES_H_
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessarin {
+
+enum class Language { kEnglish, kRussian };
+
+// Returns the language the process speaks: Russian until SetLanguage says
+// otherwise.
+[[nodiscard]] Language CurrentLanguage();
+
+// Makes `language` the process's language for every text asked for from now
+// on, on any thread.
+void SetLanguage(Language language);
+
+// Returns the user's language: on Linux, Russian where the locale named by
+// LC_ALL, else LC_MESSAGES, else LANG (the first that is set and not empty)
+// is a Russian one ("ru", "ru_RU.UTF-8", "ru_UA@...", installed or not),
+// English otherwise; on Windows, Russian where the user's interface language
+// is Russian, English otherwise.
+[[nodiscard]] Language UserLanguage();
+
+// Returns whether the locale `name` ("ru_RU.UTF-8", "C", ...) is a Russian
+// one.
+[[nodiscard]] bool IsRussianLocale(std::string_view name);
+
+// The messages. Those with arguments say which in their comment.
+enum class Message {
+  // The core's failures.
+  kCannotOpenFile,    // {1} the file's quoted name, {2} the reason
+  kCannotCreateFile,  // {1} the file's quoted name, {2} the reason
+  kCannotWriteFile,   // {1} the file's quoted name, {2} the reason
+  kContentKept,       // {1} the reason, {2} the quoted name of the file that keeps it
+  kNotRegularFile,
+  kFileTooLarge,  // {1} the file's quoted name
+  kListsTooLarge,
+  kUnknownEncoding,  // {1} the quoted name
+  kNoListFiles,
+  // The command lines of both programs.
+  kTryHelp,                   // {1} the program
+  kUnrecognizedOption,        // {1} the option as given
+  kAmbiguousOption,           // {1} the option as given
+  kOptionTakesNoArgument,     // {1} the option
+  kOptionNeedsArgument,       // {1} the option
+  kInvalidShortOption,        // {1} the option's letter
+  kShortOptionNeedsArgument,  // {1} the option's letter
+  kExtraOperand,              // {1} the quoted operand
+  kErrorWritingOutput,
+  kErrorReadingInput,
+  kWindowHelp,
+  // tessarin-check.
+  kCheckHelp,
+  kInvalidReportFormat,    // {1} the value
+  kInvalidCsvSeparator,    // {1} the value
+  kInvalidThreads,         // {1} the value, {2} the most threads
+  kThreeOnOutput,
+  kTwoOnOutput,
+  kSameResultFile,         // {1} and {2} the options, {3} the quoted file name
+  kResultIsSiteList,       // {1} the option, {2} the quoted file name
+  kResultIsExpectedList,   // {1} the option, {2} the quoted file name
+  kFallbackReading,        // {1} the quoted list name, {2} the code page
+  kOneMalformedByte,       // {1} the quoted list name
+  kMalformedBytes,         // {1} the quoted list name, {2} their number
+  kWhiteCount,             // {1} the number
+  kBlackCount,             // {1} the number
+};
+
+// Returns `message` in the process's language, each "{N}" in it replaced by
+// the Nth of `arguments` (from 1).
+[[nodiscard]] std::string Text(Message message,
+                               std::initializer_list<std::string_view> arguments = {});
+// The same in `language`.
+[[nodiscard]] std::string Text(Language language, Message message,
+                               std::initializer_list<std::string_view> arguments = {});
+
+// Returns the refusal shown when a list path is missing (empty) or both paths
+// are the same text, compared exactly, or nothing when the two can be
+// loaded. `Path` is any string type with empty() and ==: std::string,
+// std::wstring, QString.
+template <class Path>
+[[nodiscard]] std::optional<std::string> ListPathsRefusal(const Path& site, const Path& expected) {
+  if (!site.empty() && !expected.empty() && !(site == expected)) return std::nullopt;
+  return Text(Message::kNoListFiles);
+}
+
+// Returns the lines that refuse a command line of `program` in `language`:
+// "PROGRAM: REASON" and the line that points to --help.
+[[nodiscard]] std::string UsageErrorText(Language language, std::string_view program,
+                                         std::string_view reason);
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_MESSAGES_H_

@@ -1,0 +1,354 @@
+#include "tessarin/messages.h"
+
+#include <atomic>
+#include <cstddef>
+#include <iterator>
+
+namespace tessarin {
+namespace {
+
+struct Entry {
+  Message message;
+  std::string_view english;
+  std::string_view russian;
+};
+
+// Every text, in the order of Message.
+constexpr Entry kTexts[] = {
+    {Message::kCannotOpenFile, "Cannot open file {1}. {2}", "Не удаётся открыть файл {1}. {2}"},
+    {Message::kCannotCreateFile, "Cannot create file {1}. {2}",
+     "Не удаётся создать файл {1}. {2}"},
+    {Message::kCannotWriteFile, "Error writing file {1}. {2}", "Ошибка записи в файл {1}. {2}"},
+    {Message::kContentKept, "{1}. The complete new content is kept in the file {2}",
+     "{1}. Новое содержимое полностью сохранено в файле {2}"},
+    {Message::kNotRegularFile, "Not a regular file", "Это не обычный файл"},
+    {Message::kFileTooLarge, "The text of the file {1} exceeds the memory available",
+     "Текст файла {1} превышает объём доступной памяти"},
+    {Message::kListsTooLarge, "The link lists exceed the memory available",
+     "Списки ссылок превышают объём доступной памяти"},
+    {Message::kUnknownEncoding, "Unknown encoding {1}", "Неизвестная кодировка {1}"},
+    {Message::kNoListFiles, "No link list files chosen, or their paths are wrong!",
+     "Не выбраны файлы списков ссылок или неверно указаны пути!"},
+
+    {Message::kTryHelp, "Try '{1} --help' for more information.",
+     "Подробности: '{1} --help'."},
+    {Message::kUnrecognizedOption, "unrecognized option '{1}'", "неизвестный параметр '{1}'"},
+    {Message::kAmbiguousOption, "option '{1}' is ambiguous", "параметр '{1}' неоднозначен"},
+    {Message::kOptionTakesNoArgument, "option '{1}' doesn't allow an argument",
+     "параметр '{1}' не принимает значения"},
+    {Message::kOptionNeedsArgument, "option '{1}' requires an argument",
+     "параметру '{1}' нужно значение"},
+    {Message::kInvalidShortOption, "invalid option -- '{1}'", "неизвестный параметр -- '{1}'"},
+    {Message::kShortOptionNeedsArgument, "option requires an argument -- '{1}'",
+     "параметру нужно значение -- '{1}'"},
+    {Message::kExtraOperand, "extra operand {1}", "лишний операнд {1}"},
+    {Message::kErrorWritingOutput, "error writing standard output",
+     "ошибка записи в стандартный вывод"},
+    {Message::kErrorReadingInput, "error reading standard input",
+     "ошибка чтения стандартного ввода"},
+    {Message::kWindowHelp,
+     R"(Usage: tessarin [SITE_LIST [EXPECTED_LIST]]
+Opens the window that checks which links of an expected list are among the
+external links of a site. SITE_LIST and EXPECTED_LIST, when given, fill the
+window's two path fields.
+
+Options:
+  -h, --help     print this help and exit
+      --version  print the version and exit
+Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.
+
+Environment:
+  TESSARIN_ENCODING  code page of list files without a byte-order mark and of
+                     the saved lists: windows-1251, KOI8-R, UTF-8, ...
+                     (default: the locale's character set, UTF-8 in the C
+                     locale; under UTF-8, a list that is not valid UTF-8 is
+                     read in the Windows code page of the locale's language)
+
+The window speaks Russian; this help and the command line's messages speak
+Russian under a Russian locale (LC_ALL, LC_MESSAGES, LANG), English otherwise.
+)",
+     R"(Запуск: tessarin [СПИСОК_САЙТА [ОЖИДАЕМЫЙ_СПИСОК]]
+Открывает окно, которое проверяет, какие ссылки ожидаемого списка есть среди
+внешних ссылок сайта. СПИСОК_САЙТА и ОЖИДАЕМЫЙ_СПИСОК, если они даны,
+заполняют два поля путей окна.
+
+Параметры:
+  -h, --help     показать эту справку и выйти
+      --version  показать версию и выйти
+Собственные параметры Qt (-platform ИМЯ, -style ИМЯ, ...) передаются Qt.
+
+Окружение:
+  TESSARIN_ENCODING  кодировка файлов списков без метки порядка байтов и
+                     сохраняемых списков: windows-1251, KOI8-R, UTF-8, ...
+                     (по умолчанию: кодировка локали, UTF-8 в локали C; при
+                     UTF-8 список, который не является правильным UTF-8,
+                     читается в кодовой странице Windows языка локали)
+
+Окно говорит по-русски; эта справка и сообщения командной строки говорят
+по-русски в русской локали (LC_ALL, LC_MESSAGES, LANG), иначе по-английски.
+)"},
+
+    {Message::kCheckHelp,
+     R"(Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST
+Checks which links of EXPECTED_LIST are among the external links of a site,
+listed in SITE_LIST.
+
+Both lists are plain text, one link per line. Every line is reduced to its
+host ('http://Shop.Example.org/page' becomes 'shop.example.org'). Each entry
+of the expected list that occurs within some entry of the site list goes to
+the White List, every other one to the Black List, both with "http://" in
+front. Either list may be "-" to read it from standard input (not both), or
+a pipe such as <(sort list.txt).
+
+Options:
+  -w, --white=FILE      save the White List (the entries found) to FILE
+  -b, --black=FILE      save the Black List (the entries missing) to FILE;
+                          FILE "-" writes the list to standard output, which
+                          only one result may do, however it is named ("-",
+                          /dev/stdout, /dev/fd/1, /dev/stderr after 2>&1);
+                          no two results may name the same file or stream,
+                          and none the file of SITE_LIST or EXPECTED_LIST
+  -r, --report=FILE     save the report to FILE ("-": standard output, when
+                          neither list goes there): one row for each
+                          expected entry, in the order of EXPECTED_LIST, with
+                          its list, the first site line holding it and how
+                          many do, whether it only occurs inside a longer
+                          name, and for a missing one a hint (space, cut,
+                          www, idn, same-site) with the site line it points
+                          to
+      --report-format=FORMAT
+                        the report's form: csv (the default; UTF-8 with a
+                          byte-order mark, CR LF line ends; a text that
+                          begins with = + - @, a tab or a CR, as a formula
+                          does, gets an apostrophe in front) or jsonl (one
+                          JSON object a line)
+      --csv-separator=CHAR
+                        separate the CSV report's fields with CHAR, one
+                          ASCII character (default ','; ';' for a
+                          spreadsheet that splits at semicolons)
+  -e, --encoding=NAME   code page of list files without a byte-order mark and
+                          of the saved lists: windows-1251, KOI8-R, UTF-8, ...
+                          (default: TESSARIN_ENCODING, else the locale's
+                          character set, UTF-8 in the C locale; under UTF-8,
+                          a list that is not UTF-8 as a whole is read in the
+                          Windows code page of the locale's language or, for
+                          Cyrillic, in KOI8-R or IBM866 where these give
+                          lower-case letters, and a few bytes that are not
+                          UTF-8 in a UTF-8 list as U+FFFD; a line on
+                          standard error says which)
+  -j, --threads=N       normalise and search on N threads (default: one for
+                          each core; 1 runs on one); the results are the
+                          same whatever N is
+  -q, --quiet           print neither the counts nor a progress bar
+  -h, --help            print this help and exit
+      --version         print the version and exit
+
+Environment:
+  TESSARIN_ENCODING     the code page, as --encoding names it; --encoding wins
+  LC_ALL, LC_MESSAGES, LANG
+                        the first of these that is set names the locale: a
+                          Russian one (ru_RU.UTF-8, ...) makes the messages
+                          Russian, any other English (on Windows: the user's
+                          interface language)
+
+Result files are checked before the lists are read (a name too long for the
+file system fails then), and a closed standard output too. Results for
+standard output and other streams are written first; the result files are
+replaced only once these are written and all new files are complete. On an
+error no result file changes. /dev/stdout, /dev/fd/N and other paths naming
+an open descriptor are written through it, as a shell redirect does. A list
+that the code page cannot represent exactly is saved as UTF-8 with a
+byte-order mark; in UTF-16 (UTF-16LE, UTF-16BE), with its byte-order mark.
+Only the first 4096 characters (UTF-16 code units) of a line are read; the
+rest of a longer line plays no part. Unless --quiet is given, the counts
+"White List: N" and "Black List: M" are printed on standard error, and a
+progress bar on a terminal during a long run.
+
+Exit status:
+  0  every expected entry was found (the Black List is empty)
+  1  some expected entries are missing (the Black List is not empty)
+  2  an error: bad command line, unreadable list, unwritable result, or
+     unknown encoding
+)",
+     R"(Запуск: tessarin-check [ПАРАМЕТРЫ] СПИСОК_САЙТА ОЖИДАЕМЫЙ_СПИСОК
+Проверяет, какие ссылки из ОЖИДАЕМОГО_СПИСКА есть среди внешних ссылок сайта,
+перечисленных в СПИСКЕ_САЙТА.
+
+Оба списка - простой текст, одна ссылка в строке. Каждая строка сводится к
+своему хосту ('http://Shop.Example.org/page' становится 'shop.example.org').
+Каждая запись ожидаемого списка, которая встречается внутри какой-либо записи
+списка сайта, попадает в White List, все остальные - в Black List, обе с
+"http://" впереди. Любой из списков может быть "-", чтобы прочитать его со
+стандартного ввода (но не оба), или каналом, например <(sort list.txt).
+
+Параметры:
+  -w, --white=ФАЙЛ      сохранить White List (найденные записи) в ФАЙЛ
+  -b, --black=ФАЙЛ      сохранить Black List (недостающие записи) в ФАЙЛ;
+                          ФАЙЛ "-" пишет список на стандартный вывод, что
+                          может делать лишь один результат, как бы он ни был
+                          назван ("-", /dev/stdout, /dev/fd/1, /dev/stderr
+                          после 2>&1); никакие два результата не могут
+                          называть один файл или поток, и ни один - файл
+                          СПИСКА_САЙТА или ОЖИДАЕМОГО_СПИСКА
+  -r, --report=ФАЙЛ     сохранить отчёт в ФАЙЛ ("-": стандартный вывод, если
+                          ни один список не идёт туда): по строке на каждую
+                          ожидаемую запись, в порядке ОЖИДАЕМОГО_СПИСКА, с
+                          её списком, первой строкой сайта, которая её
+                          содержит, и числом таких строк, признаком того,
+                          что она встречается лишь внутри более длинного
+                          имени, а для недостающей - подсказкой (space, cut,
+                          www, idn, same-site) со строкой сайта, на которую
+                          та указывает
+      --report-format=ФОРМАТ
+                        вид отчёта: csv (по умолчанию; UTF-8 с меткой
+                          порядка байтов, концы строк CR LF; текст, который
+                          начинается с = + - @, табуляции или CR, как
+                          формула, получает апостроф впереди) или jsonl
+                          (один объект JSON в строке)
+      --csv-separator=СИМВОЛ
+                        разделять поля отчёта CSV СИМВОЛОМ, одним символом
+                          ASCII (по умолчанию ','; ';' для электронной
+                          таблицы, которая делит по точкам с запятой)
+  -e, --encoding=ИМЯ    кодировка файлов списков без метки порядка байтов и
+                          сохраняемых списков: windows-1251, KOI8-R, UTF-8,
+                          ... (по умолчанию: TESSARIN_ENCODING, иначе
+                          кодировка локали, UTF-8 в локали C; при UTF-8
+                          список, который целиком не является UTF-8,
+                          читается в кодовой странице Windows языка локали
+                          или, для кириллицы, в KOI8-R или IBM866, где они
+                          дают строчные буквы, а немногие байты не UTF-8 в
+                          списке UTF-8 - как U+FFFD; об этом говорит строка
+                          в стандартном потоке ошибок)
+  -j, --threads=N       нормализовать и искать в N потоках (по умолчанию: по
+                          одному на ядро; 1 - в одном); результаты одни и те
+                          же при любом N
+  -q, --quiet           не выводить ни числа ссылок, ни индикатор хода
+  -h, --help            показать эту справку и выйти
+      --version         показать версию и выйти
+
+Окружение:
+  TESSARIN_ENCODING     кодировка, как её называет --encoding; --encoding
+                          главнее
+  LC_ALL, LC_MESSAGES, LANG
+                        первая заданная из них называет локаль: русская
+                          (ru_RU.UTF-8, ...) делает сообщения русскими,
+                          любая другая - английскими (в Windows: язык
+                          интерфейса пользователя)
+
+Файлы результатов проверяются до чтения списков (тогда же отвергается имя,
+слишком длинное для файловой системы), как и закрытый стандартный вывод.
+Результаты для стандартного вывода и других потоков пишутся первыми; файлы
+результатов заменяются, лишь когда те записаны и все новые файлы готовы. При
+ошибке ни один файл результатов не меняется. /dev/stdout, /dev/fd/N и другие
+пути, называющие открытый дескриптор, пишутся через него, как при
+перенаправлении в оболочке. Список, который кодировка не может представить
+точно, сохраняется в UTF-8 с меткой порядка байтов; в UTF-16 (UTF-16LE,
+UTF-16BE) - с его меткой порядка байтов. Читаются лишь первые 4096 символов
+(единиц кода UTF-16) строки; остаток более длинной строки не участвует. Без
+--quiet числа "Ссылок (White List) N" и "Ссылок (Black List) M" выводятся в
+стандартный поток ошибок, а на терминале во время долгой работы - индикатор
+хода.
+
+Код возврата:
+  0  все ожидаемые записи найдены (Black List пуст)
+  1  некоторых ожидаемых записей нет (Black List не пуст)
+  2  ошибка: неверная командная строка, нечитаемый список, незаписываемый
+     результат или неизвестная кодировка
+)"},
+    {Message::kInvalidReportFormat,
+     "invalid argument '{1}' for '--report-format' (valid: 'csv', 'jsonl')",
+     "неверное значение '{1}' для '--report-format' (допустимы: 'csv', 'jsonl')"},
+    {Message::kInvalidCsvSeparator,
+     "invalid argument '{1}' for '--csv-separator' (valid: one ASCII character other than a "
+     "quote, an apostrophe, CR and LF)",
+     "неверное значение '{1}' для '--csv-separator' (допустим один символ ASCII, кроме "
+     "кавычки, апострофа, CR и LF)"},
+    {Message::kInvalidThreads, "invalid number of threads '{1}' (valid: 1 to {2})",
+     "неверное число потоков '{1}' (допустимо от 1 до {2})"},
+    {Message::kThreeOnOutput,
+     "only one of --white, --black and --report may write to standard output",
+     "на стандартный вывод может писать лишь один из --white, --black и --report"},
+    {Message::kTwoOnOutput, "only one of --white and --black may write to standard output",
+     "на стандартный вывод может писать лишь один из --white и --black"},
+    {Message::kSameResultFile, "{1} and {2} name the same file {3}",
+     "{1} и {2} называют один и тот же файл {3}"},
+    {Message::kResultIsSiteList, "{1} and the site list name the same file {2}",
+     "{1} и список сайта называют один и тот же файл {2}"},
+    {Message::kResultIsExpectedList, "{1} and the expected list name the same file {2}",
+     "{1} и ожидаемый список называют один и тот же файл {2}"},
+    {Message::kFallbackReading, "{1} is not UTF-8; read as {2}",
+     "{1} - не UTF-8; прочитан как {2}"},
+    {Message::kOneMalformedByte, "{1}: 1 byte is not UTF-8; read as U+FFFD",
+     "{1}: 1 байт не UTF-8; прочитан как U+FFFD"},
+    {Message::kMalformedBytes, "{1}: {2} bytes are not UTF-8; read as U+FFFD",
+     "{1}: байтов не UTF-8: {2}; прочитаны как U+FFFD"},
+    {Message::kWhiteCount, "White List: {1}", "Ссылок (White List) {1}"},
+    {Message::kBlackCount, "Black List: {1}", "Ссылок (Black List) {1}"},
+};
+
+constexpr bool InMessageOrder() {
+  for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+    if (static_cast<std::size_t>(kTexts[i].message) != i) return false;
+  }
+  return true;
+}
+static_assert(InMessageOrder(), "kTexts must list every Message once, in order");
+
+// Russian, the window's, unless the program says otherwise at its start.
+std::atomic<Language> process_language{Language::kRussian};
+
+// Returns `pattern` with each "{N}" replaced by the Nth of `arguments`;
+// any other brace stands for itself.
+std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
+  std::string text;
+  text.reserve(pattern.size());
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const std::size_t number = at + 2 < pattern.size() && pattern[at] == '{' &&
+                                       pattern[at + 2] == '}' && pattern[at + 1] >= '1' &&
+                                       pattern[at + 1] <= '9'
+                                   ? static_cast<std::size_t>(pattern[at + 1] - '0')
+                                   : 0;
+    if (number != 0 && number <= arguments.size()) {
+      text += *(arguments.begin() + (number - 1));
+      at += 2;
+    } else {
+      text += pattern[at];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+Language CurrentLanguage() { return process_language.load(std::memory_order_relaxed); }
+
+void SetLanguage(Language language) {
+  process_language.store(language, std::memory_order_relaxed);
+}
+
+bool IsRussianLocale(std::string_view name) {
+  return name.starts_with("ru") &&
+         (name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@');
+}
+
+std::string Text(Message message, std::initializer_list<std::string_view> arguments) {
+  return Text(CurrentLanguage(), message, arguments);
+}
+
+std::string Text(Language language, Message message,
+                 std::initializer_list<std::string_view> arguments) {
+  const Entry& entry = kTexts[static_cast<std::size_t>(message)];
+  return Filled(language == Language::kRussian ? entry.russian : entry.english, arguments);
+}
+
+std::string UsageErrorText(Language language, std::string_view program, std::string_view reason) {
+  std::string text(program);
+  text += ": ";
+  text += reason;
+  text += '\n';
+  text += Text(language, Message::kTryHelp, {program});
+  text += '\n';
+  return text;
+}
+
+}  // namespace tessarin
