@@ -45,6 +45,15 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
        },
        "Не удаётся создать файл '" + folder + "a'$'\\n''White List: 99'$'\\n''.txt'. " +
            testing::NoSuchFileReason()},
+      // The same number means another error in the other numbering: Windows'
+      // code 2 is "file not found", errno 2 (ENOENT) "no such file".
+      {"an error of the other numbering",
+       [&] {
+         throw MakeFileError(FileError::Kind::kOpen, folder + "site.txt",
+                             testing::kOnWindows ? ErrnoError(ENOENT) : WindowsError(2));
+       },
+       "Не удаётся открыть файл \"" + folder + "site.txt\". " +
+           (testing::kOnWindows ? "No such file or directory" : "Windows error 2")},
       {"runtime_error", [] { throw std::runtime_error("plain"); }, "plain"},
       {"unknown encoding", [] { CodePage("no-such-code-page"); },
        "Неизвестная кодировка \"no-such-code-page\""},

@@ -43,7 +43,7 @@ check_man() {
   local program=$1 page=$2 help_options man_options
   # Tags start the lines of the "Options:" block, indented a little; their
   # descriptions go on further in.
-  help_options=$("$program" --help | awk '/^Options:/ { on = 1; next } on && /^$/ { exit } on' |
+  help_options=$(LC_ALL=C.UTF-8 "$program" --help | awk '/^Options:/ { on = 1; next } on && /^$/ { exit } on' |
     grep -E '^ {1,8}-' | sed -E 's/^ +//; s/  .*//' | option_names)
   # Tags are the lines after .TP in the OPTIONS section, roff escapes aside.
   man_options=$(awk '/^\.SH/ { on = ($2 == "OPTIONS") } on && prev == ".TP" { print } { prev = $0 }' "$page" |
