@@ -13,6 +13,7 @@
 
 #include "run_check.h"
 #include "system_reason.h"
+#include "tessarin/messages.h"
 #include "temp_folder.h"
 #include "test_text.h"
 
@@ -172,7 +173,9 @@ TEST(AnsiCodePageTest, ListsWithoutAMarkAreReadAndSavedInTheAnsiCodePage) {
   const Outcome named = run({"-e", page}, "-named.txt");
   const Outcome unnamed = run({}, ".txt");
   EXPECT_EQ(named.status, 1);
-  EXPECT_EQ(named.err, "White List: 2\nBlack List: 1\n");
+  // In the user's interface language, which Wine takes from the locale too.
+  EXPECT_EQ(named.err, Text(UserLanguage(), Message::kWhiteCount, {"2"}) + "\n" +
+                           Text(UserLanguage(), Message::kBlackCount, {"1"}) + "\n");
   EXPECT_EQ(unnamed.status, named.status);
   EXPECT_EQ(unnamed.err, named.err);
   for (const char* list : {"white", "black"}) {
@@ -183,6 +186,20 @@ TEST(AnsiCodePageTest, ListsWithoutAMarkAreReadAndSavedInTheAnsiCodePage) {
   EXPECT_EQ(files.Read("black.txt"),
             testing::Encoded(ansi == 1251 ? "http://новости.рф\r\n" : "http://müller.example\r\n",
                              page.c_str()));
+}
+
+// The messages follow the user's interface language: Russian on a Russian
+// Windows (ctest runs this under Wine with a Russian locale too), English on
+// any other.
+TEST(InterfaceLanguageTest, MessagesFollowTheUsersInterfaceLanguage) {
+  const bool russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+  EXPECT_EQ(UserLanguage(), russian ? Language::kRussian : Language::kEnglish);
+  const Outcome result = RunCheckHere({"--nope"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, russian ? "tessarin-check: неизвестный параметр '--nope'\n"
+                                  "Подробности: 'tessarin-check --help'.\n"
+                                : "tessarin-check: unrecognized option '--nope'\n"
+                                  "Try 'tessarin-check --help' for more information.\n");
 }
 
 }  // namespace
