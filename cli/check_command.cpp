@@ -15,6 +15,7 @@
 #include "tessarin/link_list.h"
 #include "tessarin/list_file.h"
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 
 namespace tessarin::cli {
 namespace {

@@ -1,4 +1,5 @@
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 
 #include <gtest/gtest.h>
 
