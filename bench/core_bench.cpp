@@ -36,6 +36,7 @@
 #include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 #include "tessarin/report.h"
 
 namespace tessarin::bench {

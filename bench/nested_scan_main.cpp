@@ -8,10 +8,12 @@
 #include <exception>
 #include <filesystem>
 
+#include "expected_search.h"
 #include "nested_scan.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
     site.LoadFromFile(argv[2], code_page);
     expected.LoadFromFile(argv[3], code_page);
     tessarin::RunProgress no_progress;
-    const tessarin::ResultLists results = tessarin::ProcessLists(
+    const tessarin::ResultLists results = tessarin::internal::ProcessLists(
         site, expected, no_progress, tessarin::testing::NestedScanFind);
     result_files.Save(results, code_page);
     return results.black.Count() == 0 ? 0 : 1;

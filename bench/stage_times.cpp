@@ -25,6 +25,7 @@
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 
 namespace {
 

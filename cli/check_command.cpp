@@ -16,6 +16,7 @@
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
 #include "tessarin/process.h"
+#include "tessarin/result_files.h"
 
 namespace tessarin::cli {
 namespace {

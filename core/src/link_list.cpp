@@ -3,14 +3,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <new>
 #include <stdexcept>
 #include <string>
 
-#include "tessarin/errors.h"
+#include "file_reading.h"
+#include "in_place_rewriting.h"
 #include "tessarin/list_file.h"
 #include "tessarin/pending_file.h"
-#include "in_place_rewriting.h"
 
 namespace tessarin {
 namespace {
@@ -226,16 +225,12 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
                             ListSource source, ListReading* reading,
                             ByteBuffer* bytes) {
-  try {
+  internal::WithCapacityError(path, [&] {
     ByteBuffer read = ReadListFile(path, source);
     TextBuffer text = DecodeListBytes(read, code_page, reading);
     *this = FromFileText(std::move(text));
     if (bytes != nullptr) *bytes = std::move(read);
-  } catch (const std::bad_alloc&) {
-    throw MakeCapacityError(path);
-  } catch (const std::length_error&) {
-    throw MakeCapacityError(path);
-  }
+  });
 }
 
 void LinkList::SaveToFile(const std::filesystem::path& path, const CodePage& code_page) const {

@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "occurrences.h"
+
 #include "automaton.h"
 #include "tessarin/big_buffer.h"
-#include "tessarin/classify.h"
 #include "text_services.h"
 #include "utf16.h"
 

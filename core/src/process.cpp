@@ -1,18 +1,16 @@
 #include "tessarin/process.h"
 
 #include <exception>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <string>
 #include <utility>
-#include <variant>
 
+#include "expected_search.h"
+#include "parallel.h"
 #include "tessarin/classify.h"
-#include "tessarin/list_file.h"
 #include "tessarin/normalize.h"
 #include "tessarin/report.h"
-#include "parallel.h"
 
 namespace tessarin {
 namespace {
@@ -35,7 +33,7 @@ void StartRun(RunProgress& progress, const LinkList& site, const LinkList& expec
 // The rest of a run once both lists are normalised: `search` decides which
 // entries are found.
 ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgress& progress,
-                        const ExpectedSearch& search) {
+                        const internal::ExpectedSearch& search) {
   progress.Step();
   // The search runs a while before its first step: a moment to redraw.
   progress.Idle();
@@ -75,8 +73,8 @@ void PrepareWhile(unsigned threads, const std::function<void()>& prepare,
 
 }  // namespace
 
-ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                         const ExpectedSearch& search) {
+ResultLists internal::ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
+                                   const ExpectedSearch& search) {
   StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
   NormalizeList(expected, step, 0);
@@ -127,81 +125,6 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
 
 ResultLists ProcessLists(LinkList& site, LinkList& expected) {
   return ProcessLists(site, expected, NoProgress());
-}
-
-void ResultFiles::Prepare(Output& output, const ResultTarget& target) {
-  if (const auto* path = std::get_if<std::filesystem::path>(&target)) {
-    output.file.emplace(*path);
-  } else {
-    output.writer = std::get<ListWriter>(target);
-  }
-}
-
-ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
-                         const std::optional<ResultTarget>& black,
-                         const std::optional<ReportTarget>& report) {
-  if (white) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kWhite)], *white);
-  if (black) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kBlack)], *black);
-  if (report) {
-    Prepare(outputs_[static_cast<std::size_t>(ResultKind::kReport)], report->target);
-    report_format_ = report->format;
-    csv_separator_ = report->csv_separator;
-  }
-}
-
-std::optional<std::pair<ResultKind, ResultKind>> ResultFiles::SameFile() const {
-  for (std::size_t a = 0; a < outputs_.size(); ++a) {
-    for (std::size_t b = a + 1; b < outputs_.size(); ++b) {
-      if (outputs_[a].file && outputs_[b].file && outputs_[a].file->SameFileAs(*outputs_[b].file)) {
-        return std::pair(static_cast<ResultKind>(a), static_cast<ResultKind>(b));
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-std::vector<ResultKind> ResultFiles::WritingInto(int fd) const {
-  std::vector<ResultKind> kinds;
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].file && outputs_[i].file->WritesInto(fd)) {
-      kinds.push_back(static_cast<ResultKind>(i));
-    }
-  }
-  return kinds;
-}
-
-std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& path) const {
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].file && outputs_[i].file->Replaces(path)) return static_cast<ResultKind>(i);
-  }
-  return std::nullopt;
-}
-
-void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
-  Output& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
-  const bool report_asked = report.file || report.writer;
-  if (report_asked && !results.report) {
-    throw std::logic_error("the run made no report to save");
-  }
-  const LinkList* lists[] = {&results.white, &results.black};
-  for (std::size_t i = 0; i < std::size(lists); ++i) {
-    if (outputs_[i].file || outputs_[i].writer) {
-      outputs_[i].bytes = EncodeListText(*lists[i], code_page);
-    }
-  }
-  if (report_asked) report.bytes = EncodeReport(*results.report, report_format_, csv_separator_);
-  for (Output& output : outputs_) {
-    if (output.file) output.file->Write(output.bytes);
-  }
-  // Streams first: one that fails (a full disk, a closed pipe) finds every
-  // file as it was, and so leaves it.
-  for (Output& output : outputs_) {
-    if (output.file && output.file->WritesThrough()) output.file->Commit();
-    if (output.writer) output.writer(output.bytes);
-  }
-  for (Output& output : outputs_) {
-    if (output.file && !output.file->WritesThrough()) output.file->Commit();
-  }
 }
 
 }  // namespace tessarin

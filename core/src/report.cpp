@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "occurrences.h"
 #include "parallel.h"
 #include "text_services.h"
 #include "tessarin/big_buffer.h"
-#include "tessarin/classify.h"
 #include "tessarin/normalize.h"
 
 namespace tessarin {

@@ -1,15 +1,19 @@
 // List files on Linux: reading and saving through the POSIX file layer
-// (FIFOs, devices, permissions, symbolic links, resource limits), and the
-// decoding compared with ICU's own converters.
+// (FIFOs, devices, permissions, symbolic links, resource limits, files that
+// grow while read), and the decoding compared with ICU's own converters.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -250,6 +254,32 @@ TEST_F(PosixListFileTest, AFileLargerThanMemoryExceedsCapacity) {
             "Текст файла \"" + huge.string() + "\" превышает объём доступной памяти");
 }
 #endif
+
+// A list file that something appends to while it is read is read as it was
+// when opened: the appending starts the moment the file is opened, long
+// before all of its first 32 MiB have been read.
+TEST_F(PosixListFileTest, GrowingFileIsReadAsItWasWhenOpened) {
+  const std::string start(32 << 20, 'a');
+  const std::string path = folder_.Write("grow.txt", start);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+  std::thread appender([&] {
+    char event[sizeof(inotify_event) + NAME_MAX + 1];
+    if (::read(watch, event, sizeof event) <= 0) return;
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const std::string more(1 << 20, 'b');
+    for (int i = 0; i < 64; ++i) {
+      if (::write(file, more.data(), more.size()) < 0) break;
+    }
+    ::close(file);
+  });
+  const ByteBuffer bytes = ReadListFile(path);
+  appender.join();
+  ::close(watch);
+  EXPECT_EQ(bytes.size(), start.size());
+  EXPECT_EQ(bytes.find('b'), ByteBuffer::npos);
+}
 
 }  // namespace
 }  // namespace tessarin

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "normalize_steps.h"
 #include "test_text.h"
@@ -166,6 +167,29 @@ TEST(NormalizeListTest, EmptyListCallsNoStep) {
   NormalizeList(list, [&] { ++steps; });
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(list.Text(), u"");
+}
+
+TEST(ThreadCountTest, NormalisingInPlaceKeepsTheListWhole) {
+  // A list with long lines (cut to 4096 units when read) and lines that
+  // normalise to nothing, then grown after normalising: the room freed in
+  // place is accounted for.
+  std::u16string text;
+  for (int i = 0; i < 40000; ++i) {
+    text += i % 1000 == 0 ? u"http://" + std::u16string(5000, u'x') + u"/"
+            : i % 7 == 0  ? std::u16string(u"http://")
+                          : u"https://Host" + std::u16string(i % 13, u'a') + u".example/p";
+    text += u"\r\n";
+  }
+  LinkList one(text), several(text);
+  NormalizeList(one, {}, 1);
+  NormalizeList(several, {}, 5);
+  EXPECT_TRUE(several.Text() == one.Text());
+  // "http://" and the first 4089 units of the host: all a line read gives.
+  EXPECT_TRUE(several.View(0) == std::u16string(4096 - 7, u'x'));
+  EXPECT_EQ(several.View(7), u"http://");
+  for (int i = 0; i < 20000; ++i) several.Put(i, u"a.much.longer.host.name.than.before.example");
+  EXPECT_EQ(several.View(19999), u"a.much.longer.host.name.than.before.example");
+  EXPECT_EQ(several.View(20000), one.View(20000));
 }
 
 }  // namespace

@@ -1,71 +1,41 @@
-// Saving through PendingFile: what the target keeps, targets written through,
-// paths that cannot be saved, and what is left behind when a save ends early.
+// The save contract of PendingFile, the same on both platforms: the target
+// changes only on Commit, and nothing is left beside it. What each platform
+// keeps of a replaced target, and the targets only it has, are in
+// linux_pending_file_test.cpp and windows_files_test.cpp.
 #include "tessarin/pending_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <climits>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
-#include "child_process.h"
-#include "tessarin/errors.h"
-#include "tessarin/list_file.h"
 #include "temp_folder.h"
+#include "tessarin/code_page.h"
+#include "tessarin/link_list.h"
 
 namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Outcome;
-using testing::RunInChild;
-using testing::TempFolder;
 
 constexpr std::string_view kNew = "http://new.example\r\n";
 
-// Returns everything readable from `fd` until its writers are gone.
-std::string ReadToEnd(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
-}
-
-// Returns the message of the FileError that `save` throws, or "" if none.
-template <class Save>
-std::string FailureOf(Save&& save) {
-  try {
-    save();
-  } catch (const FileError& error) {
-    return error.what();
-  }
-  return "";
-}
-
-class PendingFileTest : public ::testing::Test {
+class SaveContractTest : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  testing::TempFolder folder_;
 };
 
-TEST_F(PendingFileTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
-  const std::string target = folder_.Write("list.txt", "old\r\n");
+TEST_F(SaveContractTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
+  const fs::path target = folder_.Write("list.txt", "old\r\n");
   {
     PendingFile file(target);
     file.Write(kNew);
+    const std::vector<std::string> names = folder_.Names();
+    ASSERT_EQ(names.size(), 2u) << "the temporary file sits beside the target";
+    EXPECT_EQ(names[0].rfind(".tessarin-", 0), 0u) << names[0];
     EXPECT_EQ(folder_.Read("list.txt"), "old\r\n");
-    EXPECT_EQ(folder_.Names().size(), 2u) << "the temporary file sits beside the target";
   }
   EXPECT_EQ(folder_.Read("list.txt"), "old\r\n") << "never committed";
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
@@ -75,254 +45,10 @@ TEST_F(PendingFileTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
   file.Commit();
   EXPECT_EQ(folder_.Read("list.txt"), kNew);
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
-}
 
-TEST_F(PendingFileTest, SavesUnderTheLongestNameTheFolderTakes) {
-  const std::string name = std::string(251, 'n') + ".txt";  // 255 bytes
-  ReplaceFileContent(folder_.Path(name), kNew);
-  EXPECT_EQ(folder_.Read(name), kNew);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{name});
-}
-
-// Found when the save is prepared, not at the rename after the other
-// results are in place.
-TEST_F(PendingFileTest, NameTheFileSystemCannotHoldFailsWhenPrepared) {
-  folder_.Write("a.txt", "");
-  std::string deep = folder_.path().string();
-  while (deep.size() < PATH_MAX) deep += "/.";
-  const struct {
-    const char* name;
-    std::string path;
-  } cases[] = {
-      {"a name of 256 bytes", folder_.Path(std::string(252, 'n') + ".txt")},
-      {"a Cyrillic name of 300 bytes", folder_.Path([] {
-         std::string name;
-         for (int i = 0; i < 8; ++i) name += "отчёт_по_ссылкам_";
-         return name + "сайта.csv";
-       }())},
-      {"a path of PATH_MAX bytes", deep + "/new.txt"},
-      {"a path through a file", folder_.Path("a.txt/new.txt")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string failure = FailureOf([&] { PendingFile file(c.path); });
-    EXPECT_EQ(failure.rfind("Не удаётся создать файл \"", 0), 0u) << failure;
-    EXPECT_TRUE(failure.ends_with(c.path.ends_with("a.txt/new.txt")
-                                      ? "\". Not a directory"
-                                      : "\". File name too long"))
-        << failure;
-    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"a.txt"});
-  }
-}
-
-TEST_F(PendingFileTest, SymbolicLinkLoopIsAnErrorAndNoLinkChanges) {
-  fs::create_symlink("lb", folder_.Path("la"));
-  fs::create_symlink("la", folder_.Path("lb"));
-  EXPECT_EQ(FailureOf([&] { PendingFile file(folder_.Path("la")); }),
-            "Не удаётся создать файл \"" + folder_.Path("la") +
-                "\". Too many levels of symbolic links");
-  EXPECT_TRUE(fs::is_symlink(folder_.Path("la")));
-  EXPECT_TRUE(fs::is_symlink(folder_.Path("lb")));
-  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"la", "lb"}));
-}
-
-TEST_F(PendingFileTest, PathsNamingDescriptorsAreWrittenThroughThem) {
-  // A pipe, as in `tessarin-check -w /dev/stdout | cat`.
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  for (const std::string& path : {"/dev/fd/" + std::to_string(ends[1]),
-                                  "/proc/self/fd/" + std::to_string(ends[1])}) {
-    SCOPED_TRACE(path);
-    PendingFile file(path);
-    EXPECT_TRUE(file.WritesThrough());
-    file.Write(kNew);
-    file.Commit();
-  }
-  ::close(ends[1]);
-  EXPECT_EQ(ReadToEnd(ends[0]), std::string(kNew) + std::string(kNew));
-  ::close(ends[0]);
-
-  // A file opened for appending, as in `>> log.txt`: what it held stays.
-  const std::string log = folder_.Write("log.txt", "HEADER\n");
-  const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(appending, 0);
-  ReplaceFileContent("/dev/fd/" + std::to_string(appending), kNew);
-  EXPECT_EQ(folder_.Read("log.txt"), "HEADER\n" + std::string(kNew));
-
-  // A file deleted while open: written through, no new file named after it.
-  ASSERT_EQ(::unlink(log.c_str()), 0);
-  ReplaceFileContent("/dev/fd/" + std::to_string(appending), kNew);
-  ::close(appending);
-  EXPECT_TRUE(folder_.Names().empty());
-
-  EXPECT_EQ(FailureOf([] { PendingFile file("/dev/fd/987"); }),
-            "Не удаётся создать файл \"/dev/fd/987\". Bad file descriptor");
-}
-
-TEST_F(PendingFileTest, FileWithSeveralLinksIsWrittenInPlace) {
-  const std::string target = folder_.Write("list.txt", "old\r\n");
-  fs::create_hard_link(target, folder_.Path("other name.txt"));
-  ReplaceFileContent(target, kNew);
-  EXPECT_EQ(folder_.Read("list.txt"), kNew);
-  EXPECT_EQ(folder_.Read("other name.txt"), kNew);
-  EXPECT_EQ(fs::hard_link_count(target), 2u);
-  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"list.txt", "other name.txt"}));
-}
-
-TEST_F(PendingFileTest, ReplacedFileKeepsModeAndExtendedAttributes) {
-  const std::string target = folder_.Write("list.txt", "old\r\n");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  const std::string value = "kept";
-  if (::setxattr(target.c_str(), "user.tessarin", value.data(), value.size(), 0) != 0) {
-    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
-  }
-  ReplaceFileContent(target, kNew);
-  EXPECT_EQ(folder_.Read("list.txt"), kNew);
-  struct stat status {};
-  ASSERT_EQ(::stat(target.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  char got[16] = {};
-  EXPECT_EQ(::getxattr(target.c_str(), "user.tessarin", got, sizeof got),
-            static_cast<ssize_t>(value.size()));
-  EXPECT_EQ(std::string(got), value);
-}
-
-TEST_F(PendingFileTest, FileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
-  // root's file, writable by all, in a folder open to all: another user may
-  // write it but could not give a new file root as its owner.
-  fs::permissions(folder_.path(), fs::perms::all);
-  const std::string target = folder_.Write("list.txt", "old\r\n");
-  fs::permissions(target, fs::perms::all);
-  const Outcome saved = RunInChild([&] {
-    testing::BecomeUnprivileged();
-    ReplaceFileContent(target, kNew);
-    return Outcome{0, "", ""};
-  });
-  EXPECT_EQ(saved.status, 0) << saved.err;
-  EXPECT_EQ(folder_.Read("list.txt"), kNew);
-  struct stat status {};
-  ASSERT_EQ(::stat(target.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 0u);
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
-}
-
-TEST_F(PendingFileTest, SameFileIsJudgedByIdentityOrResolvedPath) {
-  folder_.Write("x.txt", "");
-  fs::create_hard_link(folder_.Path("x.txt"), folder_.Path("x-link.txt"));
-  fs::create_symlink("x.txt", folder_.Path("x-symlink.txt"));
-  fs::create_symlink("new.txt", folder_.Path("dangling.txt"));
-  const fs::path before = fs::current_path();
-  fs::current_path(folder_.path());
-  const struct {
-    std::string a, b;
-    bool same;
-  } cases[] = {
-      {"x.txt", "./x.txt", true},
-      {"x.txt", folder_.Path("x-link.txt"), true},
-      {"x.txt", "x-symlink.txt", true},
-      {"new.txt", "./new.txt", true},
-      {"new.txt", "dangling.txt", true},
-      {"x.txt", "new.txt", false},
-      {"new.txt", "other.txt", false},
-      {"x.txt", "/dev/stdout", false},
-      // Written through into one file, device or pipe, where bytes would mix.
-      {"/dev/stdout", "/dev/stdout", true},
-      {"/dev/stdout", "/proc/self/fd/1", true},
-      {"/dev/zero", "/dev/zero", true},
-      {"/dev/null", "/dev/zero", false},
-      {"/dev/null", "/dev/null", false},  // nothing is kept there to mix
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.a + " / " + c.b);
-    const PendingFile a(c.a);
-    const PendingFile b(c.b);
-    EXPECT_EQ(a.SameFileAs(b), c.same);
-  }
-  fs::current_path(before);
-}
-
-// Standard output however named, and what a result would replace.
-TEST_F(PendingFileTest, DescriptorsAndReplacedFilesAreKnownByIdentity) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const int copy = ::dup(ends[1]);
-  const std::string x = folder_.Write("x.txt", "");
-  fs::create_hard_link(x, folder_.Path("x-link.txt"));
-  const std::string pipe = "/dev/fd/" + std::to_string(ends[1]);
-  const struct {
-    std::string target;
-    bool into_pipe;
-    bool replaces_x;
-  } cases[] = {
-      {pipe, true, false},
-      {"/proc/self/fd/" + std::to_string(copy), true, false},
-      {"/dev/null", false, false},
-      {x, false, true},
-      {folder_.Path("x-link.txt"), false, true},
-      {folder_.Path("new.txt"), false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
-    const PendingFile file(c.target);
-    EXPECT_EQ(file.WritesInto(ends[1]), c.into_pipe);
-    EXPECT_EQ(file.Replaces(x), c.replaces_x);
-  }
-  EXPECT_FALSE(PendingFile(pipe).Replaces(pipe));  // a stream replaces nothing
-  for (const int fd : {ends[0], ends[1], copy}) ::close(fd);
-}
-
-TEST_F(PendingFileTest, TerminatingSignalsRemoveTheTemporaryFile) {
-  const std::string target = folder_.Write("list.txt", "old\r\n");
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    SCOPED_TRACE(signal_number);
-    const Outcome ended = RunInChild([&] {
-      RemovePendingFilesOnSignals();
-      PendingFile file(target);
-      file.Write(kNew);
-      ::raise(signal_number);
-      return Outcome{0, "", "the signal did not end the process"};
-    });
-    EXPECT_EQ(ended.status, testing::kChildSignalled + signal_number) << ended.err;
-    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
-    EXPECT_EQ(folder_.Read("list.txt"), "old\r\n");
-  }
-}
-
-TEST_F(PendingFileTest, IgnoredSignalsStayIgnored) {
-  const Outcome ended = RunInChild([&] {
-    std::signal(SIGHUP, SIG_IGN);
-    RemovePendingFilesOnSignals();
-    ::raise(SIGHUP);
-    return Outcome{0, "", ""};
-  });
-  EXPECT_EQ(ended.status, 0);
-}
-
-// A list file that something appends to while it is read is read as it was
-// when opened: the appending starts the moment the file is opened, long
-// before all of its first 32 MiB have been read.
-TEST_F(PendingFileTest, GrowingFileIsReadAsItWasWhenOpened) {
-  const std::string start(32 << 20, 'a');
-  const std::string path = folder_.Write("grow.txt", start);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-  std::thread appender([&] {
-    char event[sizeof(inotify_event) + NAME_MAX + 1];
-    if (::read(watch, event, sizeof event) <= 0) return;
-    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
-    const std::string more(1 << 20, 'b');
-    for (int i = 0; i < 64; ++i) {
-      if (::write(file, more.data(), more.size()) < 0) break;
-    }
-    ::close(file);
-  });
-  const ByteBuffer bytes = ReadListFile(path);
-  appender.join();
-  ::close(watch);
-  EXPECT_EQ(bytes.size(), start.size());
-  EXPECT_EQ(bytes.find('b'), ByteBuffer::npos);
+  LinkList(u"fresh").SaveToFile(folder_.Path("fresh.txt"), CodePage("UTF-8"));
+  EXPECT_EQ(folder_.Read("fresh.txt"), "fresh");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"fresh.txt", "list.txt"}));
 }
 
 }  // namespace

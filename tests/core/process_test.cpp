@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <stdexcept>
+#include <random>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "step_count.h"
-#include "temp_folder.h"
 #include "tessarin/normalize.h"
+#include "tessarin/report.h"
 #include "test_text.h"
+#include "text_services.h"
 
 namespace tessarin {
 namespace {
@@ -45,59 +45,72 @@ TEST(ProcessListsTest, ReportComesOnlyWhenAskedAndChangesNothingElse) {
   EXPECT_EQ(blog.hint_site_text, testing::kOnWindows ? u"" : u"http://shop.a.example/x");
 }
 
-class ResultFilesTest : public ::testing::Test {
- protected:
-  [[nodiscard]] std::filesystem::path Path(const char* name) const { return folder_.Path(name); }
-  testing::TempFolder folder_;
-};
-
-TEST_F(ResultFilesTest, NamesTheFirstTwoTargetsThatShareAFile) {
-  const auto same = [&](const char* white, const char* black, const char* report) {
-    const auto target = [&](const char* name) -> std::optional<ResultTarget> {
-      if (name == nullptr) return std::nullopt;
-      return Path(name);
-    };
-    std::optional<ReportTarget> report_target;
-    if (report != nullptr) report_target = ReportTarget{Path(report)};
-    return ResultFiles(target(white), target(black), report_target).SameFile();
-  };
-  using Pair = std::pair<ResultKind, ResultKind>;
-  EXPECT_EQ(same("a", "b", "c"), std::nullopt);
-  EXPECT_EQ(same("a", "a", "a"), Pair(ResultKind::kWhite, ResultKind::kBlack));
-  EXPECT_EQ(same("a", "b", "a"), Pair(ResultKind::kWhite, ResultKind::kReport));
-  EXPECT_EQ(same(nullptr, "b", "b"), Pair(ResultKind::kBlack, ResultKind::kReport));
+// Host-like lines from a small alphabet, so that entries often occur in site
+// lines and in one another, with the forms the normaliser rewrites.
+std::u16string RandomLines(std::mt19937& random, std::size_t lines) {
+  static constexpr std::u16string_view kForms[] = {u"http://", u"https://", u"HTTP://Www.",
+                                                   u"", u"//"};
+  static constexpr std::u16string_view kTails[] = {u"", u"/page", u";id=1", u"\\x", u":80/"};
+  static constexpr char16_t kLetters[] = u"abcd.-яЯ";
+  std::u16string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += kForms[random() % std::size(kForms)];
+    const std::size_t length = random() % 9;
+    for (std::size_t k = 0; k < length; ++k) text += kLetters[random() % (std::size(kLetters) - 1)];
+    text += kTails[random() % std::size(kTails)];
+    text += u"\r\n";
+  }
+  return text;
 }
 
-TEST_F(ResultFilesTest, SavesTheReportWithTheListsOrNothingWithoutIt) {
-  LinkList site(kSite), expected(kExpected);
-  ResultLists results = ProcessLists(site, expected);
-  std::string written;
-  ResultFiles files(Path("white.txt"), std::nullopt,
-                    ReportTarget{ListWriter([&](std::string_view bytes) { written = bytes; }),
-                                 ReportFormat::kJsonLines});
-  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::logic_error);
-  EXPECT_FALSE(folder_.Exists("white.txt"));
-  EXPECT_EQ(written, "");
+TEST(ThreadCountTest, RunsGiveTheSameResultsWithAnyNumberOfThreads) {
+  std::mt19937 random(20261214);
+  // Enough lines for many shares of normalising and of searching.
+  const std::u16string site_text = RandomLines(random, 70000);
+  const std::u16string expected_text = RandomLines(random, 20000);
 
-  results.report = MakeReport(LinkList(kSite), site, expected);
-  files.Save(results, CodePage("UTF-8"));
-  EXPECT_EQ(folder_.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
-  EXPECT_EQ(written, EncodeReport(*results.report, ReportFormat::kJsonLines));
-}
+  LinkList reference_site(site_text), reference_expected(expected_text);
+  testing::StepCount reference_steps;
+  const ResultLists reference =
+      ProcessLists(reference_site, reference_expected, reference_steps, {.threads = 1});
+  ASSERT_GT(reference.white.Count(), 1000);
+  ASSERT_GT(reference.black.Count(), 1000);
 
-// Streams go first: a writer that fails finds every file as it was.
-TEST_F(ResultFilesTest, AFailingStreamLeavesEveryFileAsItWas) {
-  folder_.Write("black.txt", "old black\r\n");
-  folder_.Write("report.csv", "old report\r\n");
-  LinkList site(kSite), expected(kExpected);
-  testing::StepCount progress;
-  const ResultLists results =
-      ProcessLists(site, expected, progress, {.report = RunReport::kRows});
-  ResultFiles files(ListWriter([](std::string_view) { throw std::runtime_error("stream full"); }),
-                    Path("black.txt"), ReportTarget{Path("report.csv")});
-  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::runtime_error);
-  EXPECT_EQ(folder_.Read("black.txt"), "old black\r\n");
-  EXPECT_EQ(folder_.Read("report.csv"), "old report\r\n");
+  for (unsigned threads = 2; threads <= 8; ++threads) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    LinkList site(site_text), expected(expected_text);
+    testing::StepCount steps;
+    const ResultLists results = ProcessLists(site, expected, steps, {.threads = threads});
+    EXPECT_EQ(results.white.Text(), reference.white.Text());
+    EXPECT_EQ(results.black.Text(), reference.black.Text());
+    EXPECT_EQ(site.Text(), reference_site.Text());
+    EXPECT_EQ(expected.Text(), reference_expected.Text());
+    EXPECT_EQ(steps.planned, reference_steps.planned);
+    EXPECT_EQ(steps.taken, reference_steps.taken);
+  }
+
+  // With the report, the site list's normalised lines go to a new list,
+  // share by share.
+  LinkList site(site_text), expected(expected_text);
+  const ResultLists with_report =
+      ProcessLists(site, expected, reference_steps, {.report = RunReport::kRows, .threads = 3});
+  EXPECT_EQ(with_report.white.Text(), reference.white.Text());
+  EXPECT_EQ(with_report.black.Text(), reference.black.Text());
+  ASSERT_EQ(site.Count(), reference_site.Count());
+  for (LinkList::Index i = 0; i < site.Count(); ++i) {
+    ASSERT_EQ(site.View(i), reference_site.View(i)) << "line " << i;
+  }
+  // The report's search and its same-site pass share their work out too.
+  LinkList one_site(site_text), one_expected(expected_text);
+  const ResultLists report_on_one = ProcessLists(one_site, one_expected, reference_steps,
+                                                 {.report = RunReport::kRows, .threads = 1});
+  EXPECT_TRUE(*with_report.report == *report_on_one.report);
+  std::set<Hint> hints;
+  for (const ReportRow& row : *report_on_one.report) hints.insert(row.hint);
+  std::set<Hint> expected_hints = {Hint::kNone, Hint::kWww};
+  // Where the platform has a public suffix list.
+  if (!internal::RegistrableDomain(u"a.example").empty()) expected_hints.insert(Hint::kSameSite);
+  EXPECT_EQ(hints, expected_hints);
 }
 
 }  // namespace

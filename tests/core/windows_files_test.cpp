@@ -1,5 +1,6 @@
 // List files on Windows: how reading shares a file with other programs,
-// saving through a temporary file that replaces the target, names beyond
+// what a replaced target keeps and which targets cannot be replaced (the
+// save contract both platforms keep is pending_file_test.cpp), names beyond
 // ASCII, and the messages of failures; and the cores the process may use.
 #include <windows.h>
 
@@ -7,7 +8,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,13 @@
 #include "tessarin/list_file.h"
 #include "tessarin/pending_file.h"
 #include "test_text.h"
+#include "windows/handle.h"
 
 namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using internal::Handle;
 using testing::SystemReason;
 using testing::Utf8Text;
 
@@ -32,16 +34,10 @@ const CodePage& Utf8() {
   return code_page;
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
-
 // Opens `path` as another program would, with `access` and `share`.
 Handle OpenHeld(const fs::path& path, DWORD access, DWORD share) {
-  HANDLE handle =
-      CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+  return internal::OwnHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Returns the FileError that `run` throws; fails the test when it throws none.
@@ -102,29 +98,14 @@ TEST_F(WindowsFilesTest, ListsAreReadBesideReadersButNotBesideWriters) {
   }
 }
 
-TEST_F(WindowsFilesTest, SavingReplacesTheTargetOnlyOnCommitAndLeavesNothingBehind) {
+// Replaced, not created anew: the file keeps what the target carried.
+TEST_F(WindowsFilesTest, ReplacedFileKeepsTheTargetsAttributes) {
   const fs::path target = folder_.Write("list.txt", "old\r\n");
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN);
-  {
-    PendingFile file(target);
-    file.Write("new\r\n");
-    const std::vector<std::string> names = folder_.Names();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0].rfind(".tessarin-", 0), 0u) << names[0];
-    EXPECT_EQ(folder_.Read("list.txt"), "old\r\n");
-  }
-  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"}) << "never committed";
-  EXPECT_EQ(folder_.Read("list.txt"), "old\r\n");
-
   LinkList(u"new\r\n").SaveToFile(target, Utf8());
   EXPECT_EQ(folder_.Read("list.txt"), "new\r\n");
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
-  // Replaced, not created anew: the file keeps what the target carried.
   EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-
-  LinkList(u"fresh").SaveToFile(In("fresh.txt"), Utf8());
-  EXPECT_EQ(folder_.Read("fresh.txt"), "fresh");
-  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"fresh.txt", "list.txt"}));
 }
 
 TEST_F(WindowsFilesTest, TargetsThatCannotBeReplacedFailAndStayAsTheyWere) {

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "check_command.h"
+#include "expected_search.h"
 #include "fuzz_input.h"
 #include "nested_scan.h"
 #include "temp_folder.h"
@@ -299,11 +300,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LinkList site = LinkList::FromFileText(DecodeListBytes(site_bytes, *code_page));
   LinkList expected = LinkList::FromFileText(DecodeListBytes(expected_bytes, *code_page));
   RunProgress no_progress;
-  const ResultLists results =
-      ProcessLists(site, expected, no_progress,
-                   [](const LinkList& s, const LinkList& e, const std::function<void()>&) {
-                     return testing::NestedScanFind(s, e);
-                   });
+  const auto nested_scan = [](const LinkList& s, const LinkList& e, const std::function<void()>&) {
+    return testing::NestedScanFind(s, e);
+  };
+  const ResultLists results = internal::ProcessLists(site, expected, no_progress, nested_scan);
   FUZZ_CHECK(status == (results.black.Count() == 0 ? cli::kAllFound : cli::kSomeMissing));
 
   struct Saved {

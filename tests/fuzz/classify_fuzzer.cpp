@@ -27,6 +27,7 @@
 
 #include "fuzz_input.h"
 #include "nested_scan.h"
+#include "occurrences.h"
 #include "tessarin/classify.h"
 #include "tessarin/link_list.h"
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +77,14 @@ class PendingFile {
   void Commit();
 
  private:
+  // What the platform keeps while it saves, its temporary file above all;
+  // each platform's pending_file.cpp defines it.
+  struct Platform;
+
   void CreateTemporary();
   void WriteThrough();
-  [[nodiscard]] bool CopyMetadata();
-  void WriteIntoTarget();
-  void Discard() noexcept;
 
-  // A file, device or pipe: its device and inode.
+  // A file, device or pipe: its device and inode (known on Linux only).
   struct FileIdentity {
     std::uintmax_t device = 0;
     std::uintmax_t inode = 0;
@@ -91,13 +93,10 @@ class PendingFile {
 
   std::filesystem::path shown_;   // the path as given, for messages
   std::filesystem::path target_;  // the path with links followed
-  int descriptor_ = -1;           // the descriptor the path names, if any
   bool writes_through_ = false;
   std::optional<FileIdentity> through_identity_;  // what is written through, where known
-  std::string temporary_;         // the temporary file, while there is one
-  int temporary_fd_ = -1;
-  int slot_ = -1;                 // its place among the files signals remove
   std::string through_bytes_;     // what WriteThrough writes
+  std::unique_ptr<Platform> platform_;
 };
 
 // Writes `bytes` as the whole content of `path`: a PendingFile prepared,

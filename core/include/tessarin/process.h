@@ -1,29 +1,19 @@
 // One processing run: both loaded lists reduced to their hosts, the expected
-// entries sorted into the White List and the Black List, and saving both,
-// with the report of report.h when it is asked for.
+// entries sorted into the White List and the Black List, with the report of
+// report.h when it is asked for.
 //
 //   tessarin::LinkList site = ..., expected = ...;      // as loaded
 //   const tessarin::ResultLists results = tessarin::ProcessLists(site, expected);
 //
 // Both programs run exactly this; they differ only in how they show progress
-// and where they put the results.
+// and where they put the results (the batch command through result_files.h).
 #ifndef TESSARIN_PROCESS_H_
 #define TESSARIN_PROCESS_H_
 
-#include <array>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
-#include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
-#include "tessarin/pending_file.h"
 #include "tessarin/report.h"
 
 namespace tessarin {
@@ -69,11 +59,6 @@ struct RunOptions {
   unsigned threads = 0;
 };
 
-// Which expected lines occur within some site line (see FindExpected in
-// classify.h, the search a run uses unless it is given another).
-using ExpectedSearch = std::function<std::vector<bool>(
-    const LinkList& site, const LinkList& expected, const std::function<void()>& idle)>;
-
 // Runs the check on the two loaded lists: normalises every line of `site`
 // and of `expected` in place, then classifies `expected` against `site`.
 // Returns fresh results; reports progress to `progress`, on the calling
@@ -82,84 +67,6 @@ using ExpectedSearch = std::function<std::vector<bool>(
                                        const RunOptions& options = {});
 // The same without progress.
 [[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected);
-// The same without a report, with another search in place of the fast one
-// (the benchmarks' nested scan).
-[[nodiscard]] ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
-                                       const ExpectedSearch& search);
-
-// Takes the bytes of a saved list or report, for a target that is not a file
-// (the batch command's standard output). Throws on failure.
-using ListWriter = std::function<void(std::string_view bytes)>;
-
-// Where a result list is saved: a file (see PendingFile), or a writer.
-using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
-
-// Where the report is saved, and in which form.
-struct ReportTarget {
-  ResultTarget target;
-  ReportFormat format = ReportFormat::kCsv;
-  char csv_separator = ',';  // as EncodeReport takes it
-};
-
-// The results a run saves, in this order.
-enum class ResultKind { kWhite, kBlack, kReport };
-
-// The targets of a run's results, prepared before the run so that one that
-// cannot be written fails at once, and saved together so that none changes
-// unless all can:
-//
-//   tessarin::ResultFiles files(std::filesystem::path("white.txt"), std::nullopt);
-//   ... load the lists, ProcessLists ...
-//   files.Save(results, code_page);
-class ResultFiles {
- public:
-  // Prepares the targets given: a temporary file beside each file target.
-  // Throws FileError (kCreate) when one cannot be written.
-  ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black,
-              const std::optional<ReportTarget>& report = std::nullopt);
-
-  // Returns the first two file targets, in the order of ResultKind (white
-  // and black, white and report, black and report), that would replace the
-  // same file or write into the same one (PendingFile::SameFileAs); nothing
-  // when no two would.
-  [[nodiscard]] std::optional<std::pair<ResultKind, ResultKind>> SameFile() const;
-
-  // Returns the results whose file targets are written through into what
-  // this process's descriptor `fd` has open (PendingFile::WritesInto), in
-  // the order of ResultKind. Writers are not among them: their caller knows
-  // where they write.
-  [[nodiscard]] std::vector<ResultKind> WritingInto(int fd) const;
-
-  // Returns the first result, in the order of ResultKind, whose file target
-  // would replace the existing file at `path` (PendingFile::Replaces).
-  [[nodiscard]] std::optional<ResultKind> Replacing(const std::filesystem::path& path) const;
-
-  // Saves the White List and the Black List to their targets, in
-  // `code_page`, and the report rows in their format, streams first: all
-  // are encoded and written in full into their temporary files, then the
-  // results that go to streams (writers, and targets written through:
-  // descriptors, devices, FIFOs) are written and flushed, and only once
-  // every stream has taken its bytes are the files put in place. Throws on
-  // the first failure; no file has changed then unless the failure came
-  // while putting them in place (a stream may have taken its bytes). A
-  // signal that ends the process while a stream is written (SIGPIPE) finds
-  // no file replaced either. Throws std::logic_error, before writing
-  // anything, when there is a report target but `results` holds no report.
-  void Save(const ResultLists& results, const CodePage& code_page);
-
- private:
-  struct Output {
-    std::optional<PendingFile> file;
-    ListWriter writer;
-    std::string bytes;
-  };
-  // Prepares `output` for `target`.
-  static void Prepare(Output& output, const ResultTarget& target);
-
-  std::array<Output, 3> outputs_;  // by ResultKind
-  ReportFormat report_format_ = ReportFormat::kCsv;
-  char csv_separator_ = ',';
-};
 
 }  // namespace tessarin
 

@@ -32,7 +32,7 @@ enum class Hint {
   kCut,       // it occurs in a site line longer than LinkList::kMaxLineRead units,
               // read whole (as normalising would leave it then), past what is read
   kWww,       // it starts with "www." and the rest occurs as a whole host name in a
-              // site line (see FindOccurrences in classify.h): not after a "."
+              // site line (as the core's FindOccurrences finds one): not after a "."
   kIdn,       // its other IDNA form occurs in a site line: ToASCII of a Unicode
               // name, ToUnicode of an "xn--" one, where that is a valid host name
               // (UTS #46 without errors, and no space or other character that no

@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
-#include <system_error>
 
 #include "file_descriptor.h"
+#include "file_reading.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
 #include "tessarin/list_file.h"
@@ -38,12 +37,25 @@ ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   }
 }
 
+// A list file open for reading on Linux.
+struct OpenList {
+  FileDescriptor descriptor;
+};
+
+std::size_t ReadSome(OpenList& file, const fs::path& path, std::span<char> buffer) {
+  const ssize_t got = ReadWaiting(file.descriptor.get(), buffer.data(), buffer.size());
+  if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
+  return static_cast<std::size_t>(got);
+}
+
 }  // namespace internal
 
 ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   // Without O_NONBLOCK, opening a FIFO waits for its writer.
   const int wait = source == ListSource::kFileOrPipe ? 0 : O_NONBLOCK;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait));
+  internal::OpenList list{
+      FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait))};
+  const FileDescriptor& file = list.descriptor;
   if (file.get() < 0) throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0)
@@ -63,27 +75,11 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
                (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))) {
     limit = SIZE_MAX;
   }
-  ByteBuffer bytes;
-  try {
-    bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(status.st_size) + 1));
-    std::size_t filled = 0;
-    while (filled < limit) {
-      if (filled == bytes.size()) {
-        bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
-      }
-      const ssize_t got =
-          internal::ReadWaiting(file.get(), bytes.data() + filled, bytes.size() - filled);
-      if (got < 0) throw MakeFileError(FileError::Kind::kOpen, path, ErrnoError(errno));
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-  } catch (const std::bad_alloc&) {
-    throw MakeCapacityError(path);
-  } catch (const std::length_error&) {
-    throw MakeCapacityError(path);
-  }
-  return bytes;
+  // Room for the size the file reports; one byte more for what is read to
+  // its end.
+  const std::size_t first_size =
+      std::min<std::size_t>(limit, static_cast<std::size_t>(status.st_size) + 1);
+  return internal::ReadAll(list, path, first_size, limit);
 }
 
 }  // namespace tessarin

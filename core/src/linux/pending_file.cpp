@@ -202,18 +202,72 @@ bool CopyExtendedAttributes(const char* from, int to) {
   return true;
 }
 
+// Gives the new file open as `fd` what the file at `target` carries.
+// Returns false when a rename over the target would lose something of it.
+bool CopyMetadata(const fs::path& target, int fd) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
+    return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;  // a new file
+  }
+  if (existing.st_nlink > 1) return false;
+  // Changing the owner clears the set-user-ID bits, so the mode comes after.
+  return ::fchown(fd, existing.st_uid, existing.st_gid) == 0 &&
+         ::fchmod(fd, existing.st_mode & 07777) == 0 && CopyExtendedAttributes(target.c_str(), fd);
+}
+
 }  // namespace
 
-PendingFile::PendingFile(const fs::path& path) : shown_(path) {
-  target_ = FollowLinks(path, descriptor_);
-  if (descriptor_ >= 0) {
-    const int flags = ::fcntl(descriptor_, F_GETFL);
+// What a PendingFile keeps on Linux: the descriptor its path names, or its
+// temporary file, which goes with it unless committed or kept.
+struct PendingFile::Platform {
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  ~Platform() { Discard(); }
+
+  // Closes and removes the temporary file, if there is one.
+  void Discard() noexcept;
+  // Leaves the temporary file where it is, holding the content that could
+  // not be written into the target, and returns its path.
+  fs::path Keep();
+  // Copies the complete temporary file into the file at `target_path`
+  // (`shown` in messages), which keeps its own inode, links, owner and
+  // attributes; should that fail part-way, keeps the temporary file and
+  // throws the error that names it.
+  void WriteIntoTarget(const fs::path& target_path, const fs::path& shown);
+
+  int descriptor = -1;     // the descriptor the path names, if any
+  std::string temporary;   // the temporary file, while there is one
+  int temporary_fd = -1;   // open for writing until Commit
+  int slot = -1;           // its place among the files signals remove
+};
+
+void PendingFile::Platform::Discard() noexcept {
+  if (temporary_fd >= 0) ::close(temporary_fd);
+  temporary_fd = -1;
+  if (!temporary.empty()) ::unlink(temporary.c_str());
+  temporary.clear();
+  ReleaseSlot(slot);
+  slot = -1;
+}
+
+fs::path PendingFile::Platform::Keep() {
+  ReleaseSlot(std::exchange(slot, -1));
+  return std::exchange(temporary, std::string());
+}
+
+PendingFile::PendingFile(const fs::path& path)
+    : shown_(path), platform_(std::make_unique<Platform>()) {
+  int& descriptor = platform_->descriptor;
+  target_ = FollowLinks(path, descriptor);
+  if (descriptor >= 0) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
       throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(EBADF));
     }
     writes_through_ = true;
     struct stat open_file {};
-    if (::fstat(descriptor_, &open_file) == 0 && !IsNullDevice(open_file)) {
+    if (::fstat(descriptor, &open_file) == 0 && !IsNullDevice(open_file)) {
       through_identity_ = FileIdentity{open_file.st_dev, open_file.st_ino};
     }
     return;
@@ -248,76 +302,46 @@ void PendingFile::CreateTemporary() {
   const SignalsHeld held;
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
-  temporary_fd_ = fd;
-  temporary_ = std::move(name);
-  slot_ = ClaimSlot(temporary_);
+  platform_->temporary_fd = fd;
+  platform_->temporary = std::move(name);
+  platform_->slot = ClaimSlot(platform_->temporary);
 }
 
-PendingFile::~PendingFile() { Discard(); }
-
-void PendingFile::Discard() noexcept {
-  if (temporary_fd_ >= 0) ::close(temporary_fd_);
-  temporary_fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-  ReleaseSlot(slot_);
-  slot_ = -1;
-}
+PendingFile::~PendingFile() = default;
 
 void PendingFile::Write(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);
     return;
   }
-  if (int error = WriteAll(temporary_fd_, bytes)) {
+  const int temporary_fd = platform_->temporary_fd;
+  if (int error = WriteAll(temporary_fd, bytes)) {
     throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
   }
-  if (::fsync(temporary_fd_) != 0)
-    throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
+  if (::fsync(temporary_fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
 }
 
 void PendingFile::Commit() {
   if (writes_through_) return WriteThrough();
-  const bool keeps_everything = CopyMetadata();
-  const int fd = std::exchange(temporary_fd_, -1);
+  const bool keeps_everything = CopyMetadata(target_, platform_->temporary_fd);
+  const int fd = std::exchange(platform_->temporary_fd, -1);
   if (::close(fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
-  if (!keeps_everything) return WriteIntoTarget();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!keeps_everything) return platform_->WriteIntoTarget(target_, shown_);
+  if (::rename(platform_->temporary.c_str(), target_.c_str()) != 0) {
     throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
   }
-  temporary_.clear();
-  Discard();
+  platform_->temporary.clear();
+  platform_->Discard();
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());  // makes the rename itself durable
 }
 
-// Gives the temporary file what the target carries. Returns false when a
-// rename would lose something of it.
-bool PendingFile::CopyMetadata() {
-  struct stat existing {};
-  if (::stat(target_.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
-    return ::fchmod(temporary_fd_, 0666 & ~CurrentUmask()) == 0;  // a new file
-  }
-  if (existing.st_nlink > 1) return false;
-  // Changing the owner clears the set-user-ID bits, so the mode comes after.
-  return ::fchown(temporary_fd_, existing.st_uid, existing.st_gid) == 0 &&
-         ::fchmod(temporary_fd_, existing.st_mode & 07777) == 0 &&
-         CopyExtendedAttributes(target_.c_str(), temporary_fd_);
-}
-
-// Copies the complete temporary file into the target, which keeps its own
-// inode, links, owner and attributes.
-void PendingFile::WriteIntoTarget() {
-  FileDescriptor target(::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-  if (target.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
-  const auto keep_temporary = [&](int error) {
-    const fs::path kept = temporary_;
-    ReleaseSlot(std::exchange(slot_, -1));
-    temporary_.clear();
-    return MakeKeptContentError(shown_, ErrnoError(error), kept);
-  };
-  FileDescriptor source(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
+void PendingFile::Platform::WriteIntoTarget(const fs::path& target_path, const fs::path& shown) {
+  FileDescriptor target(::open(target_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+  if (target.get() < 0) throw MakeFileError(FileError::Kind::kCreate, shown, ErrnoError(errno));
+  const auto keep_temporary = [&](int error) { return MakeKeptContentError(shown, ErrnoError(error), Keep()); };
+  FileDescriptor source(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) throw keep_temporary(errno);
   std::vector<char> buffer(std::size_t{1} << 20);
   for (;;) {
@@ -335,8 +359,8 @@ void PendingFile::WriteIntoTarget() {
 }
 
 void PendingFile::WriteThrough() {
-  if (descriptor_ >= 0) {
-    if (int error = WriteAll(descriptor_, through_bytes_)) {
+  if (const int descriptor = platform_->descriptor; descriptor >= 0) {
+    if (int error = WriteAll(descriptor, through_bytes_)) {
       throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
     }
     return;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <memory>
-#include <new>
 
+#include "file_reading.h"
+#include "handle.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
 #include "tessarin/list_file.h"
@@ -24,34 +24,8 @@ namespace {
 // The most ReadFile takes in one call.
 constexpr std::size_t kLargestRead = std::size_t{1} << 30;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
-
 [[noreturn]] void ThrowOpenError(const fs::path& path, DWORD error) {
   throw MakeFileError(FileError::Kind::kOpen, path, WindowsError(error));
-}
-
-// Reads from `file` into `bytes` until `limit` bytes or the end; a broken
-// pipe is the end of one.
-void ReadUpTo(HANDLE file, const fs::path& path, std::size_t limit, ByteBuffer& bytes) {
-  std::size_t filled = 0;
-  while (filled < limit) {
-    if (filled == bytes.size()) {
-      bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
-    }
-    DWORD got = 0;
-    const auto want = static_cast<DWORD>(std::min(bytes.size() - filled, kLargestRead));
-    if (!ReadFile(file, bytes.data() + filled, want, &got, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      ThrowOpenError(path, error);
-    }
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes.resize(filled);
 }
 
 }  // namespace
@@ -71,15 +45,32 @@ ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
   }
 }
 
+// A list file open for reading on Windows.
+struct OpenList {
+  Handle handle;
+};
+
+std::size_t ReadSome(OpenList& file, const fs::path& path, std::span<char> buffer) {
+  DWORD got = 0;
+  const auto want = static_cast<DWORD>(std::min(buffer.size(), kLargestRead));
+  if (!ReadFile(file.handle.get(), buffer.data(), want, &got, nullptr)) {
+    const DWORD error = GetLastError();
+    // A broken pipe is the end of one.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    ThrowOpenError(path, error);
+  }
+  return got;
+}
+
 }  // namespace internal
 
 ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
-    ThrowOpenError(path, GetLastError());
-  }
+  internal::OpenList list{
+      internal::OwnHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))};
+  const internal::Handle& file = list.handle;
+  if (!file) ThrowOpenError(path, GetLastError());
   const DWORD type = GetFileType(file.get());
   const bool pipe = type == FILE_TYPE_PIPE && source == ListSource::kFileOrPipe;
   if (type != FILE_TYPE_DISK && !pipe) {
@@ -91,16 +82,8 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
     if (!GetFileSizeEx(file.get(), &size)) ThrowOpenError(path, GetLastError());
     limit = static_cast<std::size_t>(size.QuadPart);
   }
-  ByteBuffer bytes;
-  try {
-    if (!pipe) bytes.resize(limit);
-    ReadUpTo(file.get(), path, limit, bytes);
-  } catch (const std::bad_alloc&) {
-    throw MakeCapacityError(path);
-  } catch (const std::length_error&) {
-    throw MakeCapacityError(path);
-  }
-  return bytes;
+  // Room for the size the file reports; a pipe's grows as it is read.
+  return internal::ReadAll(list, path, pipe ? 0 : limit, limit);
 }
 
 }  // namespace tessarin

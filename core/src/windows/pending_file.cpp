@@ -13,13 +13,17 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "handle.h"
 #include "tessarin/errors.h"
 #include "tessarin/pending_file.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
+using internal::Handle;
+using internal::OwnHandle;
 namespace {
 
 constexpr std::wstring_view kTemporaryPrefix = L".tessarin-";
@@ -50,15 +54,9 @@ BOOL WINAPI RemovePendingFiles(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
-
 Handle Open(const fs::path& path, DWORD access, DWORD disposition) {
-  HANDLE handle = CreateFileW(path.c_str(), access, 0, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+  return OwnHandle(CreateFileW(path.c_str(), access, 0, nullptr, disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 [[nodiscard]] FileError Failure(FileError::Kind kind, const fs::path& path) {
@@ -75,15 +73,6 @@ bool WriteAllTo(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
-}
-
-std::string Utf8(const std::wstring& text) {
-  const std::u8string utf8 = fs::path(text).u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::wstring Wide(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }
 
 // The attributes a replacing file takes over from the file it replaces
@@ -143,7 +132,27 @@ DWORD NameError(const fs::path& path, DWORD open_error) {
 
 }  // namespace
 
-PendingFile::PendingFile(const fs::path& path) : shown_(path) {
+// What a PendingFile keeps on Windows: its temporary file, which goes with it
+// unless committed.
+struct PendingFile::Platform {
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  ~Platform() { Discard(); }
+
+  // Removes the temporary file, if there is one.
+  void Discard() noexcept {
+    if (temporary.empty()) return;
+    DeleteFileW(temporary.c_str());
+    Untrack(temporary);
+    temporary.clear();
+  }
+
+  std::wstring temporary;  // the temporary file, while there is one
+};
+
+PendingFile::PendingFile(const fs::path& path)
+    : shown_(path), platform_(std::make_unique<Platform>()) {
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     throw Failure(FileError::Kind::kCreate, shown_);
@@ -160,10 +169,9 @@ PendingFile::PendingFile(const fs::path& path) : shown_(path) {
       throw Failure(FileError::Kind::kCreate, shown_);
     }
   }
-  Handle existing(CreateFileW(target_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr));
-  if (existing.get() == INVALID_HANDLE_VALUE) {
-    existing.release();
+  const Handle existing = OwnHandle(CreateFileW(
+      target_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!existing) {
     // A name the file system cannot hold is found now, not when the new
     // file is moved in after the other results are in place.
     if (const DWORD name_error = NameError(target_, GetLastError())) {
@@ -188,8 +196,8 @@ void PendingFile::CreateTemporary() {
     for (int k = 0; k < 6; ++k) name += kLetters[random() % kLetters.size()];
     const fs::path candidate = folder / name;
     if (Handle file = Open(candidate, GENERIC_WRITE, CREATE_NEW)) {
-      temporary_ = Utf8(candidate.wstring());
-      Track(candidate.wstring());
+      platform_->temporary = candidate.wstring();
+      Track(platform_->temporary);
       return;
     }
     error = GetLastError();  // before the names of this attempt are freed
@@ -198,22 +206,14 @@ void PendingFile::CreateTemporary() {
   throw MakeFileError(FileError::Kind::kCreate, shown_, WindowsError(error));
 }
 
-PendingFile::~PendingFile() { Discard(); }
-
-void PendingFile::Discard() noexcept {
-  if (temporary_.empty()) return;
-  const std::wstring path = Wide(temporary_);
-  DeleteFileW(path.c_str());
-  Untrack(path);
-  temporary_.clear();
-}
+PendingFile::~PendingFile() = default;
 
 void PendingFile::Write(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);
     return;
   }
-  Handle file = Open(Wide(temporary_), GENERIC_WRITE, TRUNCATE_EXISTING);
+  Handle file = Open(platform_->temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file || !WriteAllTo(file.get(), bytes) || !FlushFileBuffers(file.get())) {
     throw Failure(FileError::Kind::kWrite, shown_);
   }
@@ -221,7 +221,7 @@ void PendingFile::Write(std::string_view bytes) {
 
 void PendingFile::Commit() {
   if (writes_through_) return WriteThrough();
-  const std::wstring temporary = Wide(temporary_);
+  const std::wstring& temporary = platform_->temporary;
   const bool exists = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
   const bool replaced =
       exists ? ReplaceExisting(target_, temporary)
@@ -229,7 +229,7 @@ void PendingFile::Commit() {
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!replaced) throw Failure(FileError::Kind::kCreate, shown_);
   Untrack(temporary);
-  temporary_.clear();
+  platform_->temporary.clear();
 }
 
 void PendingFile::WriteThrough() {

@@ -1,8 +1,8 @@
 // Reading a descriptor that may be a pipe, waiting for its writer: what the
 // list reader does on Linux and the batch command does with standard input.
 // Each platform's files.cpp defines it.
-#ifndef TESSARIN_CORE_SRC_READ_WAITING_H_
-#define TESSARIN_CORE_SRC_READ_WAITING_H_
+#ifndef TESSARIN_CORE_INTERNAL_READ_WAITING_H_
+#define TESSARIN_CORE_INTERNAL_READ_WAITING_H_
 
 #include <sys/types.h>
 
@@ -17,4 +17,4 @@ namespace tessarin::internal {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_READ_WAITING_H_
+#endif  // TESSARIN_CORE_INTERNAL_READ_WAITING_H_

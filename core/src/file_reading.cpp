@@ -1,0 +1,27 @@
+#include "file_reading.h"
+
+#include <algorithm>
+
+namespace tessarin::internal {
+
+ByteBuffer ReadAll(OpenList& file, const std::filesystem::path& path, std::size_t first_size,
+                   std::size_t limit) {
+  return WithCapacityError(path, [&] {
+    ByteBuffer bytes;
+    bytes.resize(first_size);
+    std::size_t filled = 0;
+    while (filled < limit) {
+      if (filled == bytes.size()) {
+        bytes.resize(std::min(limit, std::max<std::size_t>(4096, bytes.size() * 2)));
+      }
+      const std::size_t got =
+          ReadSome(file, path, std::span<char>(bytes.data() + filled, bytes.size() - filled));
+      if (got == 0) break;
+      filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+  });
+}
+
+}  // namespace tessarin::internal
