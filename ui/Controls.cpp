@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "LongWords.h"
 #include "Texts.h"
 
 #include <QContextMenuEvent>
@@ -22,7 +23,6 @@
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QThread>
 #include <QTreeView>
@@ -47,43 +47,10 @@ std::u16string_view ToUtf16(const QString& text) {
 // and a margin take 3 pixels on each side.
 QRect TextRect(const QRect& frame) { return frame.adjusted(3, 1, -3, -1); }
 
-// The longest run of characters without white space that a message keeps
-// unbroken; a longer one may break between any two of its characters.
-constexpr qsizetype kLongestUnbrokenRun = 40;
-
-// `run` with a zero-width space between each two of its characters (whole
-// graphemes: a combining mark stays with its letter, a surrogate pair
-// together).
-QString BreakableAnywhere(const QString& run) {
-  QString breakable;
-  breakable.reserve(run.size() * 2);
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
-  qsizetype from = 0;
-  for (qsizetype to = graphemes.toNextBoundary(); to > from; to = graphemes.toNextBoundary()) {
-    if (from > 0) breakable += QChar(0x200B);
-    breakable += QStringView(run).mid(from, to - from);
-    from = to;
-  }
-  return breakable;
-}
-
-// `text` with its runs of characters without white space longer than
-// kLongestUnbrokenRun made breakable anywhere.
-QString WithBreaksInLongRuns(const QString& text) {
-  QString shown;
-  for (qsizetype start = 0; start < text.size();) {
-    qsizetype end = start;
-    while (end < text.size() && !text[end].isSpace()) ++end;
-    if (end == start) {
-      shown += text[start++];
-      continue;
-    }
-    const QString run = text.mid(start, end - start);
-    shown += run.size() > kLongestUnbrokenRun ? BreakableAnywhere(run) : run;
-    start = end;
-  }
-  return shown;
-}
+// Breaks in the long words of a message: a zero-width space between each two
+// characters of a word longer than 40, where Qt's box would cut it at its
+// right edge; the box then wraps such a word where it needs.
+constexpr LongWordBreaks kMessageBreaks{.longest_word = 40, .every = 1, .mark = u'\u200B'};
 
 }  // namespace
 
@@ -278,11 +245,7 @@ void TLabel::leaveEvent(QEvent* event) {
 
 // --- TStatusBar ----------------------------------------------------------
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
-  panels_[0].width = 300;
-  panels_[1].width = 150;
-  panels_[2].width = 150;
-}
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {}
 
 void TStatusBar::SetPanelWidth(int panel, int width) {
   panels_.at(panel).width = width;
@@ -452,7 +415,7 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text,
                          StandardButtons buttons, QWidget* owner)
     : QMessageBox(icon, title, QString(), buttons, owner), given_text_(text) {
   setTextFormat(Qt::PlainText);
-  setText(WithBreaksInLongRuns(text));
+  setText(QString::fromStdU16String(WithBreaksInLongWords(ToUtf16(text), kMessageBreaks)));
 }
 
 // ---- Building a window from the controls ----
@@ -464,8 +427,6 @@ QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
   return label;
 }
 
-// A label drawn as a link: blue, underlined in `font`, a pointing hand over
-// it.
 TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
   auto* label = new TLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -481,8 +442,6 @@ TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
   return label;
 }
 
-// A panel: a plain container without a bevel, its children laid out from
-// top to bottom inside `border` pixels.
 QWidget* NewPanel(QWidget* parent, int border) {
   auto* panel = new QWidget(parent);
   auto* layout = new QVBoxLayout(panel);
@@ -504,9 +463,6 @@ QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
   return button;
 }
 
-// Narrows the font of `widget` step by step, to three quarters of its width
-// at most, until `fits` holds: the system's fallback for Tahoma is often
-// wider than Tahoma.
 void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits) {
   QFont font = widget->font();
   for (int stretch = 95; stretch >= 75 && !fits(); stretch -= 5) {
@@ -515,8 +471,6 @@ void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits) {
   }
 }
 
-// Narrows the font of `button` until its caption and image fit its designed
-// width.
 void FitCaption(QPushButton* button) {
   NarrowFontUntil(button, [button] { return button->sizeHint().width() <= button->width(); });
 }

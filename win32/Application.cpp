@@ -3,12 +3,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <exception>
 
 #include "Controls.h"
 #include "Texts.h"
 #include "Unit1.h"
-#include "tessarin/errors.h"
 
 namespace {
 
@@ -26,7 +24,10 @@ void OpenAddress(HWND owner, const wchar_t* address) {
 }
 
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
-  return MessageBoxW(owner, WithBreaksInLongWords(text).c_str(), caption, flags);
+  const std::wstring_view given(text);
+  const std::wstring shown = Wide(WithBreaksInLongWords(
+      std::u16string(given.begin(), given.end()), kMessageBoxBreaks));
+  return MessageBoxW(owner, shown.c_str(), caption, flags);
 }
 
 UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
@@ -42,12 +43,6 @@ TDesktop& Desktop() {
   return desktop;
 }
 
-std::wstring ErrorReportText(std::wstring_view message) {
-  std::wstring text(message);
-  if (!text.empty() && text.back() > L'.') text += L'.';
-  return text;
-}
-
 namespace application {
 
 void Initialize() {
@@ -56,29 +51,16 @@ void Initialize() {
   InitCommonControlsEx(&classes);
 }
 
-void Dispatch(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    // The core words every failure, running out of memory included.
-    ShowErrorReport(WideFromUtf8(tessarin::ErrorMessage(error)));
-  }
-}
+void Dispatch(const std::function<void()>& handler) { RunReportingErrors(handler, ShowErrorReport); }
 
-void ShowErrorReport(std::wstring_view message) {
-  const std::wstring text = ErrorReportText(message);
+void ShowErrorReport(std::string_view message) {
+  const std::wstring wide = WideFromUtf8(message);
+  const std::wstring text = Wide(ErrorReportText(std::u16string(wide.begin(), wide.end())));
   const std::wstring caption = Wide(ui_text::kCaption);
   Desktop().message_box(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-tessarin::CodePage ListCodePage() {
-  try {
-    return tessarin::CodePage::FromEnvironment();
-  } catch (const tessarin::EncodingError& error) {
-    ShowErrorReport(WideFromUtf8(error.what()));
-    return tessarin::CodePage::FromLocale();
-  }
-}
+tessarin::CodePage ListCodePage() { return ::ListCodePage(ShowErrorReport); }
 
 void HandleMessage(MSG& message) {
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {

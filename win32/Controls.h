@@ -32,12 +32,6 @@
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
 // Returns the text of `window`: a control's content, a window's caption.
 [[nodiscard]] std::wstring WindowText(HWND window);
-// Returns `text` with a line break in every run of characters without white
-// space longer than a line of a message box holds, after each such length of
-// it (never inside a character: a surrogate pair or a letter with its
-// marks). A message box breaks lines at spaces only, and widens past the
-// screen for a longer word.
-[[nodiscard]] std::wstring WithBreaksInLongWords(std::wstring_view text);
 
 // ---- Sizes ----
 
@@ -98,10 +92,10 @@ class TControl {
   void SetFont(HFONT font) { SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
 
  protected:
-  // Makes the child window of class `class_name` in `parent`, with the
-  // identifier `id`; hidden when `style` lacks WS_VISIBLE.
+  // Makes the child window of class `class_name` in `parent`; hidden when
+  // `style` lacks WS_VISIBLE.
   void Create(const wchar_t* class_name, std::wstring_view text, DWORD style, DWORD ex_style,
-              HWND parent, int id);
+              HWND parent);
 
   HWND handle_ = nullptr;
 };
@@ -132,15 +126,19 @@ class TLabel : public TControl {
 // A single-line edit field.
 class TEdit : public TControl {
  public:
-  void Create(HWND parent, int id);
+  void Create(HWND parent);
   [[nodiscard]] bool ReadOnly() const;
   void SetReadOnly(bool read_only);
 };
 
-// A push button, with an optional image left of its caption.
+// A push button, with an optional image left of its caption, that runs its
+// click handler when pressed.
 class TButton : public TControl {
  public:
-  void Create(HWND parent, int id, std::wstring_view caption);
+  void Create(HWND parent, std::wstring_view caption, std::function<void()> click);
+  // Runs the click handler of the button `control` when it is a TButton;
+  // for the BN_CLICKED that its parent is sent.
+  static void Clicked(HWND control);
   // Shows `image` left of the caption; the button does not own it.
   void SetImage(HICON image);
   // Returns whether the caption and the image fit the button's width, with
@@ -160,6 +158,7 @@ class TButton : public TControl {
   [[nodiscard]] LRESULT DrawLabel(const NMCUSTOMDRAW& draw) const;
 
  private:
+  std::function<void()> click_;
   TFontHandle narrowed_font_;  // the font the button shows when narrowed
 };
 
@@ -203,7 +202,7 @@ class TMemo : public TEdit {
   // was opened on no line).
   using MenuItems = std::function<void(TPopupMenu& menu, int line)>;
 
-  void Create(HWND parent, int id);
+  void Create(HWND parent);
   // Replaces the whole text with `lines`. Throws CapacityError when the box
   // cannot take it; the box then keeps what it held.
   void SetLines(tessarin::LinkList lines);
@@ -217,9 +216,12 @@ class TMemo : public TEdit {
   // not the empty rest of the box after a final line break.
   [[nodiscard]] bool IsListLine(int line) const;
 
+  // Returns the number of lines in Lines(), without copying the text: the
+  // lines the box shows, the empty one after a final line break left out.
+  [[nodiscard]] tessarin::LinkList::Index LineCount() const;
   // Returns the number of lines the box shows, the empty one after a final
   // line break included.
-  [[nodiscard]] int LineCount() const;
+  [[nodiscard]] int BoxLineCount() const;
   // Returns the line under `at`, a point of the box's client area: the
   // first one shown above it, -1 below the last.
   [[nodiscard]] int LineAt(POINT at) const;

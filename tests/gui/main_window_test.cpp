@@ -390,7 +390,7 @@ void MainWindowTest::errorReportText_data() {
 void MainWindowTest::errorReportText() {
   QFETCH(QString, message);
   QFETCH(QString, report);
-  QCOMPARE(ErrorReportText(message), report);
+  QCOMPARE(QString::fromStdU16String(ErrorReportText(message.toStdU16String())), report);
 }
 
 // Running out of memory in a handler reaches the user as the core's capacity
@@ -1628,7 +1628,9 @@ void MainWindowTest::encodingVariable() {
     QCOMPARE(driver.messages.size(), 1);
     QCOMPARE(driver.messages.front().icon, QMessageBox::Critical);
     QCOMPARE(driver.messages.front().text,
-             ErrorReportText(tessarin::MakeEncodingError("no-such-encoding").what()));
+             QString::fromStdU16String(ErrorReportText(
+                 QString::fromUtf8(tessarin::MakeEncodingError("no-such-encoding").what())
+                     .toStdU16String())));
     // The locale's here is C.UTF-8: UTF-8, falling back.
     QVERIFY(locale.IsUtf8() && locale.FallsBack());
   }

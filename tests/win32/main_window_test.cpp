@@ -1306,12 +1306,15 @@ TEST_F(MainWindowTest, MessagesFitTheScreen) {
 
 TEST(WithBreaksInLongWordsTest, BreaksOnlyLongWordsAndBetweenCharacters) {
   const std::wstring short_words = L"Не удаётся открыть файл \"C:\\a.txt\": нет доступа.";
-  EXPECT_EQ(WithBreaksInLongWords(short_words), short_words);
+  const auto with_breaks = [](const std::wstring& text) {
+    return Wide(WithBreaksInLongWords(std::u16string(text.begin(), text.end()), kMessageBoxBreaks));
+  };
+  EXPECT_EQ(with_breaks(short_words), short_words);
   // A letter with its mark, and a character of two units.
   const std::wstring marked = L"e\u0301\U0001F600";
   std::wstring long_word;
   for (int i = 0; i < 100; ++i) long_word += marked;
-  const std::wstring shown = WithBreaksInLongWords(L"x " + long_word + L" y");
+  const std::wstring shown = with_breaks(L"x " + long_word + L" y");
   std::wstring joined = shown;
   std::erase(joined, L'\n');
   EXPECT_EQ(joined, L"x " + long_word + L" y");
@@ -1336,7 +1339,9 @@ TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
       {L"(a)", L"(a)"},
       {L"a/", L"a/."},  // '/' lies above '.'
   };
-  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorReportText(message), text);
+  for (const auto& [message, text] : cases) {
+    EXPECT_EQ(Wide(ErrorReportText(std::u16string(message.begin(), message.end()))), text);
+  }
 }
 
 // The version block that Windows shows in the file's properties.
