@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QThread>
 #include <QTreeView>
@@ -47,10 +48,24 @@ std::u16string_view ToUtf16(const QString& text) {
 // and a margin take 3 pixels on each side.
 QRect TextRect(const QRect& frame) { return frame.adjusted(3, 1, -3, -1); }
 
+// Where the characters of `word` start, as Qt draws them: whole graphemes (a
+// combining mark stays with its letter, a surrogate pair together, a joined
+// sequence whole).
+std::vector<std::size_t> GraphemeStarts(std::u16string_view word) {
+  const QString text = QString::fromUtf16(word.data(), static_cast<qsizetype>(word.size()));
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  std::vector<std::size_t> starts;
+  for (qsizetype at = 0; at >= 0 && at < text.size(); at = graphemes.toNextBoundary()) {
+    starts.push_back(static_cast<std::size_t>(at));
+  }
+  return starts;
+}
+
 // Breaks in the long words of a message: a zero-width space between each two
 // characters of a word longer than 40, where Qt's box would cut it at its
 // right edge; the box then wraps such a word where it needs.
-constexpr LongWordBreaks kMessageBreaks{.longest_word = 40, .every = 1, .mark = u'\u200B'};
+const LongWordBreaks kMessageBreaks{
+    .longest_word = 40, .every = 1, .mark = u'\u200B', .character_starts = GraphemeStarts};
 
 }  // namespace
 

@@ -41,8 +41,9 @@ struct TDesktop {
 
 // The line breaks that a message box's text gets in its long words: the box
 // breaks lines at spaces only, and widens past the screen for a word longer
-// than a line holds.
-inline constexpr LongWordBreaks kMessageBoxBreaks{.longest_word = 60, .every = 60, .mark = u'\n'};
+// than a line holds. A break goes only before a character as the system's
+// character types tell (GetStringTypeW).
+extern const LongWordBreaks kMessageBoxBreaks;
 
 // Returns the program's one TDesktop.
 [[nodiscard]] TDesktop& Desktop();

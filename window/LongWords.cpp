@@ -1,7 +1,6 @@
 #include "LongWords.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -13,55 +12,17 @@ bool IsBreakingSpace(char16_t unit) {
          unit == 0x2029 || unit == 0x205F || unit == 0x3000;
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The code points that join the character before them rather than start
-// one: the combining marks of the common scripts, the variation selectors,
-// the emoji skin tones and tags. A mark missing here only lets a break in
-// before it.
-struct Range {
-  char32_t first;
-  char32_t last;
-};
-constexpr Range kJoiningCodePoints[] = {
-    {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05C7},   {0x0610, 0x061A},
-    {0x064B, 0x065F},   {0x0670, 0x0670},   {0x06D6, 0x06ED},   {0x0900, 0x0903},
-    {0x093A, 0x094F},   {0x0951, 0x0957},   {0x0962, 0x0963},   {0x1AB0, 0x1AFF},
-    {0x1DC0, 0x1DFF},   {0x200C, 0x200D},   {0x20D0, 0x20FF},   {0x302A, 0x302F},
-    {0x3099, 0x309A},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},   {0x1F3FB, 0x1F3FF},
-    {0xE0020, 0xE007F}, {0xE0100, 0xE01EF}};
-
-bool Joins(char32_t code_point) {
-  return std::any_of(std::begin(kJoiningCodePoints), std::end(kJoiningCodePoints),
-                     [code_point](const Range& range) {
-                       return code_point >= range.first && code_point <= range.last;
-                     });
-}
-
-// Returns whether the unit at `at` in `word` (not its first) starts a
-// character, so that a break may go before it.
-bool StartsCharacter(std::u16string_view word, std::size_t at) {
-  const char16_t unit = word[at];
-  if (IsLowSurrogate(unit) || word[at - 1] == 0x200D) return false;
-  char32_t code_point = unit;
-  if (IsHighSurrogate(unit) && at + 1 < word.size() && IsLowSurrogate(word[at + 1])) {
-    code_point = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (word[at + 1] - 0xDC00);
-  }
-  return !Joins(code_point);
-}
-
 // Appends `word` to `shown`, with breaks as `breaks` says.
 void AppendBroken(std::u16string_view word, const LongWordBreaks& breaks, std::u16string& shown) {
-  std::size_t run = 0;  // units since the word's start or the last break
-  for (std::size_t at = 0; at < word.size(); ++at) {
-    if (at > 0 && run >= breaks.every && StartsCharacter(word, at)) {
-      shown += breaks.mark;
-      run = 0;
-    }
-    shown += word[at];
-    ++run;
+  std::size_t line_start = 0;  // the word's start or the last break
+  std::size_t copied = 0;
+  for (const std::size_t start : breaks.character_starts(word)) {
+    if (start <= line_start || start >= word.size() || start - line_start < breaks.every) continue;
+    shown.append(word.substr(copied, start - copied));
+    shown += breaks.mark;
+    line_start = copied = start;
   }
+  shown.append(word.substr(copied));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #define TESSARIN_WINDOW_LONGWORDS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where a toolkit's message box needs breaks in a word, and what it takes
 // for one.
@@ -20,11 +22,16 @@ struct LongWordBreaks {
   // What is put in: a line break, or a zero-width space where the box wraps
   // at it as it needs.
   char16_t mark;
+  // Returns where the characters of `word` start, ascending, 0 first: the
+  // only places a break may go. The toolkit judges what a character is (a
+  // surrogate pair, a letter with its combining marks, a joined sequence)
+  // as its own text drawing does.
+  std::function<std::vector<std::size_t>(std::u16string_view word)> character_starts;
 };
 
 // Returns `text` with `breaks.mark` in its words longer than
-// `breaks.longest_word`, as `breaks` says, never inside a character: a
-// surrogate pair, a letter with its combining marks, a joined sequence.
+// `breaks.longest_word`, as `breaks` says, only where
+// `breaks.character_starts` lets one go.
 [[nodiscard]] std::u16string WithBreaksInLongWords(std::u16string_view text,
                                                    const LongWordBreaks& breaks);
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTreeView>
 
 #include <functional>
@@ -1350,6 +1351,15 @@ void MainWindowTest::messagesWrapLongWords_data() {
       << QString()
       << "http://long.example/" + QByteArray("e\xcc\x81\xf0\x9f\x98\x80").repeated(300) + "\r\n"
       << 0;
+  // Hangul syllables of conjoining letters (U+1100 U+1161), a family joined
+  // by zero-width joiners (U+1F468 U+200D U+1F469).
+  QTest::newRow("details of a long line of joined letters")
+      << QString()
+      << "http://long.example/" +
+             QByteArray("\xe1\x84\x80\xe1\x85\xa1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9")
+                 .repeated(100) +
+             "\r\n"
+      << 0;
 }
 
 // A message whose words are longer than a line wraps them inside the box,
@@ -1395,6 +1405,17 @@ void MainWindowTest::messagesWrapLongWords() {
   // Only breaks added: no character lost, none split from its mark.
   QCOMPARE(QString(shown).remove(QChar(0x200B)), given);
   QVERIFY(!shown.contains(QString(QChar(0x200B)) + QChar(0x0301)));
+  // Every break between two whole characters, as Qt draws them.
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, given);
+  qsizetype at = 0;
+  for (const QChar unit : shown) {
+    if (unit != QChar(0x200B)) {
+      ++at;
+      continue;
+    }
+    graphemes.setPosition(at);
+    QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+  }
   QCOMPARE(driver.unexpected, 0);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Design.h"
 #include "ErrorReport.h"
@@ -82,15 +84,36 @@ TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
   for (const auto& [message, text] : cases) EXPECT_EQ(ErrorReportText(message), text);
 }
 
-TEST(LongWordsTest, BreaksOnlyLongWordsAndNeverInsideACharacter) {
-  const LongWordBreaks every_character{.longest_word = 4, .every = 1, .mark = u'|'};
+// Characters as a toolkit might judge them: every unit starts one except a
+// low surrogate, U+0301, a joiner and the unit after it.
+std::vector<std::size_t> TestCharacterStarts(std::u16string_view word) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    const bool continues = at > 0 && ((word[at] >= 0xDC00 && word[at] <= 0xDFFF) ||
+                                      word[at] == 0x0301 || word[at] == 0x200D ||
+                                      word[at - 1] == 0x200D);
+    if (!continues) starts.push_back(at);
+  }
+  return starts;
+}
+
+TEST(LongWordsTest, BreaksOnlyLongWordsAndOnlyWhereTheToolkitSeesACharacterStart) {
+  const LongWordBreaks every_character{
+      .longest_word = 4, .every = 1, .mark = u'|', .character_starts = TestCharacterStarts};
   EXPECT_EQ(WithBreaksInLongWords(u"abcd efghi", every_character), u"abcd e|f|g|h|i");
   // A letter with its mark, a pair of surrogates, a joined sequence.
   EXPECT_EQ(WithBreaksInLongWords(u"ae\u0301\U0001F600x\u200Dy", every_character),
             u"a|e\u0301|\U0001F600|x\u200Dy");
-  const LongWordBreaks lines{.longest_word = 3, .every = 3, .mark = u'\n'};
+  const LongWordBreaks lines{
+      .longest_word = 3, .every = 3, .mark = u'\n', .character_starts = TestCharacterStarts};
   EXPECT_EQ(WithBreaksInLongWords(u"abc abcdefg", lines), u"abc abc\ndef\ng");
   EXPECT_EQ(WithBreaksInLongWords(u"ab\u0301\u0301cd", lines), u"ab\u0301\u0301\ncd");
+  // Starts out of order or past the word let no break in.
+  const LongWordBreaks odd_starts{.longest_word = 1, .every = 1, .mark = u'|',
+                                  .character_starts = [](std::u16string_view) {
+                                    return std::vector<std::size_t>{0, 2, 1, 9};
+                                  }};
+  EXPECT_EQ(WithBreaksInLongWords(u"abc", odd_starts), u"ab|c");
 }
 
 TEST(ResizeRuleTest, FollowsTheOuterSize) {
