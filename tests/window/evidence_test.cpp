@@ -2,6 +2,7 @@
 // report's text, the long-word breaks of message boxes and the resize rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/process.h"
+#include "window_cases.h"
 
 namespace {
 
@@ -76,12 +78,10 @@ TEST(FormatTextTest, FillsMarkersInOnePass) {
 }
 
 TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
-  const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"", u""},           {u"Нет файла", u"Нет файла."}, {u"Done.", u"Done."},
-      {u"Stop!", u"Stop!"},  // '!' lies below '.'
-      {u"(x)", u"(x)"},     {u"a/", u"a/."},                // '/' lies above '.'
-  };
-  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorReportText(message), text);
+  for (const auto& c : window_cases::kErrorReport) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorReportText(c.message), c.report);
+  }
 }
 
 // Characters as a toolkit might judge them: every unit starts one except a
@@ -117,6 +117,14 @@ TEST(LongWordsTest, BreaksOnlyLongWordsAndOnlyWhereTheToolkitSeesACharacterStart
 }
 
 TEST(ResizeRuleTest, FollowsTheOuterSize) {
+  for (const auto& c : window_cases::kResize) {
+    SCOPED_TRACE(c.name);
+    const design::Resized resized = design::ResizeRule(c.outer_width, c.outer_height);
+    EXPECT_EQ(resized.status_panel0_width, c.panel0);
+    // A control cannot be narrower than nothing.
+    EXPECT_EQ(std::max(resized.progress_bar_width, 0), c.bar);
+    EXPECT_EQ(resized.panel2_height, c.panel2);
+  }
   const design::Resized at_640_600 = design::ResizeRule(640, 600);
   EXPECT_EQ(at_640_600.status_panel0_width, 320);
   EXPECT_EQ(at_640_600.progress_bar_width, 317);
