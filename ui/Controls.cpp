@@ -67,6 +67,17 @@ std::vector<std::size_t> GraphemeStarts(std::u16string_view word) {
 const LongWordBreaks kMessageBreaks{
     .longest_word = 40, .every = 1, .mark = u'\u200B', .character_starts = GraphemeStarts};
 
+// The list headings are placed for Tahoma at 8 points, whose tallest glyphs
+// start this many pixels below a label's top: the Black List heading,
+// designed 3 pixels above its panel, shows them from the panel's first row.
+constexpr int kDesignedGlyphTop = 3;
+
+// How far below the top of `label` its tallest glyph starts.
+int GlyphTop(const QLabel* label) {
+  const QFontMetrics metrics = label->fontMetrics();
+  return metrics.ascent() + metrics.tightBoundingRect(label->text()).top();
+}
+
 }  // namespace
 
 // --- TMemo ---------------------------------------------------------------
@@ -442,6 +453,12 @@ QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
   return label;
 }
 
+QLabel* NewHeading(const QString& text, QWidget* panel, QPoint at) {
+  QLabel* label = NewLabel(text, panel, at);
+  label->move(at.x(), at.y() + std::max(0, kDesignedGlyphTop - GlyphTop(label)));
+  return label;
+}
+
 TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
   auto* label = new TLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -463,6 +480,12 @@ QWidget* NewPanel(QWidget* parent, int border) {
   layout->setContentsMargins(border, border, border, border);
   layout->setSpacing(0);
   return panel;
+}
+
+TMemo* NewMemo(QWidget* parent) {
+  auto* memo = new TMemo(parent);
+  parent->layout()->addWidget(memo);
+  return memo;
 }
 
 QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,

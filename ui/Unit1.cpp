@@ -21,11 +21,6 @@
 
 namespace {
 
-// The list headings are placed for Tahoma at 8 points, whose tallest glyphs
-// start this many pixels below a label's top: the Black List heading,
-// designed 3 pixels above its panel, shows them from the panel's first row.
-constexpr int kDesignedGlyphTop = 3;
-
 // A path as typed or chosen, in the file system's own encoding.
 std::filesystem::path ToPath(const QString& text) {
   return std::filesystem::path(QFile::encodeName(text).toStdString());
@@ -47,23 +42,6 @@ QFont DesignFont() {
   return font;
 }
 
-// How far below the top of `label` its tallest glyph starts.
-int GlyphTop(const QLabel* label) {
-  const QFontMetrics metrics = label->fontMetrics();
-  return metrics.ascent() + metrics.tightBoundingRect(label->text()).top();
-}
-
-// A list heading, placed at `at` in its panel, which clips anything above
-// the panel's top. Where the system's font reaches higher than Tahoma, the
-// heading moves down by the difference, so that its glyphs start where
-// Tahoma's would and none is cut; otherwise it stays where it was designed.
-QLabel* NewHeading(const char16_t* text, QWidget* panel, design::Point designed) {
-  const QPoint at = At(designed);
-  QLabel* label = NewLabel(QString::fromUtf16(text), panel, at);
-  label->move(at.x(), at.y() + std::max(0, kDesignedGlyphTop - GlyphTop(label)));
-  return label;
-}
-
 // Narrows the font of `bar` until the largest counts show whole in the count
 // panel at its designed width. That is panel 1's; panel 2, reaching to the
 // right end, is wider at the designed window size.
@@ -75,12 +53,6 @@ void FitCounts(TStatusBar* bar) {
     return std::ranges::all_of(largest,
                                [&](const QString& text) { return bar->ShowsWhole(text, width); });
   });
-}
-
-TMemo* NewMemo(QWidget* parent) {
-  auto* memo = new TMemo(parent);
-  parent->layout()->addWidget(memo);
-  return memo;
 }
 
 }  // namespace
@@ -160,7 +132,7 @@ void TForm1::CreatePanel2() {
   Panel4 = new QWidget(Panel2);
   Panel4->setFixedHeight(design::kHeadingPanelHeight);
   Panel2->layout()->addWidget(Panel4);
-  Label3 = NewHeading(ui_text::kWhiteHeading, Panel4, design::kLabel3);
+  Label3 = NewHeading(QString::fromUtf16(ui_text::kWhiteHeading), Panel4, At(design::kLabel3));
   Memo1 = NewMemo(Panel2);
 }
 
@@ -171,7 +143,7 @@ void TForm1::CreatePanel3() {
   Panel5 = new QWidget(Panel3);
   Panel5->setFixedHeight(design::kHeadingPanelHeight);
   Panel3->layout()->addWidget(Panel5);
-  Label4 = NewHeading(ui_text::kBlackHeading, Panel5, design::kLabel4);
+  Label4 = NewHeading(QString::fromUtf16(ui_text::kBlackHeading), Panel5, At(design::kLabel4));
   Memo2 = NewMemo(Panel3);
 }
 

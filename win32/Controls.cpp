@@ -11,6 +11,7 @@
 
 #include "Application.h"
 #include "Texts.h"
+#include "tessarin/report.h"
 #include "tessarin/errors.h"
 
 namespace {
@@ -266,6 +267,29 @@ std::wstring WindowText(HWND window) {
   // The length may be an estimate larger than the text: keep what was read.
   text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1));
   return text;
+}
+
+// ---- Cursor and locale ----
+
+void RefreshCursor() {
+  POINT at{};
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+  const auto hit_test = static_cast<WORD>(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+               MAKELPARAM(hit_test, WM_MOUSEMOVE));
+}
+
+char ReportSeparator() {
+  wchar_t separator[8] = {};
+  // The length counts the closing NUL.
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SLIST, separator,
+                                     static_cast<int>(std::size(separator)));
+  const wchar_t first = separator[0];
+  return length == 2 && first < 0x80 && tessarin::IsCsvSeparator(static_cast<char>(first))
+             ? static_cast<char>(first)
+             : ',';
 }
 
 // ---- Sizes ----

@@ -33,6 +33,17 @@
 // Returns the text of `window`: a control's content, a window's caption.
 [[nodiscard]] std::wstring WindowText(HWND window);
 
+// ---- Cursor and locale ----
+
+// Shows at once the cursor that the window under the pointer asks for, as
+// if the pointer had moved.
+void RefreshCursor();
+// Returns the separator of the report's CSV fields: the user's list
+// separator, where a spreadsheet that opens the file splits its columns
+// (";" where a comma is the decimal sign), or "," where that is not one
+// character fit to separate fields.
+[[nodiscard]] char ReportSeparator();
+
 // ---- Sizes ----
 
 // Converts the window's designed sizes, in pixels at 96 dpi, to pixels at

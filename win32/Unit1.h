@@ -4,7 +4,7 @@
 // buttons, the processing button, two save buttons, the White List and the
 // Black List boxes, and a status bar with the counts, a progress bar and a
 // link label. The window builds its controls from the design (Design.h),
-// scaled for its DPI, and connects them: what a command does is the
+// scaled for its DPI (where they go is Unit1Layout.cpp's), and connects them: what a command does is the
 // toolkit-neutral window's (window/), the run ListRun's, which this window
 // serves as its RunView. The user's commands are the handlers named after
 // the control and the event that runs them (Button3Click, Label5Click,
@@ -113,6 +113,9 @@ class TForm1 : private RunView {
   void CreatePanel2();
   void CreatePanel3();
   void CreateStatusBar();
+  void FormCreate();
+
+  // Where the controls go (Unit1Layout.cpp).
   void SetTabOrder();
   void ApplyScale();
   void PlaceDesigned();
@@ -121,7 +124,6 @@ class TForm1 : private RunView {
   void MoveToDesktopCentre();
   // Returns `designed`, pixels at 96 dpi, at the window's DPI.
   [[nodiscard]] TBounds Scaled(const design::Bounds& designed) const;
-  void FormCreate();
   void FormResize();
 
   // Runs `handler` through application::Dispatch, then closes the window
@@ -147,6 +149,9 @@ class TForm1 : private RunView {
   void SaveList(const TMemo& memo);
   void AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line);
   void LinkDetailsClick(const TMemo& memo, int line);
+
+  // The window's style: a frame that sizes, its children clipped.
+  static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
   HWND handle_ = nullptr;
   TScale scale_;
