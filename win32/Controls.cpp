@@ -451,6 +451,27 @@ void TPopupMenu::Show(HWND owner, POINT at) {
 
 // ---- TMemo ----
 
+std::vector<int> OriginsAfterEdit(std::span<const int> origins,
+                                  const std::vector<std::wstring>& before,
+                                  const std::vector<std::wstring>& after, int keep_above,
+                                  int keep_from) {
+  const auto old_size = static_cast<int>(before.size());
+  const auto new_size = static_cast<int>(after.size());
+  std::vector<int> now_origins(new_size, kEditedLine);
+  int kept_above = 0;
+  while (kept_above < std::min({keep_above, old_size, new_size}) &&
+         after[kept_above] == before[kept_above]) {
+    now_origins[kept_above] = origins[kept_above];
+    ++kept_above;
+  }
+  for (int now = new_size - 1, was = old_size - 1;
+       now >= std::max(keep_from, kept_above) && was >= kept_above && after[now] == before[was];
+       --now, --was) {
+    now_origins[now] = origins[was];
+  }
+  return now_origins;
+}
+
 void TMemo::Create(HWND parent) {
   // Enter starts a new line in the box rather than pressing a button.
   TControl::Create(L"EDIT", L"",
@@ -489,7 +510,7 @@ std::optional<std::u16string> TMemo::ShownLine(int line) const {
     return std::nullopt;
   }
   const int origin = Origin(line);
-  if (origin == kEdited || origin >= shown_.Count()) return std::nullopt;
+  if (origin == kEditedLine || origin >= shown_.Count()) return std::nullopt;
   const std::u16string_view shown = shown_.WholeView(origin);
   // Whatever changed the line, it is not the one shown any more.
   const std::wstring now = LineText(line);
@@ -587,12 +608,10 @@ std::optional<TMemo::EditedLines> TMemo::LinesBeforeEdit(UINT message, WPARAM wp
 
 // Works out which lines of the box are still lines of the last SetLines
 // after an edit: those outside the lines it may have touched stay what they
-// were, moved up or down by the lines it added or took away. Inside, a line
-// stays what it was only where the edit cannot have touched it, and it
-// reads as before: above the line where the edit began, and below the caret
-// after it (or from the caret on when the caret starts its line, the edit
-// having ended in a line break). Any other line there is edited, even where
-// it reads like a line of the list.
+// were, moved up or down by the lines it added or took away; inside,
+// OriginsAfterEdit judges, the edit having begun at the line of the
+// selection's start and ended below the caret after it (or at the caret
+// when the caret starts its line, the edit having ended in a line break).
 void TMemo::NoteEdit(const EditedLines& before) {
   if (!edited_) {
     origins_.resize(before.line_count);
@@ -604,7 +623,7 @@ void TMemo::NoteEdit(const EditedLines& before) {
   const int new_size = old_size + line_count - before.line_count;
   if (new_size < 0 || static_cast<int>(origins_.size()) != before.line_count) {
     // The edit reached further than it could: nothing is known to be kept.
-    origins_.assign(line_count, kEdited);
+    origins_.assign(line_count, kEditedLine);
     return;
   }
   std::vector<std::wstring> texts;
@@ -632,19 +651,10 @@ void TMemo::NoteEdit(const EditedLines& before) {
     keep_from = caret_line - before.first + (caret_starts_line ? 0 : 1);
   }
 
+  const std::vector<int> origins =
+      OriginsAfterEdit(std::span(origins_).subspan(before.first, old_size), before.texts, texts,
+                       keep_above, keep_from);
   const auto old_origins = origins_.begin() + before.first;
-  std::vector<int> origins(new_size, kEdited);
-  int kept_above = 0;
-  while (kept_above < std::min({keep_above, old_size, new_size}) &&
-         texts[kept_above] == before.texts[kept_above]) {
-    origins[kept_above] = old_origins[kept_above];
-    ++kept_above;
-  }
-  for (int now = new_size - 1, was = old_size - 1;
-       now >= std::max(keep_from, kept_above) && was >= kept_above && texts[now] == before.texts[was];
-       --now, --was) {
-    origins[now] = old_origins[was];
-  }
   origins_.erase(old_origins, old_origins + old_size);
   origins_.insert(origins_.begin() + before.first, origins.begin(), origins.end());
 }

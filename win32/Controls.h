@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -198,6 +199,23 @@ class TPopupMenu {
   std::vector<Item> items_;  // item i has the identifier i + 1
 };
 
+// What a line of a box is after an edit: the line of the box's list it
+// still is (from 0), or kEditedLine where it was typed or changed.
+inline constexpr int kEditedLine = -1;
+
+// Returns what each line of a stretch of box lines is after an edit inside
+// it, by its line now. `origins` and `before` are the stretch's lines before
+// the edit (what each was, its text), `after` its texts now. A line keeps
+// its origin only where it reads as before and the edit cannot have reached
+// it: among the first `keep_above` lines (above where the edit began),
+// matched from the top, or from line `keep_from` of `after` on (below the
+// edit's end), matched from the bottom. Every other line is kEditedLine,
+// even where it reads like a line of the list.
+[[nodiscard]] std::vector<int> OriginsAfterEdit(std::span<const int> origins,
+                                                const std::vector<std::wstring>& before,
+                                                const std::vector<std::wstring>& after,
+                                                int keep_above, int keep_from);
+
 // A multi-line text box whose lines are a LinkList: CR LF between lines,
 // never wrapped, with both scroll bars; editable unless read-only.
 //
@@ -243,8 +261,6 @@ class TMemo : public TEdit {
   void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }
 
  private:
-  // What a box line of the last SetLines is now.
-  static constexpr int kEdited = -1;  // typed or changed since
   // The lines an edit may touch, as they were before it.
   struct EditedLines {
     int first = 0;
@@ -265,7 +281,7 @@ class TMemo : public TEdit {
   [[nodiscard]] int CaretLine() const;
 
   tessarin::LinkList shown_;  // as the last SetLines gave it
-  // By box line: the line of shown_ it still is, or kEdited; used once the
+  // By box line: the line of shown_ it still is, or kEditedLine; used once the
   // box has been edited, every line is itself until then.
   std::vector<int> origins_;
   bool edited_ = false;

@@ -1300,6 +1300,45 @@ TEST(WithBreaksInLongWordsTest, BreaksOnlyLongWordsAndBetweenCharacters) {
   }
 }
 
+// What the lines of an edited stretch of a box are after the edit: the edit
+// began at `keep_above` lines into the stretch and ended before line
+// `keep_from` of it now.
+TEST(OriginsAfterEditTest, KeepsOnlyLinesTheEditCannotHaveReached) {
+  constexpr int kEdited = kEditedLine;
+  const struct {
+    const char* name;
+    std::vector<int> origins;
+    std::vector<std::wstring> before;
+    std::vector<std::wstring> after;
+    int keep_above;
+    int keep_from;
+    std::vector<int> expected;
+  } cases[] = {
+      {"typing in a line", {0, 1, 2}, {L"a", L"b", L"c"}, {L"a", L"bx", L"c"}, 1, 2,
+       {0, kEdited, 2}},
+      // The line where the edit began is edited, though it reads as before.
+      {"a line break typed at a line's end", {0, 1, 2}, {L"a", L"b", L"c"},
+       {L"a", L"b", L"", L"c"}, 1, 2, {0, kEdited, kEdited, 2}},
+      {"a line replaced by one that reads like its neighbour", {0, 1}, {L"a", L"b"},
+       {L"a", L"a"}, 1, 2, {0, kEdited}},
+      {"two lines joined", {0, 1, 2}, {L"a", L"b", L"c"}, {L"ab", L"c"}, 0, 1, {kEdited, 2}},
+      // Lines alike: the ones below the edit keep their own origins.
+      {"one of three equal lines taken away", {0, 1, 2}, {L"a", L"a", L"a"}, {L"a", L"a"}, 1, 1,
+       {0, 2}},
+      {"an edited line stays edited", {0, kEdited, 2}, {L"a", L"x", L"c"}, {L"a", L"xy", L"c"},
+       1, 2, {0, kEdited, 2}},
+      // An undo or a new text: matched from both ends, nothing more.
+      {"a whole new text", {0, kEdited, 2}, {L"a", L"x", L"c"}, {L"a", L"b", L"c"}, 3, 0,
+       {0, kEdited, 2}},
+      {"all taken away", {0, 1}, {L"a", L"b"}, {L""}, 0, 0, {kEdited}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OriginsAfterEdit(c.origins, c.before, c.after, c.keep_above, c.keep_from),
+              c.expected);
+  }
+}
+
 TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
   for (const auto& c : window_cases::kErrorReport) {
     SCOPED_TRACE(c.name);
