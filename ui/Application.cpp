@@ -5,11 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <exception>
 #include <utility>
 
 #include "Unit1.h"
-#include "tessarin/errors.h"
 
 namespace {
 
@@ -41,11 +39,6 @@ class CloseAfterRun : public QObject {
 
 }  // namespace
 
-QString ErrorReportText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-  return message;
-}
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromUtf16(ui_text::kCaption));
   setApplicationDisplayName(QString::fromUtf16(ui_text::kCaption));
@@ -67,30 +60,19 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    // The core words every failure, running out of memory included.
-    ShowErrorReport(QString::fromStdString(tessarin::ErrorMessage(error)));
-  }
+  RunReportingErrors(handler, ShowErrorReport);
   if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
     emit application->HandlerReturned();
   }
 }
 
-void TApplication::ShowErrorReport(const QString& message) {
-  TMessageBox box(QMessageBox::Critical, applicationDisplayName(), ErrorReportText(message),
-                  QMessageBox::Ok, activeWindow());
+void TApplication::ShowErrorReport(std::string_view message) {
+  const QString text = QString::fromStdU16String(
+      ErrorReportText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()))
+                          .toStdU16String()));
+  TMessageBox box(QMessageBox::Critical, applicationDisplayName(), text, QMessageBox::Ok,
+                  activeWindow());
   box.exec();
-}
-
-tessarin::CodePage TApplication::ListCodePage() {
-  try {
-    return tessarin::CodePage::FromEnvironment();
-  } catch (const tessarin::EncodingError& error) {
-    ShowErrorReport(QString::fromUtf8(error.what()));
-    return tessarin::CodePage::FromLocale();
-  }
 }
 
 int TApplication::Run(TForm1& form) {

@@ -12,15 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
+#include "ErrorReport.h"
 #include "tessarin/code_page.h"
 
 class TForm1;
-
-// Returns the text of the standard error report for an error `message`: the
-// message with a full stop appended when its last character's code is above
-// that of '.'.
-QString ErrorReportText(const QString& message);
 
 class TApplication : public QApplication {
   Q_OBJECT
@@ -39,16 +36,14 @@ class TApplication : public QApplication {
   // has been answered; then it closes. Returns the event loop's exit code.
   int Run(TForm1& form);
 
-  // Shows the standard error report for `message`: a critical message box
-  // captioned with the application title, owned by the active window.
-  static void ShowErrorReport(const QString& message);
+  // Shows the standard error report for `message` (UTF-8), its text
+  // ErrorReportText's: a critical message box captioned with the
+  // application title, owned by the active window.
+  static void ShowErrorReport(std::string_view message);
 
-  // Returns the code page in which the window reads and saves lists: the
-  // one TESSARIN_ENCODING names, else the locale's. An unknown name is shown
-  // in the standard error report, and the locale's code page is used, so
-  // that a program started from a menu, with no terminal to read, still
-  // says what is wrong and still opens.
-  static tessarin::CodePage ListCodePage();
+  // Returns the code page in which the window reads and saves lists (see
+  // ::ListCodePage), an unknown name shown in the standard error report.
+  static tessarin::CodePage ListCodePage() { return ::ListCodePage(ShowErrorReport); }
 
  signals:
   // A handler run through Dispatch has returned, its error report, if any,

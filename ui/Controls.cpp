@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "LongWords.h"
 #include "Texts.h"
 
 #include <QContextMenuEvent>
@@ -47,42 +48,34 @@ std::u16string_view ToUtf16(const QString& text) {
 // and a margin take 3 pixels on each side.
 QRect TextRect(const QRect& frame) { return frame.adjusted(3, 1, -3, -1); }
 
-// The longest run of characters without white space that a message keeps
-// unbroken; a longer one may break between any two of its characters.
-constexpr qsizetype kLongestUnbrokenRun = 40;
-
-// `run` with a zero-width space between each two of its characters (whole
-// graphemes: a combining mark stays with its letter, a surrogate pair
-// together).
-QString BreakableAnywhere(const QString& run) {
-  QString breakable;
-  breakable.reserve(run.size() * 2);
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
-  qsizetype from = 0;
-  for (qsizetype to = graphemes.toNextBoundary(); to > from; to = graphemes.toNextBoundary()) {
-    if (from > 0) breakable += QChar(0x200B);
-    breakable += QStringView(run).mid(from, to - from);
-    from = to;
+// Where the characters of `word` start, as Qt draws them: whole graphemes (a
+// combining mark stays with its letter, a surrogate pair together, a joined
+// sequence whole).
+std::vector<std::size_t> GraphemeStarts(std::u16string_view word) {
+  const QString text = QString::fromUtf16(word.data(), static_cast<qsizetype>(word.size()));
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  std::vector<std::size_t> starts;
+  for (qsizetype at = 0; at >= 0 && at < text.size(); at = graphemes.toNextBoundary()) {
+    starts.push_back(static_cast<std::size_t>(at));
   }
-  return breakable;
+  return starts;
 }
 
-// `text` with its runs of characters without white space longer than
-// kLongestUnbrokenRun made breakable anywhere.
-QString WithBreaksInLongRuns(const QString& text) {
-  QString shown;
-  for (qsizetype start = 0; start < text.size();) {
-    qsizetype end = start;
-    while (end < text.size() && !text[end].isSpace()) ++end;
-    if (end == start) {
-      shown += text[start++];
-      continue;
-    }
-    const QString run = text.mid(start, end - start);
-    shown += run.size() > kLongestUnbrokenRun ? BreakableAnywhere(run) : run;
-    start = end;
-  }
-  return shown;
+// Breaks in the long words of a message: a zero-width space between each two
+// characters of a word longer than 40, where Qt's box would cut it at its
+// right edge; the box then wraps such a word where it needs.
+const LongWordBreaks kMessageBreaks{
+    .longest_word = 40, .every = 1, .mark = u'\u200B', .character_starts = GraphemeStarts};
+
+// The list headings are placed for Tahoma at 8 points, whose tallest glyphs
+// start this many pixels below a label's top: the Black List heading,
+// designed 3 pixels above its panel, shows them from the panel's first row.
+constexpr int kDesignedGlyphTop = 3;
+
+// How far below the top of `label` its tallest glyph starts.
+int GlyphTop(const QLabel* label) {
+  const QFontMetrics metrics = label->fontMetrics();
+  return metrics.ascent() + metrics.tightBoundingRect(label->text()).top();
 }
 
 }  // namespace
@@ -278,11 +271,7 @@ void TLabel::leaveEvent(QEvent* event) {
 
 // --- TStatusBar ----------------------------------------------------------
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {
-  panels_[0].width = 300;
-  panels_[1].width = 150;
-  panels_[2].width = 150;
-}
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), grip_(new QSizeGrip(this)) {}
 
 void TStatusBar::SetPanelWidth(int panel, int width) {
   panels_.at(panel).width = width;
@@ -452,7 +441,7 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text,
                          StandardButtons buttons, QWidget* owner)
     : QMessageBox(icon, title, QString(), buttons, owner), given_text_(text) {
   setTextFormat(Qt::PlainText);
-  setText(WithBreaksInLongRuns(text));
+  setText(QString::fromStdU16String(WithBreaksInLongWords(ToUtf16(text), kMessageBreaks)));
 }
 
 // ---- Building a window from the controls ----
@@ -464,8 +453,12 @@ QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at) {
   return label;
 }
 
-// A label drawn as a link: blue, underlined in `font`, a pointing hand over
-// it.
+QLabel* NewHeading(const QString& text, QWidget* panel, QPoint at) {
+  QLabel* label = NewLabel(text, panel, at);
+  label->move(at.x(), at.y() + std::max(0, kDesignedGlyphTop - GlyphTop(label)));
+  return label;
+}
+
 TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
   auto* label = new TLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -481,14 +474,18 @@ TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font) {
   return label;
 }
 
-// A panel: a plain container without a bevel, its children laid out from
-// top to bottom inside `border` pixels.
 QWidget* NewPanel(QWidget* parent, int border) {
   auto* panel = new QWidget(parent);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(border, border, border, border);
   layout->setSpacing(0);
   return panel;
+}
+
+TMemo* NewMemo(QWidget* parent) {
+  auto* memo = new TMemo(parent);
+  parent->layout()->addWidget(memo);
+  return memo;
 }
 
 QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
@@ -504,9 +501,6 @@ QPushButton* NewButton(const QString& text, QWidget* parent, QRect geometry,
   return button;
 }
 
-// Narrows the font of `widget` step by step, to three quarters of its width
-// at most, until `fits` holds: the system's fallback for Tahoma is often
-// wider than Tahoma.
 void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits) {
   QFont font = widget->font();
   for (int stretch = 95; stretch >= 75 && !fits(); stretch -= 5) {
@@ -515,8 +509,6 @@ void NarrowFontUntil(QWidget* widget, const std::function<bool()>& fits) {
   }
 }
 
-// Narrows the font of `button` until its caption and image fit its designed
-// width.
 void FitCaption(QPushButton* button) {
   NarrowFontUntil(button, [button] { return button->sizeHint().width() <= button->width(); });
 }

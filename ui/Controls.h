@@ -255,6 +255,12 @@ class TMessageBox : public QMessageBox {
 // A label showing `text`, placed at `at` in `parent` and sized to the text.
 QLabel* NewLabel(const QString& text, QWidget* parent, QPoint at);
 
+// A list heading, placed at `at` in `panel`, which clips anything above the
+// panel's top. Where the system's font reaches higher than Tahoma, the
+// heading moves down by the difference, so that its glyphs start where
+// Tahoma's would and none is cut; otherwise it stays where it was designed.
+QLabel* NewHeading(const QString& text, QWidget* panel, QPoint at);
+
 // A label drawn as a link: blue, underlined in `font`, a pointing hand over
 // it. It keeps `font` wherever it is moved.
 TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font);
@@ -262,6 +268,9 @@ TLabel* NewLinkLabel(const QString& text, QWidget* parent, QFont font);
 // A panel: a plain container without a bevel, its children laid out from
 // top to bottom inside `border` pixels.
 QWidget* NewPanel(QWidget* parent, int border);
+
+// A result box, added to the layout of `parent` (a panel).
+TMemo* NewMemo(QWidget* parent);
 
 // A push button at `geometry` in `parent`, with the 16 x 16 image `image`
 // (a resource path) left of its caption when one is given. Enter presses it

@@ -17,31 +17,21 @@
 #include <utility>
 
 #include "Application.h"
-#include "tessarin/errors.h"
-#include "tessarin/pending_file.h"
-#include "tessarin/process.h"
-#include "tessarin/report.h"
+#include "Design.h"
 
 namespace {
-
-// The window's client area as designed.
-constexpr QSize kClientSize(632, 503);
-// Events are handled at least this often while a run is busy.
-constexpr qint64 kEventIntervalMs = 15;
-// How many steps of a run pass between two readings of the clock that
-// decides whether pending events are handled.
-constexpr std::uint64_t kStepsPerClockReading = 64;
-// The status bar shows counts up to this one whole.
-constexpr qint64 kLargestShownCount = 10'000'000;
-// The list headings are placed for Tahoma at 8 points, whose tallest glyphs
-// start this many pixels below a label's top: the Black List heading,
-// designed 3 pixels above its panel, shows them from the panel's first row.
-constexpr int kDesignedGlyphTop = 3;
 
 // A path as typed or chosen, in the file system's own encoding.
 std::filesystem::path ToPath(const QString& text) {
   return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
+
+QString FromUtf16(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPoint At(design::Point point) { return {point.left, point.top}; }
+QRect At(design::Bounds bounds) { return {bounds.left, bounds.top, bounds.width, bounds.height}; }
 
 // "Tahoma" at 8 points, or the system's sans-serif at that size where the
 // system has no Tahoma.
@@ -52,120 +42,28 @@ QFont DesignFont() {
   return font;
 }
 
-// How far below the top of `label` its tallest glyph starts.
-int GlyphTop(const QLabel* label) {
-  const QFontMetrics metrics = label->fontMetrics();
-  return metrics.ascent() + metrics.tightBoundingRect(label->text()).top();
-}
-
-// A list heading, placed at `at` in its panel, which clips anything above
-// the panel's top. Where the system's font reaches higher than Tahoma, the
-// heading moves down by the difference, so that its glyphs start where
-// Tahoma's would and none is cut; otherwise it stays where it was designed.
-QLabel* NewHeading(const QString& text, QWidget* panel, QPoint at) {
-  QLabel* label = NewLabel(text, panel, at);
-  label->move(at.x(), at.y() + std::max(0, kDesignedGlyphTop - GlyphTop(label)));
-  return label;
-}
-
-// A count as the status bar shows it: `label` followed by `count`.
-QString CountText(const char16_t* label, qint64 count) {
-  return QString::fromUtf16(label) + QString::number(count);
-}
-
 // Narrows the font of `bar` until the largest counts show whole in the count
 // panel at its designed width. That is panel 1's; panel 2, reaching to the
 // right end, is wider at the designed window size.
 void FitCounts(TStatusBar* bar) {
   const int width = bar->PanelWidth(1);
-  const std::array largest = {CountText(ui_text::kWhiteCount, kLargestShownCount),
-                              CountText(ui_text::kBlackCount, kLargestShownCount)};
+  const std::array largest = {QString::fromStdU16String(CountText(true, kLargestShownCount)),
+                              QString::fromStdU16String(CountText(false, kLargestShownCount))};
   NarrowFontUntil(bar, [&] {
     return std::ranges::all_of(largest,
                                [&](const QString& text) { return bar->ShowsWhole(text, width); });
   });
 }
 
-TMemo* NewMemo(QWidget* parent) {
-  auto* memo = new TMemo(parent);
-  parent->layout()->addWidget(memo);
-  return memo;
-}
-
 }  // namespace
 
 QString MakerUrl() { return QStringLiteral(TESSARIN_MAKER_URL); }
 
-// Holds the window in its running state for as long as a run lasts: the
-// commands are off, the fields read-only, and the busy cursor shown. Every
-// way out of the run, a failure included, restores all of it.
-class TForm1::RunGuard {
- public:
-  explicit RunGuard(TForm1& form) : form_(form) {
-    form_.SetRunning(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~RunGuard() {
-    EndBusyCursor();
-    form_.SetRunning(false);
-  }
-  RunGuard(const RunGuard&) = delete;
-  RunGuard& operator=(const RunGuard&) = delete;
-
-  void EndBusyCursor() {
-    if (busy_) QApplication::restoreOverrideCursor();
-    busy_ = false;
-  }
-
- private:
-  TForm1& form_;
-  bool busy_ = true;
-};
-
-// Shows a run's progress in the window: at the start the bar appears and the
-// result boxes are emptied, each step moves the bar, and events are handled
-// now and then so that the window redraws while the run is busy. Every way
-// out of the run, a failure part-way included, hides the bar again and,
-// once the boxes have been emptied, leaves counts that are those of the
-// boxes.
-class TForm1::RunProgress final : public tessarin::RunProgress {
- public:
-  explicit RunProgress(TForm1& form) : form_(form) {}
-  ~RunProgress() override {
-    form_.ProgressBar1->hide();
-    if (started_) form_.ShowCounts();
-  }
-  RunProgress(const RunProgress&) = delete;
-  RunProgress& operator=(const RunProgress&) = delete;
-
-  void Start(std::uint64_t steps) override {
-    started_ = true;
-    form_.StartProgress(steps);
-    form_.Memo1->SetLines(tessarin::LinkList());
-    form_.Memo2->SetLines(tessarin::LinkList());
-    form_.HandlePendingEvents();
-  }
-  void Step() override { form_.ProgressStep(); }
-  void Idle() override { form_.HandlePendingEventsNowAndThen(); }
-
- private:
-  TForm1& form_;
-  bool started_ = false;
-};
-
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
-    : QWidget(parent),
-      code_page_(std::move(code_page)),
-      evidence_(Memo3, Memo4, [](bool busy) {
-        if (busy) {
-          QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-          QApplication::restoreOverrideCursor();
-        }
-      }) {
+    : QWidget(parent), run_(*this, std::move(code_page)) {
   setWindowTitle(QString::fromUtf16(ui_text::kCaption));
   setFont(DesignFont());
-  resize(kClientSize);
+  resize(design::kClientSize.width, design::kClientSize.height);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -184,39 +82,42 @@ TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
 }
 
 void TForm1::CreatePanel1() {
-  Panel1 = NewPanel(this, 10);
-  Panel1->setFixedHeight(177);
+  Panel1 = NewPanel(this, design::kPanel1Border);
+  Panel1->setFixedHeight(design::kPanel1Height);
   layout()->addWidget(Panel1);
 
   GroupBox1 = new QGroupBox(QString::fromUtf16(ui_text::kFilesGroup), Panel1);
   Panel1->layout()->addWidget(GroupBox1);
 
-  Label1 = NewLabel(QString::fromUtf16(ui_text::kSiteListLabel), GroupBox1, {15, 22});
+  const QString browse = QString::fromUtf16(ui_text::kBrowse);
+  Label1 = NewLabel(QString::fromUtf16(ui_text::kSiteListLabel), GroupBox1, At(design::kLabel1));
   Edit1 = new TEdit(GroupBox1);
-  Edit1->setGeometry(15, 41, 505, 21);
-  Button1 = NewButton(QString::fromUtf16(ui_text::kBrowse), GroupBox1, {526, 39, 75, 25});
+  Edit1->setGeometry(At(design::kEdit1));
+  Button1 = NewButton(browse, GroupBox1, At(design::kButton1));
 
-  Label2 = NewLabel(QString::fromUtf16(ui_text::kExpectedListLabel),
-                    GroupBox1, {15, 70});
+  Label2 =
+      NewLabel(QString::fromUtf16(ui_text::kExpectedListLabel), GroupBox1, At(design::kLabel2));
   Edit2 = new TEdit(GroupBox1);
-  Edit2->setGeometry(15, 89, 505, 21);
-  Button2 = NewButton(QString::fromUtf16(ui_text::kBrowse), GroupBox1, {526, 87, 75, 25});
+  Edit2->setGeometry(At(design::kEdit2));
+  Button2 = NewButton(browse, GroupBox1, At(design::kButton2));
 
-  Button3 = NewButton(QString::fromUtf16(ui_text::kRun), GroupBox1,
-                      {15, 120, 234, 26}, QStringLiteral(":/tessarin/buttons/run.png"));
-  Button4 = NewButton(QString::fromUtf16(ui_text::kSaveWhite), GroupBox1, {320, 120, 138, 26},
+  Button3 = NewButton(QString::fromUtf16(ui_text::kRun), GroupBox1, At(design::kButton3),
+                      QStringLiteral(":/tessarin/buttons/run.png"));
+  Button4 = NewButton(QString::fromUtf16(ui_text::kSaveWhite), GroupBox1, At(design::kButton4),
                       QStringLiteral(":/tessarin/buttons/save-white.png"));
-  Button5 = NewButton(QString::fromUtf16(ui_text::kSaveBlack), GroupBox1, {464, 120, 138, 26},
+  Button5 = NewButton(QString::fromUtf16(ui_text::kSaveBlack), GroupBox1, At(design::kButton5),
                       QStringLiteral(":/tessarin/buttons/save-black.png"));
   for (QPushButton* button : {Button3, Button4, Button5}) FitCaption(button);
 
   // Designed in the group box, these two move into the status bar as FormCreate runs.
   Label5 = NewLinkLabel(MakerUrl(), GroupBox1, font());
-  // Designed 92 x 13; wider when the address needs it.
-  Label5->setGeometry(280, 0, std::max(92, Label5->sizeHint().width()), 13);
+  // Wider than designed when the address needs it.
+  QRect label = At(design::kLabel5);
+  label.setWidth(std::max(label.width(), Label5->sizeHint().width()));
+  Label5->setGeometry(label);
 
   ProgressBar1 = new TProgressBar(GroupBox1);
-  ProgressBar1->setGeometry(320, 18, 150, 17);
+  ProgressBar1->setGeometry(At(design::kProgressBar1));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->SetPosition(50);
   ProgressBar1->setTextVisible(false);
@@ -224,37 +125,36 @@ void TForm1::CreatePanel1() {
 }
 
 void TForm1::CreatePanel2() {
-  Panel2 = NewPanel(this, 8);
-  Panel2->setFixedHeight(144);
+  Panel2 = NewPanel(this, design::kListPanelBorder);
+  Panel2->setFixedHeight(design::kPanel2Height);
   layout()->addWidget(Panel2);
 
   Panel4 = new QWidget(Panel2);
-  Panel4->setFixedHeight(15);
+  Panel4->setFixedHeight(design::kHeadingPanelHeight);
   Panel2->layout()->addWidget(Panel4);
-  Label3 = NewHeading(
-      QString::fromUtf16(ui_text::kWhiteHeading), Panel4,
-      {2, -2});
+  Label3 = NewHeading(QString::fromUtf16(ui_text::kWhiteHeading), Panel4, At(design::kLabel3));
   Memo1 = NewMemo(Panel2);
 }
 
 void TForm1::CreatePanel3() {
-  Panel3 = NewPanel(this, 8);
+  Panel3 = NewPanel(this, design::kListPanelBorder);
   static_cast<QVBoxLayout*>(layout())->addWidget(Panel3, /*stretch=*/1);
 
   Panel5 = new QWidget(Panel3);
-  Panel5->setFixedHeight(15);
+  Panel5->setFixedHeight(design::kHeadingPanelHeight);
   Panel3->layout()->addWidget(Panel5);
-  Label4 = NewHeading(
-      QString::fromUtf16(ui_text::kBlackHeading), Panel5,
-      {2, -3});
+  Label4 = NewHeading(QString::fromUtf16(ui_text::kBlackHeading), Panel5, At(design::kLabel4));
   Memo2 = NewMemo(Panel3);
 }
 
 void TForm1::CreateStatusBar() {
   StatusBar1 = new TStatusBar(this);
-  StatusBar1->setFixedHeight(19);
+  StatusBar1->setFixedHeight(design::kStatusBarHeight);
+  for (int panel = 0; panel < TStatusBar::kPanelCount; ++panel) {
+    StatusBar1->SetPanelWidth(panel, design::kStatusPanelWidths[panel]);
+  }
   FitCounts(StatusBar1);
-  ShowCounts();
+  run_.ShowCounts();
   layout()->addWidget(StatusBar1);
 }
 
@@ -300,12 +200,12 @@ void TForm1::ConnectHandlers() {
 // a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
   QAction* details = menu.addAction(QString::fromUtf16(ui_text::kLinkDetailsItem));
-  details->setEnabled(!running_ && evidence_.HasRun() && memo->IsListLine(line));
+  details->setEnabled(run_.OffersEvidence() && memo->IsListLine(line));
   connect(details, &QAction::triggered, this, [this, memo, line] {
     TApplication::Dispatch([this, memo, line] { LinkDetailsClick(memo, line); });
   });
   QAction* save = menu.addAction(QString::fromUtf16(ui_text::kSaveReportItem));
-  save->setEnabled(!running_ && evidence_.HasRun());
+  save->setEnabled(run_.OffersEvidence());
   connect(save, &QAction::triggered, this,
           [this] { TApplication::Dispatch([this] { SaveReportClick(); }); });
 }
@@ -319,9 +219,9 @@ void TForm1::MoveToDesktopCentre() {
 
 void TForm1::FormCreate() {
   ProgressBar1->setParent(StatusBar1);
-  ProgressBar1->move(1, 1);
+  ProgressBar1->move(At(design::kProgressBarInStatusBar));
   Label5->setParent(StatusBar1);
-  Label5->move(8, 3);
+  Label5->move(At(design::kLabel5InStatusBar));
   Label5->show();
   // Over the label: the bar covers it while it is shown.
   ProgressBar1->raise();
@@ -349,10 +249,11 @@ void TForm1::moveEvent(QMoveEvent* event) {
 void TForm1::FormResize() {
   const QSize outer = frameGeometry().size();
   outer_size_ = outer;
+  const design::Resized sizes = design::ResizeRule(outer.width(), outer.height());
   // A widget cannot be less than 0 high; the other sizes pass as they are.
-  Panel2->setFixedHeight(std::max(0, outer.height() / 2 - 115));
-  StatusBar1->SetPanelWidth(0, outer.width() - 320);
-  ProgressBar1->resize(StatusBar1->PanelWidth(0) - 3, ProgressBar1->height());
+  Panel2->setFixedHeight(std::max(0, sizes.panel2_height));
+  StatusBar1->SetPanelWidth(0, sizes.status_panel0_width);
+  ProgressBar1->resize(sizes.progress_bar_width, ProgressBar1->height());
   // Lay the panels out again now, as the new height asks.
   layout()->activate();
 }
@@ -381,46 +282,33 @@ void TForm1::Button4Click() { SaveList(Memo1); }
 void TForm1::Button5Click() { SaveList(Memo2); }
 
 void TForm1::LinkDetailsClick(const TMemo* memo, int line) {
-  ShowMessage(QString::fromStdU16String(evidence_.Explain(memo->ShownLine(line), memo == Memo1)));
+  ShowMessage(run_.Explain(memo->ShownLine(line), memo == Memo1));
 }
 
 void TForm1::SaveReportClick() {
-  if (!evidence_.HasRun() || !SaveDialog2->Execute()) return;
-  tessarin::ReplaceFileContent(ToPath(SaveDialog2->FileName()), evidence_.ReportCsv());
+  if (!run_.OffersEvidence() || !SaveDialog2->Execute()) return;
+  run_.SaveReport(ToPath(SaveDialog2->FileName()), ',');
 }
 
-void TForm1::Button3Click() {
-  const QString site_path = Edit1->text();
-  const QString expected_path = Edit2->text();
-  if (site_path.isEmpty() || expected_path.isEmpty() || site_path == expected_path) {
-    ShowMessage(QString::fromUtf8(tessarin::NoListFilesMessage()));
-    return;
+void TForm1::Button3Click() { run_.Run(Edit1->text().toStdU16String(), Edit2->text().toStdU16String()); }
+
+void TForm1::BrowseInto(QLineEdit* edit) {
+  if (OpenDialog1->Execute()) edit->setText(OpenDialog1->FileName());
+}
+
+void TForm1::SaveList(const TMemo* memo) {
+  if (SaveDialog1->Execute()) {
+    memo->Lines().SaveToFile(ToPath(SaveDialog1->FileName()), run_.code_page());
   }
-  RunGuard run(*this);
-
-  RunInput input = ReadRunInput(ToPath(site_path), ToPath(expected_path), code_page_);
-  evidence_.Clear();
-  Memo3 = std::move(input.site);
-  Memo4 = std::move(input.expected);
-
-  RunProgress progress(*this);
-  tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
-  TMemo::SetLinesOfBoth(*Memo1, std::move(results.white), *Memo2, std::move(results.black));
-  ShowCounts();
-  evidence_.Keep(std::move(input.site_bytes), code_page_);
-
-  run.EndBusyCursor();
-  ProgressBar1->SetPosition(ProgressBar1->maximum());
-  ShowMessage(QString::fromStdU16String(
-      RunDoneMessage(input, site_path.toStdU16String(), expected_path.toStdU16String())));
 }
+
+// ---- RunView ----
 
 void TForm1::SetRunning(bool running) {
   // Disabling the focused button would move the focus on; give it back
   // afterwards, so that the keyboard carries on where it was.
   if (running) focus_before_run_ = focusWidget();
 
-  running_ = running;
   for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) {
     button->setEnabled(!running);
   }
@@ -432,49 +320,44 @@ void TForm1::SetRunning(bool running) {
   if (!running && focus_before_run_) focus_before_run_->setFocus();
 }
 
-// Shows the numbers of lines in the White List and the Black List boxes in
-// the status bar.
-void TForm1::ShowCounts() {
-  StatusBar1->SetPanelText(1, CountText(ui_text::kWhiteCount, Memo1->LineCount()));
-  StatusBar1->SetPanelText(2, CountText(ui_text::kBlackCount, Memo2->LineCount()));
+void TForm1::SetBusyCursor(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
 }
 
-void TForm1::StartProgress(std::uint64_t steps) {
-  constexpr std::uint64_t kBarRange = std::numeric_limits<int>::max();
-  progress_unit_ = std::max<std::uint64_t>(1, (steps + kBarRange - 1) / kBarRange);
-  progress_done_ = 0;
-  ProgressBar1->setRange(0, static_cast<int>(steps / progress_unit_));
+void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
+
+void TForm1::ShowMessage(std::u16string_view text) {
+  TMessageBox box(QMessageBox::Information, windowTitle(), FromUtf16(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+void TForm1::ShowProgress(int maximum) {
+  ProgressBar1->setRange(0, maximum);
   ProgressBar1->SetPosition(0);
   ProgressBar1->show();
 }
 
-void TForm1::ProgressStep() {
-  ++progress_done_;
-  ProgressBar1->SetPosition(static_cast<int>(progress_done_ / progress_unit_));
-  if (step_hook_) step_hook_(progress_done_);
-  // A step takes well under a microsecond; reading the clock after each one
-  // would cost more than the step.
-  if (progress_done_ % kStepsPerClockReading == 0) HandlePendingEventsNowAndThen();
+void TForm1::SetProgressPosition(int position) { ProgressBar1->SetPosition(position); }
+
+void TForm1::HideProgress() { ProgressBar1->hide(); }
+
+void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black) {
+  TMemo::SetLinesOfBoth(*Memo1, std::move(white), *Memo2, std::move(black));
 }
 
-void TForm1::HandlePendingEvents() {
-  QCoreApplication::processEvents();
-  since_events_.start();
+tessarin::LinkList::Index TForm1::ResultCount(bool white) const {
+  return (white ? Memo1 : Memo2)->LineCount();
 }
 
-void TForm1::HandlePendingEventsNowAndThen() {
-  if (since_events_.elapsed() >= kEventIntervalMs) HandlePendingEvents();
+void TForm1::ShowCountTexts(std::u16string_view white, std::u16string_view black) {
+  StatusBar1->SetPanelText(1, FromUtf16(white));
+  StatusBar1->SetPanelText(2, FromUtf16(black));
 }
 
-void TForm1::ShowMessage(const QString& text) {
-  TMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-  box.exec();
-}
-
-void TForm1::BrowseInto(QLineEdit* edit) {
-  if (OpenDialog1->Execute()) edit->setText(OpenDialog1->FileName());
-}
-
-void TForm1::SaveList(const TMemo* memo) {
-  if (SaveDialog1->Execute()) memo->Lines().SaveToFile(ToPath(SaveDialog1->FileName()), code_page_);
+std::filesystem::path TForm1::FilePath(std::u16string_view typed) const {
+  return ToPath(FromUtf16(typed));
 }

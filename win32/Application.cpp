@@ -3,12 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <exception>
+#include <vector>
 
 #include "Controls.h"
 #include "Texts.h"
 #include "Unit1.h"
-#include "tessarin/errors.h"
 
 namespace {
 
@@ -25,8 +24,30 @@ void OpenAddress(HWND owner, const wchar_t* address) {
   ShellExecuteW(owner, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Returns whether a line may break before `unit`: not inside a surrogate
+// pair, nor between a letter and the marks or joiners that follow it, as the
+// system's character types tell.
+bool StartsCharacter(char16_t unit) {
+  if (IS_LOW_SURROGATE(unit) || unit == 0x200C || unit == 0x200D) return false;
+  const wchar_t wide = unit;
+  WORD type = 0;
+  GetStringTypeW(CT_CTYPE3, &wide, 1, &type);
+  return (type & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) == 0;
+}
+
+std::vector<std::size_t> CharacterStarts(std::u16string_view word) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    if (at == 0 || StartsCharacter(word[at])) starts.push_back(at);
+  }
+  return starts;
+}
+
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
-  return MessageBoxW(owner, WithBreaksInLongWords(text).c_str(), caption, flags);
+  const std::wstring_view given(text);
+  const std::wstring shown = Wide(WithBreaksInLongWords(
+      std::u16string(given.begin(), given.end()), kMessageBoxBreaks));
+  return MessageBoxW(owner, shown.c_str(), caption, flags);
 }
 
 UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
@@ -36,16 +57,13 @@ UINT TrackMenu(HMENU menu, POINT at, HWND owner) {
 
 }  // namespace
 
+const LongWordBreaks kMessageBoxBreaks{
+    .longest_word = 60, .every = 60, .mark = u'\n', .character_starts = CharacterStarts};
+
 TDesktop& Desktop() {
   static TDesktop desktop{
       .message_box = ShowMessageBox, .open_address = OpenAddress, .popup_menu = TrackMenu};
   return desktop;
-}
-
-std::wstring ErrorReportText(std::wstring_view message) {
-  std::wstring text(message);
-  if (!text.empty() && text.back() > L'.') text += L'.';
-  return text;
 }
 
 namespace application {
@@ -56,29 +74,16 @@ void Initialize() {
   InitCommonControlsEx(&classes);
 }
 
-void Dispatch(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    // The core words every failure, running out of memory included.
-    ShowErrorReport(WideFromUtf8(tessarin::ErrorMessage(error)));
-  }
-}
+void Dispatch(const std::function<void()>& handler) { RunReportingErrors(handler, ShowErrorReport); }
 
-void ShowErrorReport(std::wstring_view message) {
-  const std::wstring text = ErrorReportText(message);
+void ShowErrorReport(std::string_view message) {
+  const std::wstring wide = WideFromUtf8(message);
+  const std::wstring text = Wide(ErrorReportText(std::u16string(wide.begin(), wide.end())));
   const std::wstring caption = Wide(ui_text::kCaption);
   Desktop().message_box(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-tessarin::CodePage ListCodePage() {
-  try {
-    return tessarin::CodePage::FromEnvironment();
-  } catch (const tessarin::EncodingError& error) {
-    ShowErrorReport(WideFromUtf8(error.what()));
-    return tessarin::CodePage::FromLocale();
-  }
-}
+tessarin::CodePage ListCodePage() { return ::ListCodePage(ShowErrorReport); }
 
 void HandleMessage(MSG& message) {
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "ErrorReport.h"
+#include "LongWords.h"
 #include "tessarin/code_page.h"
 
 class TForm1;
@@ -26,7 +28,7 @@ class TForm1;
 // the user.
 struct TDesktop {
   // The system's message box, the words of `text` too long for a line
-  // broken (WithBreaksInLongWords).
+  // broken (kMessageBoxBreaks).
   std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)>
       message_box;
   std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
@@ -37,13 +39,14 @@ struct TDesktop {
   std::function<UINT(HMENU menu, POINT at, HWND owner)> popup_menu;
 };
 
+// The line breaks that a message box's text gets in its long words: the box
+// breaks lines at spaces only, and widens past the screen for a word longer
+// than a line holds. A break goes only before a character as the system's
+// character types tell (GetStringTypeW).
+extern const LongWordBreaks kMessageBoxBreaks;
+
 // Returns the program's one TDesktop.
 [[nodiscard]] TDesktop& Desktop();
-
-// Returns the text of the standard error report for an error `message`: the
-// message with a full stop appended when its last character's code is above
-// that of '.'.
-[[nodiscard]] std::wstring ErrorReportText(std::wstring_view message);
 
 namespace application {
 
@@ -54,14 +57,13 @@ void Initialize();
 // standard error report.
 void Dispatch(const std::function<void()>& handler);
 
-// Shows the standard error report for `message`: a message box with the
-// stop icon and an OK button, captioned "Tessarin", owned by the program's
-// active window.
-void ShowErrorReport(std::wstring_view message);
+// Shows the standard error report for `message` (UTF-8), its text
+// ErrorReportText's: a message box with the stop icon and an OK button,
+// captioned "Tessarin", owned by the program's active window.
+void ShowErrorReport(std::string_view message);
 
-// Returns the code page in which the window reads and saves lists: the one
-// TESSARIN_ENCODING names, else the system's. An unknown name is shown in
-// the standard error report, and the system's code page is used.
+// Returns the code page in which the window reads and saves lists (see
+// ::ListCodePage), an unknown name shown in the standard error report.
 [[nodiscard]] tessarin::CodePage ListCodePage();
 
 // Handles one message as the message loop does: the keyboard's dialog keys

@@ -11,6 +11,7 @@
 
 #include "Application.h"
 #include "Texts.h"
+#include "tessarin/report.h"
 #include "tessarin/errors.h"
 
 namespace {
@@ -21,10 +22,6 @@ constexpr wchar_t kLinkLabelClass[] = L"TLinkLabel";
 
 // The longest path the file dialogs return, in UTF-16 code units.
 constexpr DWORD kLongestPath = 32768;
-
-// The longest run of characters without white space that a message keeps
-// on one line.
-constexpr std::size_t kLongestUnbrokenRun = 60;
 
 // The room, at 96 dpi, between a button's edge and its image or caption on
 // either side: the frame and some air.
@@ -159,15 +156,6 @@ int ImageWidth(HWND button) {
 // The room between the image a button shows and its caption, 0 for no image.
 int ImageGap(HWND button) { return ImageWidth(button) > 0 ? Scaled(button, kImageGap) : 0; }
 
-// Returns whether a line may break before `unit`: not inside a surrogate
-// pair, nor between a letter and the marks or joiners that follow it.
-bool StartsCharacter(wchar_t unit) {
-  if (IS_LOW_SURROGATE(unit) || unit == 0x200C || unit == 0x200D) return false;
-  WORD type = 0;
-  GetStringTypeW(CT_CTYPE3, &unit, 1, &type);
-  return (type & (C3_NONSPACING | C3_DIACRITIC | C3_VOWELMARK)) == 0;
-}
-
 // The user's Documents folder; empty where the system names none.
 std::wstring DocumentsFolder() {
   PWSTR path = nullptr;
@@ -274,30 +262,34 @@ std::wstring WideFromUtf8(std::string_view text) {
   return wide;
 }
 
-std::wstring WithBreaksInLongWords(std::wstring_view text) {
-  std::wstring shown;
-  shown.reserve(text.size() + text.size() / kLongestUnbrokenRun);
-  std::size_t run = 0;  // units since the last white space or break
-  for (const wchar_t unit : text) {
-    if (unit == L' ' || unit == L'\t' || unit == L'\r' || unit == L'\n') {
-      run = 0;
-    } else {
-      if (run >= kLongestUnbrokenRun && StartsCharacter(unit)) {
-        shown += L'\n';
-        run = 0;
-      }
-      ++run;
-    }
-    shown += unit;
-  }
-  return shown;
-}
-
 std::wstring WindowText(HWND window) {
   std::wstring text(GetWindowTextLengthW(window), L'\0');
   // The length may be an estimate larger than the text: keep what was read.
   text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1));
   return text;
+}
+
+// ---- Cursor and locale ----
+
+void RefreshCursor() {
+  POINT at{};
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+  const auto hit_test = static_cast<WORD>(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+               MAKELPARAM(hit_test, WM_MOUSEMOVE));
+}
+
+char ReportSeparator() {
+  wchar_t separator[8] = {};
+  // The length counts the closing NUL.
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SLIST, separator,
+                                     static_cast<int>(std::size(separator)));
+  const wchar_t first = separator[0];
+  return length == 2 && first < 0x80 && tessarin::IsCsvSeparator(static_cast<char>(first))
+             ? static_cast<char>(first)
+             : ',';
 }
 
 // ---- Sizes ----
@@ -316,10 +308,9 @@ TFontHandle NewDesignFont(const TScale& scale, bool underlined) {
 // ---- TControl ----
 
 void TControl::Create(const wchar_t* class_name, std::wstring_view text, DWORD style,
-                      DWORD ex_style, HWND parent, int id) {
+                      DWORD ex_style, HWND parent) {
   handle_ = CreateWindowExW(ex_style, class_name, std::wstring(text).c_str(), style | WS_CHILD, 0,
-                            0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                            Module(), nullptr);
+                            0, 0, 0, parent, nullptr, Module(), nullptr);
 }
 
 std::wstring TControl::Text() const { return WindowText(handle_); }
@@ -346,16 +337,16 @@ void TControl::SetBounds(const TBounds& bounds) {
 void TPanel::Create(HWND parent) {
   RegisterControlClass(kPanelClass, PanelProc, IDC_ARROW);
   TControl::Create(kPanelClass, L"", WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                   WS_EX_CONTROLPARENT, parent, 0);
+                   WS_EX_CONTROLPARENT, parent);
 }
 
 void TGroupBox::Create(HWND parent, std::wstring_view caption) {
-  TControl::Create(L"BUTTON", caption, WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, parent, 0);
+  TControl::Create(L"BUTTON", caption, WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, parent);
   SetWindowSubclass(handle_, GroupBoxProc, 0, 0);
 }
 
 void TLabel::Create(HWND parent, std::wstring_view text) {
-  TControl::Create(L"STATIC", text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, parent, 0);
+  TControl::Create(L"STATIC", text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, parent);
 }
 
 void TLabel::PlaceAt(int left, int top) {
@@ -366,17 +357,28 @@ void TLabel::PlaceAt(int left, int top) {
 
 // ---- TEdit, TButton, TMemo ----
 
-void TEdit::Create(HWND parent, int id) {
+void TEdit::Create(HWND parent) {
   TControl::Create(L"EDIT", L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                   parent, id);
+                   parent);
 }
 
 bool TEdit::ReadOnly() const { return (GetWindowLongW(handle_, GWL_STYLE) & ES_READONLY) != 0; }
 
 void TEdit::SetReadOnly(bool read_only) { Edit_SetReadOnly(handle_, read_only); }
 
-void TButton::Create(HWND parent, int id, std::wstring_view caption) {
-  TControl::Create(L"BUTTON", caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent, id);
+void TButton::Create(HWND parent, std::wstring_view caption, std::function<void()> click) {
+  TControl::Create(L"BUTTON", caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
+  click_ = std::move(click);
+  // The button's own user data leads from its window back to it.
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TButton::Clicked(HWND control) {
+  wchar_t class_name[16] = {};
+  GetClassNameW(control, class_name, static_cast<int>(std::size(class_name)));
+  if (lstrcmpiW(class_name, L"Button") != 0) return;
+  const auto* button = reinterpret_cast<const TButton*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+  if (button != nullptr && button->click_) button->click_();
 }
 
 void TButton::SetImage(HICON image) {
@@ -449,12 +451,33 @@ void TPopupMenu::Show(HWND owner, POINT at) {
 
 // ---- TMemo ----
 
-void TMemo::Create(HWND parent, int id) {
+std::vector<int> OriginsAfterEdit(std::span<const int> origins,
+                                  const std::vector<std::wstring>& before,
+                                  const std::vector<std::wstring>& after, int keep_above,
+                                  int keep_from) {
+  const auto old_size = static_cast<int>(before.size());
+  const auto new_size = static_cast<int>(after.size());
+  std::vector<int> now_origins(new_size, kEditedLine);
+  int kept_above = 0;
+  while (kept_above < std::min({keep_above, old_size, new_size}) &&
+         after[kept_above] == before[kept_above]) {
+    now_origins[kept_above] = origins[kept_above];
+    ++kept_above;
+  }
+  for (int now = new_size - 1, was = old_size - 1;
+       now >= std::max(keep_from, kept_above) && was >= kept_above && after[now] == before[was];
+       --now, --was) {
+    now_origins[now] = origins[was];
+  }
+  return now_origins;
+}
+
+void TMemo::Create(HWND parent) {
   // Enter starts a new line in the box rather than pressing a button.
   TControl::Create(L"EDIT", L"",
                    WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
                        ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
-                   WS_EX_CLIENTEDGE, parent, id);
+                   WS_EX_CLIENTEDGE, parent);
   // As much text as the box can hold, not the default 30,000 characters.
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
   SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -477,17 +500,17 @@ tessarin::LinkList TMemo::Lines() const {
 }
 
 bool TMemo::IsListLine(int line) const {
-  const int count = LineCount();
+  const int count = BoxLineCount();
   if (line < 0 || line >= count) return false;
   return line < count - 1 || !LineText(line).empty();
 }
 
 std::optional<std::u16string> TMemo::ShownLine(int line) const {
-  if (line < 0 || line >= LineCount() || (edited_ && line >= static_cast<int>(origins_.size()))) {
+  if (line < 0 || line >= BoxLineCount() || (edited_ && line >= static_cast<int>(origins_.size()))) {
     return std::nullopt;
   }
   const int origin = Origin(line);
-  if (origin == kEdited || origin >= shown_.Count()) return std::nullopt;
+  if (origin == kEditedLine || origin >= shown_.Count()) return std::nullopt;
   const std::u16string_view shown = shown_.WholeView(origin);
   // Whatever changed the line, it is not the one shown any more.
   const std::wstring now = LineText(line);
@@ -495,7 +518,14 @@ std::optional<std::u16string> TMemo::ShownLine(int line) const {
   return std::u16string(shown);
 }
 
-int TMemo::LineCount() const {
+tessarin::LinkList::Index TMemo::LineCount() const {
+  const int box_lines = BoxLineCount();
+  const LRESULT last_start = SendMessageW(handle_, EM_LINEINDEX, box_lines - 1, 0);
+  const bool last_empty = SendMessageW(handle_, EM_LINELENGTH, last_start, 0) == 0;
+  return static_cast<tessarin::LinkList::Index>(box_lines - (last_empty ? 1 : 0));
+}
+
+int TMemo::BoxLineCount() const {
   return static_cast<int>(SendMessageW(handle_, EM_GETLINECOUNT, 0, 0));
 }
 
@@ -507,7 +537,7 @@ int TMemo::LineAt(POINT at) const {
   const auto first = static_cast<int>(SendMessageW(handle_, EM_GETFIRSTVISIBLELINE, 0, 0));
   const int height = std::max(1, static_cast<int>(FontMetrics(handle_, FontOf(handle_)).tmHeight));
   const int line = first + std::max(0, static_cast<int>(at.y - format.top)) / height;
-  return line < LineCount() ? line : -1;
+  return line < BoxLineCount() ? line : -1;
 }
 
 std::wstring TMemo::LineText(int line) const {
@@ -555,7 +585,7 @@ std::optional<TMemo::EditedLines> TMemo::LinesBeforeEdit(UINT message, WPARAM wp
   const EditReach reach = filling_ ? EditReach::kNone : ReachOf(message, wparam);
   if (reach == EditReach::kNone) return std::nullopt;
   EditedLines before;
-  before.line_count = LineCount();
+  before.line_count = BoxLineCount();
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -578,24 +608,22 @@ std::optional<TMemo::EditedLines> TMemo::LinesBeforeEdit(UINT message, WPARAM wp
 
 // Works out which lines of the box are still lines of the last SetLines
 // after an edit: those outside the lines it may have touched stay what they
-// were, moved up or down by the lines it added or took away. Inside, a line
-// stays what it was only where the edit cannot have touched it, and it
-// reads as before: above the line where the edit began, and below the caret
-// after it (or from the caret on when the caret starts its line, the edit
-// having ended in a line break). Any other line there is edited, even where
-// it reads like a line of the list.
+// were, moved up or down by the lines it added or took away; inside,
+// OriginsAfterEdit judges, the edit having begun at the line of the
+// selection's start and ended below the caret after it (or at the caret
+// when the caret starts its line, the edit having ended in a line break).
 void TMemo::NoteEdit(const EditedLines& before) {
   if (!edited_) {
     origins_.resize(before.line_count);
     std::iota(origins_.begin(), origins_.end(), 0);
     edited_ = true;
   }
-  const int line_count = LineCount();
+  const int line_count = BoxLineCount();
   const auto old_size = static_cast<int>(before.texts.size());
   const int new_size = old_size + line_count - before.line_count;
   if (new_size < 0 || static_cast<int>(origins_.size()) != before.line_count) {
     // The edit reached further than it could: nothing is known to be kept.
-    origins_.assign(line_count, kEdited);
+    origins_.assign(line_count, kEditedLine);
     return;
   }
   std::vector<std::wstring> texts;
@@ -623,19 +651,10 @@ void TMemo::NoteEdit(const EditedLines& before) {
     keep_from = caret_line - before.first + (caret_starts_line ? 0 : 1);
   }
 
+  const std::vector<int> origins =
+      OriginsAfterEdit(std::span(origins_).subspan(before.first, old_size), before.texts, texts,
+                       keep_above, keep_from);
   const auto old_origins = origins_.begin() + before.first;
-  std::vector<int> origins(new_size, kEdited);
-  int kept_above = 0;
-  while (kept_above < std::min({keep_above, old_size, new_size}) &&
-         texts[kept_above] == before.texts[kept_above]) {
-    origins[kept_above] = old_origins[kept_above];
-    ++kept_above;
-  }
-  for (int now = new_size - 1, was = old_size - 1;
-       now >= std::max(keep_from, kept_above) && was >= kept_above && texts[now] == before.texts[was];
-       --now, --was) {
-    origins[now] = old_origins[was];
-  }
   origins_.erase(old_origins, old_origins + old_size);
   origins_.insert(origins_.begin() + before.first, origins.begin(), origins.end());
 }
@@ -779,7 +798,7 @@ void TStatusBar::Create(HWND parent) {
   TControl::Create(STATUSCLASSNAMEW, L"",
                    WS_VISIBLE | WS_CLIPCHILDREN | SBARS_SIZEGRIP | CCS_NORESIZE |
                        CCS_NOPARENTALIGN | CCS_NODIVIDER,
-                   0, parent, 0);
+                   0, parent);
 }
 
 void TStatusBar::SetPanelWidth(int panel, int width) {
@@ -822,7 +841,7 @@ void TStatusBar::SetPanelText(int panel, std::wstring_view text) {
 // ---- TProgressBar ----
 
 void TProgressBar::Create(HWND parent) {
-  TControl::Create(PROGRESS_CLASSW, L"", WS_CLIPSIBLINGS, 0, parent, 0);
+  TControl::Create(PROGRESS_CLASSW, L"", WS_CLIPSIBLINGS, 0, parent);
   SetMaximum(maximum_);
 }
 

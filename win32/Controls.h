@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,12 +33,17 @@
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
 // Returns the text of `window`: a control's content, a window's caption.
 [[nodiscard]] std::wstring WindowText(HWND window);
-// Returns `text` with a line break in every run of characters without white
-// space longer than a line of a message box holds, after each such length of
-// it (never inside a character: a surrogate pair or a letter with its
-// marks). A message box breaks lines at spaces only, and widens past the
-// screen for a longer word.
-[[nodiscard]] std::wstring WithBreaksInLongWords(std::wstring_view text);
+
+// ---- Cursor and locale ----
+
+// Shows at once the cursor that the window under the pointer asks for, as
+// if the pointer had moved.
+void RefreshCursor();
+// Returns the separator of the report's CSV fields: the user's list
+// separator, where a spreadsheet that opens the file splits its columns
+// (";" where a comma is the decimal sign), or "," where that is not one
+// character fit to separate fields.
+[[nodiscard]] char ReportSeparator();
 
 // ---- Sizes ----
 
@@ -98,10 +104,10 @@ class TControl {
   void SetFont(HFONT font) { SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
 
  protected:
-  // Makes the child window of class `class_name` in `parent`, with the
-  // identifier `id`; hidden when `style` lacks WS_VISIBLE.
+  // Makes the child window of class `class_name` in `parent`; hidden when
+  // `style` lacks WS_VISIBLE.
   void Create(const wchar_t* class_name, std::wstring_view text, DWORD style, DWORD ex_style,
-              HWND parent, int id);
+              HWND parent);
 
   HWND handle_ = nullptr;
 };
@@ -132,15 +138,19 @@ class TLabel : public TControl {
 // A single-line edit field.
 class TEdit : public TControl {
  public:
-  void Create(HWND parent, int id);
+  void Create(HWND parent);
   [[nodiscard]] bool ReadOnly() const;
   void SetReadOnly(bool read_only);
 };
 
-// A push button, with an optional image left of its caption.
+// A push button, with an optional image left of its caption, that runs its
+// click handler when pressed.
 class TButton : public TControl {
  public:
-  void Create(HWND parent, int id, std::wstring_view caption);
+  void Create(HWND parent, std::wstring_view caption, std::function<void()> click);
+  // Runs the click handler of the button `control` when it is a TButton;
+  // for the BN_CLICKED that its parent is sent.
+  static void Clicked(HWND control);
   // Shows `image` left of the caption; the button does not own it.
   void SetImage(HICON image);
   // Returns whether the caption and the image fit the button's width, with
@@ -160,6 +170,7 @@ class TButton : public TControl {
   [[nodiscard]] LRESULT DrawLabel(const NMCUSTOMDRAW& draw) const;
 
  private:
+  std::function<void()> click_;
   TFontHandle narrowed_font_;  // the font the button shows when narrowed
 };
 
@@ -188,6 +199,23 @@ class TPopupMenu {
   std::vector<Item> items_;  // item i has the identifier i + 1
 };
 
+// What a line of a box is after an edit: the line of the box's list it
+// still is (from 0), or kEditedLine where it was typed or changed.
+inline constexpr int kEditedLine = -1;
+
+// Returns what each line of a stretch of box lines is after an edit inside
+// it, by its line now. `origins` and `before` are the stretch's lines before
+// the edit (what each was, its text), `after` its texts now. A line keeps
+// its origin only where it reads as before and the edit cannot have reached
+// it: among the first `keep_above` lines (above where the edit began),
+// matched from the top, or from line `keep_from` of `after` on (below the
+// edit's end), matched from the bottom. Every other line is kEditedLine,
+// even where it reads like a line of the list.
+[[nodiscard]] std::vector<int> OriginsAfterEdit(std::span<const int> origins,
+                                                const std::vector<std::wstring>& before,
+                                                const std::vector<std::wstring>& after,
+                                                int keep_above, int keep_from);
+
 // A multi-line text box whose lines are a LinkList: CR LF between lines,
 // never wrapped, with both scroll bars; editable unless read-only.
 //
@@ -203,7 +231,7 @@ class TMemo : public TEdit {
   // was opened on no line).
   using MenuItems = std::function<void(TPopupMenu& menu, int line)>;
 
-  void Create(HWND parent, int id);
+  void Create(HWND parent);
   // Replaces the whole text with `lines`. Throws CapacityError when the box
   // cannot take it; the box then keeps what it held.
   void SetLines(tessarin::LinkList lines);
@@ -217,9 +245,12 @@ class TMemo : public TEdit {
   // not the empty rest of the box after a final line break.
   [[nodiscard]] bool IsListLine(int line) const;
 
+  // Returns the number of lines in Lines(), without copying the text: the
+  // lines the box shows, the empty one after a final line break left out.
+  [[nodiscard]] tessarin::LinkList::Index LineCount() const;
   // Returns the number of lines the box shows, the empty one after a final
   // line break included.
-  [[nodiscard]] int LineCount() const;
+  [[nodiscard]] int BoxLineCount() const;
   // Returns the line under `at`, a point of the box's client area: the
   // first one shown above it, -1 below the last.
   [[nodiscard]] int LineAt(POINT at) const;
@@ -230,8 +261,6 @@ class TMemo : public TEdit {
   void SetMenuItems(MenuItems items) { menu_items_ = std::move(items); }
 
  private:
-  // What a box line of the last SetLines is now.
-  static constexpr int kEdited = -1;  // typed or changed since
   // The lines an edit may touch, as they were before it.
   struct EditedLines {
     int first = 0;
@@ -252,7 +281,7 @@ class TMemo : public TEdit {
   [[nodiscard]] int CaretLine() const;
 
   tessarin::LinkList shown_;  // as the last SetLines gave it
-  // By box line: the line of shown_ it still is, or kEdited; used once the
+  // By box line: the line of shown_ it still is, or kEditedLine; used once the
   // box has been edited, every line is itself until then.
   std::vector<int> origins_;
   bool edited_ = false;

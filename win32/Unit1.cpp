@@ -3,152 +3,29 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
-#include <limits>
 #include <utility>
 
 #include "Application.h"
-#include "tessarin/errors.h"
-#include "tessarin/pending_file.h"
-#include "tessarin/process.h"
-#include "tessarin/report.h"
+#include "Design.h"
 
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TForm1";
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-
-// The window's client area as designed, at 96 dpi.
-constexpr SIZE kClientSize{632, 503};
-// Messages are handled at least this often while a run is busy.
-constexpr std::chrono::milliseconds kMessageInterval(15);
-// How many steps of a run pass between two readings of the clock that
-// decides whether pending messages are handled.
-constexpr std::uint64_t kStepsPerClockReading = 64;
-
-// The identifiers of the controls whose commands the window handles.
-enum ControlId : int {
-  kEdit1 = 101,
-  kEdit2,
-  kButton1,
-  kButton2,
-  kButton3,
-  kButton4,
-  kButton5,
-  kMemo1,
-  kMemo2,
-};
 
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
 
-// The status bar shows counts up to this one whole.
-constexpr tessarin::LinkList::Index kLargestShownCount = 10'000'000;
-
-// A count as the status bar shows it: `label` followed by `count`.
-std::wstring CountText(const char16_t* label, tessarin::LinkList::Index count) {
-  return Wide(label) + std::to_wstring(count);
-}
-
 // A path as typed or chosen.
 std::filesystem::path ToPath(const std::wstring& text) { return std::filesystem::path(text); }
-
-// The 16 x 16 button image `name`, drawn at `scale`.
-TIconHandle LoadButtonImage(const wchar_t* name, const TScale& scale) {
-  return TIconHandle(static_cast<HICON>(
-      LoadImageW(Module(), name, IMAGE_ICON, scale(16), scale(16), LR_DEFAULTCOLOR)));
-}
-
-// Shows at once the cursor that the window under the pointer asks for, as
-// if the pointer had moved.
-void RefreshCursor() {
-  POINT at{};
-  GetCursorPos(&at);
-  HWND under = WindowFromPoint(at);
-  if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
-  const auto hit_test = static_cast<WORD>(SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)));
-  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
-               MAKELPARAM(hit_test, WM_MOUSEMOVE));
-}
-
-// The separator of the report's CSV fields: the user's list separator, where
-// a spreadsheet that opens the file splits its columns (";" where a comma is
-// the decimal sign), or "," where that is not one character fit to separate
-// fields.
-char ReportSeparator() {
-  wchar_t separator[8] = {};
-  // The length counts the closing NUL.
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SLIST, separator,
-                                     static_cast<int>(std::size(separator)));
-  const wchar_t first = separator[0];
-  return length == 2 && first < 0x80 && tessarin::IsCsvSeparator(static_cast<char>(first))
-             ? static_cast<char>(first)
-             : ',';
-}
 
 }  // namespace
 
 std::wstring MakerUrl() { return L"" TESSARIN_MAKER_URL; }
 
-// Holds the window in its running state for as long as a run lasts: the
-// commands are off, the fields read-only, and the busy cursor shown. Every
-// way out of the run, a failure included, restores all of it.
-class TForm1::RunGuard {
- public:
-  explicit RunGuard(TForm1& form) : form_(form) {
-    form_.SetRunning(true);
-    form_.SetBusyCursor(true);
-  }
-  ~RunGuard() {
-    EndBusyCursor();
-    form_.SetRunning(false);
-  }
-  RunGuard(const RunGuard&) = delete;
-  RunGuard& operator=(const RunGuard&) = delete;
-
-  void EndBusyCursor() { form_.SetBusyCursor(false); }
-
- private:
-  TForm1& form_;
-};
-
-// Shows a run's progress in the window: at the start the bar appears and the
-// result boxes are emptied, each step moves the bar, and pending messages
-// are handled now and then so that the window redraws while the run is
-// busy. Every way out of the run, a failure part-way included, hides the bar
-// again and, once the boxes have been emptied, leaves counts that are those
-// of the boxes.
-class TForm1::RunProgress final : public tessarin::RunProgress {
- public:
-  explicit RunProgress(TForm1& form) : form_(form) {}
-  ~RunProgress() override {
-    form_.ProgressBar1.SetVisible(false);
-    if (started_) form_.ShowCounts();
-  }
-  RunProgress(const RunProgress&) = delete;
-  RunProgress& operator=(const RunProgress&) = delete;
-
-  void Start(std::uint64_t steps) override {
-    started_ = true;
-    form_.StartProgress(steps);
-    form_.Memo1.SetLines(tessarin::LinkList());
-    form_.Memo2.SetLines(tessarin::LinkList());
-    form_.HandlePendingMessages();
-  }
-  void Step() override { form_.ProgressStep(); }
-  void Idle() override { form_.HandlePendingMessagesNowAndThen(); }
-
- private:
-  TForm1& form_;
-  bool started_ = false;
-};
-
 TForm1::TForm1(tessarin::CodePage code_page)
-    : code_page_(std::move(code_page)),
-      evidence_(Memo3, Memo4, [this](bool busy) { SetBusyCursor(busy); }) {
+    : run_(*this, std::move(code_page)) {
   RegisterWindowClass();
-  handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kFormStyle,
+  handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, Module(), this);
   scale_ = TScale(static_cast<int>(GetDpiForWindow(handle_)));
@@ -159,7 +36,7 @@ TForm1::TForm1(tessarin::CodePage code_page)
   CreateStatusBar();
   SetTabOrder();
   ApplyScale();
-  ShowCounts();  // in the panels ApplyScale has made
+  run_.ShowCounts();  // in the panels ApplyScale has made
   FormCreate();
   MoveToDesktopCentre();
   created_ = true;
@@ -192,14 +69,14 @@ void TForm1::CreatePanel1() {
   GroupBox1.Create(Panel1.Handle(), Wide(ui_text::kFilesGroup));
   const HWND box = GroupBox1.Handle();
   Label1.Create(box, Wide(ui_text::kSiteListLabel));
-  Edit1.Create(box, kEdit1);
-  Button1.Create(box, kButton1, Wide(ui_text::kBrowse));
+  Edit1.Create(box);
+  Button1.Create(box, Wide(ui_text::kBrowse), [this] { RunCommand(&TForm1::Button1Click); });
   Label2.Create(box, Wide(ui_text::kExpectedListLabel));
-  Edit2.Create(box, kEdit2);
-  Button2.Create(box, kButton2, Wide(ui_text::kBrowse));
-  Button3.Create(box, kButton3, Wide(ui_text::kRun));
-  Button4.Create(box, kButton4, Wide(ui_text::kSaveWhite));
-  Button5.Create(box, kButton5, Wide(ui_text::kSaveBlack));
+  Edit2.Create(box);
+  Button2.Create(box, Wide(ui_text::kBrowse), [this] { RunCommand(&TForm1::Button2Click); });
+  Button3.Create(box, Wide(ui_text::kRun), [this] { RunCommand(&TForm1::Button3Click); });
+  Button4.Create(box, Wide(ui_text::kSaveWhite), [this] { RunCommand(&TForm1::Button4Click); });
+  Button5.Create(box, Wide(ui_text::kSaveBlack), [this] { RunCommand(&TForm1::Button5Click); });
 
   // Designed in the group box, these two move into the status bar as
   // FormCreate runs.
@@ -207,9 +84,9 @@ void TForm1::CreatePanel1() {
                 {.click = [this] { RunCommand(&TForm1::Label5Click); },
                  .mouse_move = [this] { RunCommand(&TForm1::Label5MouseMove); },
                  .mouse_leave = [this] { RunCommand(&TForm1::Label5MouseLeave); }});
-  Label5.SetBounds({scale_(280), 0, scale_(92), scale_(13)});
+  Label5.SetBounds(Scaled(design::kLabel5));
   ProgressBar1.Create(box);
-  ProgressBar1.SetBounds({scale_(320), scale_(18), scale_(150), scale_(17)});
+  ProgressBar1.SetBounds(Scaled(design::kProgressBar1));
   ProgressBar1.SetMaximum(100);
   ProgressBar1.SetPosition(50);
 }
@@ -218,7 +95,7 @@ void TForm1::CreatePanel2() {
   Panel2.Create(handle_);
   Panel4.Create(Panel2.Handle());
   Label3.Create(Panel4.Handle(), Wide(ui_text::kWhiteHeading));
-  Memo1.Create(Panel2.Handle(), kMemo1);
+  Memo1.Create(Panel2.Handle());
   Memo1.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo1, line); });
 }
 
@@ -226,135 +103,11 @@ void TForm1::CreatePanel3() {
   Panel3.Create(handle_);
   Panel5.Create(Panel3.Handle());
   Label4.Create(Panel5.Handle(), Wide(ui_text::kBlackHeading));
-  Memo2.Create(Panel3.Handle(), kMemo2);
+  Memo2.Create(Panel3.Handle());
   Memo2.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo2, line); });
 }
 
 void TForm1::CreateStatusBar() { StatusBar1.Create(handle_); }
-
-// The keyboard's tab order follows the order of the controls among their
-// siblings: the path fields first, the buttons after, the Black List's save
-// button before the White List's, then the two boxes.
-void TForm1::SetTabOrder() {
-  const HWND order[] = {Edit1.Handle(),   Edit2.Handle(),   Button1.Handle(), Button2.Handle(),
-                        Button3.Handle(), Button5.Handle(), Button4.Handle()};
-  for (std::size_t i = 1; i < std::size(order); ++i) {
-    SetWindowPos(order[i], order[i - 1], 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
-  focus_ = Edit1.Handle();
-}
-
-// Gives every control the design font and every button its image at the
-// window's DPI, and puts the controls in their designed places.
-void TForm1::ApplyScale() {
-  TFontHandle font = NewDesignFont(scale_);
-  const TControl* controls[] = {&GroupBox1, &Label1,  &Edit1,   &Button1, &Label2,
-                                &Edit2,     &Button2, &Button3, &Button4, &Button5,
-                                &Label3,    &Memo1,   &Label4,  &Memo2,   &StatusBar1};
-  for (const TControl* control : controls) {
-    SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-  }
-  font_ = std::move(font);
-  Label5.SetScale(scale_);
-
-  TIconHandle run = LoadButtonImage(L"RUN", scale_);
-  TIconHandle save_white = LoadButtonImage(L"SAVE_WHITE", scale_);
-  TIconHandle save_black = LoadButtonImage(L"SAVE_BLACK", scale_);
-  Button3.SetImage(run.get());
-  Button4.SetImage(save_white.get());
-  Button5.SetImage(save_black.get());
-  run_image_ = std::move(run);
-  save_white_image_ = std::move(save_white);
-  save_black_image_ = std::move(save_black);
-
-  PlaceDesigned();
-}
-
-void TForm1::PlaceDesigned() {
-  const TScale& s = scale_;
-  const auto designed = [&s](int left, int top, int width, int height) {
-    return TBounds{s(left), s(top), s(width), s(height)};
-  };
-  Label1.PlaceAt(s(15), s(22));
-  Edit1.SetBounds(designed(15, 41, 505, 21));
-  Button1.SetBounds(designed(526, 39, 75, 25));
-  Label2.PlaceAt(s(15), s(70));
-  Edit2.SetBounds(designed(15, 89, 505, 21));
-  Button2.SetBounds(designed(526, 87, 75, 25));
-  Button3.SetBounds(designed(15, 120, 234, 26));
-  Button4.SetBounds(designed(320, 120, 138, 26));
-  Button5.SetBounds(designed(464, 120, 138, 26));
-  Label3.PlaceAt(s(2), s(-2));
-  Label4.PlaceAt(s(2), s(-3));
-  for (TButton* button : {&Button3, &Button4, &Button5}) button->FitCaption();
-  // Panel 0 follows the window's width (FormResize); panel 2 reaches the
-  // right end, wider than panel 1 at the designed window size.
-  StatusBar1.SetPanelWidth(0, s(300));
-  StatusBar1.SetPanelWidth(1, s(150));
-  StatusBar1.SetPanelWidth(2, s(150));
-  StatusBar1.FitTexts(1, {CountText(ui_text::kWhiteCount, kLargestShownCount),
-                          CountText(ui_text::kBlackCount, kLargestShownCount)});
-}
-
-// Places the link label and the progress bar in the status bar: the label
-// at its designed size, or wider when the address needs it; the bar as wide
-// as FormResize last made it, over the label, which it covers while shown.
-void TForm1::PlaceInStatusBar() {
-  const TScale& s = scale_;
-  Label5.SetBounds({s(8), s(3), std::max(s(92), static_cast<int>(Label5.TextSize().cx)), s(13)});
-  ProgressBar1.SetBounds({s(1), s(1), ProgressBar1.Bounds().width, s(17)});
-  SetWindowPos(ProgressBar1.Handle(), HWND_TOP, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-// Lays the panels out as aligned: Panel1 and Panel2 at the top, the status
-// bar at the bottom, Panel3 in what is left; inside each panel its border,
-// and in the list panels the heading above the box.
-void TForm1::AlignPanels() {
-  const TScale& s = scale_;
-  RECT client{};
-  GetClientRect(handle_, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  const int panel1_height = s(177);
-  const int bar_height = s(19);
-  const int panel3_top = panel1_height + std::max(0, panel2_height_);
-
-  Panel1.SetBounds({0, 0, width, panel1_height});
-  const int border1 = s(10);
-  GroupBox1.SetBounds({border1, border1, width - 2 * border1, panel1_height - 2 * border1});
-
-  Panel2.SetBounds({0, panel1_height, width, panel2_height_});
-  Panel3.SetBounds({0, panel3_top, width, height - bar_height - panel3_top});
-  StatusBar1.SetBounds({0, height - bar_height, width, bar_height});
-
-  const int border = s(8);
-  const int heading = s(15);
-  const std::pair<const TPanel*, std::pair<TPanel*, TMemo*>> lists[] = {
-      {&Panel2, {&Panel4, &Memo1}}, {&Panel3, {&Panel5, &Memo2}}};
-  for (const auto& [panel, inside] : lists) {
-    const TBounds outer = panel->Bounds();
-    const int inner_width = outer.width - 2 * border;
-    inside.first->SetBounds({border, border, inner_width, heading});
-    inside.second->SetBounds(
-        {border, border + heading, inner_width, outer.height - 2 * border - heading});
-  }
-}
-
-void TForm1::MoveToDesktopCentre() {
-  const UINT dpi = static_cast<UINT>(scale_.dpi());
-  RECT outer{0, 0, scale_(kClientSize.cx), scale_(kClientSize.cy)};
-  AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, 0, dpi);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int desktop_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  SetWindowPos(handle_, nullptr, std::max(left, left + desktop_width / 2 - width / 2),
-               std::max(top, top + desktop_height / 2 - height / 2), width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 // ---- Messages ----
 
@@ -394,27 +147,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void TForm1::OnCommand(HWND /*window*/, int id, HWND /*control*/, UINT code) {
-  if (code != BN_CLICKED) return;
-  switch (id) {
-    case kButton1:
-      RunCommand(&TForm1::Button1Click);
-      break;
-    case kButton2:
-      RunCommand(&TForm1::Button2Click);
-      break;
-    case kButton3:
-      RunCommand(&TForm1::Button3Click);
-      break;
-    case kButton4:
-      RunCommand(&TForm1::Button4Click);
-      break;
-    case kButton5:
-      RunCommand(&TForm1::Button5Click);
-      break;
-    default:
-      break;
-  }
+void TForm1::OnCommand(HWND /*window*/, int /*id*/, HWND control, UINT code) {
+  if (code == BN_CLICKED) TButton::Clicked(control);
 }
 
 LRESULT TForm1::OnNotify(HWND window, int id, NMHDR* header) {
@@ -456,7 +190,7 @@ void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimi
 
 void TForm1::OnClose(HWND window) {
   // A run goes on to its end: the window closes once it is over.
-  if (running_) {
+  if (run_.Running()) {
     close_asked_ = true;
     return;
   }
@@ -464,14 +198,6 @@ void TForm1::OnClose(HWND window) {
 }
 
 void TForm1::OnDestroy(HWND /*window*/) { PostQuitMessage(0); }
-
-void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
-  scale_ = TScale(dpi);
-  ApplyScale();
-  PlaceInStatusBar();
-  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 // A multi-line box passes Tab on: the focus moves to the next control in
 // the tab order, or with Shift to the one before.
@@ -485,26 +211,13 @@ void TForm1::OnNextControl(bool backwards) {
 void TForm1::RunCommand(const std::function<void()>& handler) {
   application::Dispatch(handler);
   // A close asked for during a run is carried out now that it is over.
-  if (!running_ && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
+  if (!run_.Running() && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::FormCreate() {
   SetParent(ProgressBar1.Handle(), StatusBar1.Handle());
   SetParent(Label5.Handle(), StatusBar1.Handle());
   PlaceInStatusBar();
-}
-
-void TForm1::FormResize() {
-  RECT outer{};
-  GetWindowRect(handle_, &outer);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  panel2_height_ = height / 2 - scale_(115);
-  StatusBar1.SetPanelWidth(0, width - scale_(320));
-  TBounds bar = ProgressBar1.Bounds();
-  bar.width = StatusBar1.PanelWidth(0) - scale_(3);
-  ProgressBar1.SetBounds(bar);
-  AlignPanels();
 }
 
 void TForm1::Label5MouseMove() { Label5.SetUnderlined(false); }
@@ -525,55 +238,44 @@ void TForm1::Button5Click() { SaveList(Memo2); }
 // its context menu. Neither starts during a run; both need one, the details
 // a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line) {
-  menu.Add(Wide(ui_text::kLinkDetailsItem),
-           !running_ && evidence_.HasRun() && memo.IsListLine(line),
+  menu.Add(Wide(ui_text::kLinkDetailsItem), run_.OffersEvidence() && memo.IsListLine(line),
            [this, &memo, line] { RunCommand([this, &memo, line] { LinkDetailsClick(memo, line); }); });
-  menu.Add(Wide(ui_text::kSaveReportItem), !running_ && evidence_.HasRun(),
+  menu.Add(Wide(ui_text::kSaveReportItem), run_.OffersEvidence(),
            [this] { RunCommand(&TForm1::SaveReportClick); });
 }
 
 void TForm1::LinkDetailsClick(const TMemo& memo, int line) {
-  ShowMessage(Wide(evidence_.Explain(memo.ShownLine(line), &memo == &Memo1)));
+  ShowMessage(run_.Explain(memo.ShownLine(line), &memo == &Memo1));
 }
 
 void TForm1::SaveReportClick() {
-  if (!evidence_.HasRun() || !SaveDialog2.Execute(handle_)) return;
-  tessarin::ReplaceFileContent(ToPath(SaveDialog2.FileName()), evidence_.ReportCsv(ReportSeparator()));
+  if (!run_.OffersEvidence() || !SaveDialog2.Execute(handle_)) return;
+  run_.SaveReport(ToPath(SaveDialog2.FileName()), ReportSeparator());
 }
 
 void TForm1::Button3Click() {
-  const std::wstring site_path = Edit1.Text();
-  const std::wstring expected_path = Edit2.Text();
-  if (site_path.empty() || expected_path.empty() || site_path == expected_path) {
-    ShowMessage(WideFromUtf8(tessarin::NoListFilesMessage()));
-    return;
-  }
-  RunGuard run(*this);
-
-  RunInput input = ReadRunInput(ToPath(site_path), ToPath(expected_path), code_page_);
-  evidence_.Clear();
-  Memo3 = std::move(input.site);
-  Memo4 = std::move(input.expected);
-
-  RunProgress progress(*this);
-  tessarin::ResultLists results = tessarin::ProcessLists(Memo3, Memo4, progress);
-  Memo1.SetLines(std::move(results.white));
-  Memo2.SetLines(std::move(results.black));
-  ShowCounts();
-  evidence_.Keep(std::move(input.site_bytes), code_page_);
-
-  run.EndBusyCursor();
-  ProgressBar1.SetPosition(ProgressBar1.Maximum());
-  ShowMessage(Wide(RunDoneMessage(input, std::u16string(site_path.begin(), site_path.end()),
-                                  std::u16string(expected_path.begin(), expected_path.end()))));
+  const std::wstring site = Edit1.Text();
+  const std::wstring expected = Edit2.Text();
+  run_.Run(std::u16string(site.begin(), site.end()), std::u16string(expected.begin(), expected.end()));
 }
+
+void TForm1::BrowseInto(TEdit& edit) {
+  if (OpenDialog1.Execute(handle_)) edit.SetText(OpenDialog1.FileName());
+}
+
+void TForm1::SaveList(const TMemo& memo) {
+  if (SaveDialog1.Execute(handle_)) {
+    memo.Lines().SaveToFile(ToPath(SaveDialog1.FileName()), run_.code_page());
+  }
+}
+
+// ---- RunView ----
 
 void TForm1::SetRunning(bool running) {
   // Disabling the focused button takes the focus away; it comes back
   // afterwards, so that the keyboard carries on where it was.
   if (running) focus_before_run_ = GetFocus();
 
-  running_ = running;
   for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button5}) {
     button->SetEnabled(!running);
   }
@@ -591,51 +293,35 @@ void TForm1::SetBusyCursor(bool busy) {
   RefreshCursor();
 }
 
-// Shows the numbers of lines in the White List and the Black List boxes in
-// the status bar.
-void TForm1::ShowCounts() {
-  StatusBar1.SetPanelText(1, CountText(ui_text::kWhiteCount, Memo1.Lines().Count()));
-  StatusBar1.SetPanelText(2, CountText(ui_text::kBlackCount, Memo2.Lines().Count()));
+void TForm1::HandlePendingEvents() { application::HandlePendingMessages(); }
+
+void TForm1::ShowMessage(std::u16string_view text) {
+  Desktop().message_box(handle_, Wide(text).c_str(), WindowText(handle_).c_str(),
+                        MB_OK | MB_ICONINFORMATION);
 }
 
-void TForm1::StartProgress(std::uint64_t steps) {
-  constexpr std::uint64_t kBarRange = std::numeric_limits<int>::max();
-  progress_unit_ = std::max<std::uint64_t>(1, (steps + kBarRange - 1) / kBarRange);
-  progress_done_ = 0;
-  ProgressBar1.SetMaximum(static_cast<int>(steps / progress_unit_));
+void TForm1::ShowProgress(int maximum) {
+  ProgressBar1.SetMaximum(maximum);
   ProgressBar1.SetPosition(0);
   ProgressBar1.SetVisible(true);
 }
 
-void TForm1::ProgressStep() {
-  ++progress_done_;
-  ProgressBar1.SetPosition(static_cast<int>(progress_done_ / progress_unit_));
-  if (step_hook_) step_hook_(progress_done_);
-  // A step takes well under a microsecond; reading the clock after each one
-  // would cost more than the step.
-  if (progress_done_ % kStepsPerClockReading == 0) HandlePendingMessagesNowAndThen();
+void TForm1::SetProgressPosition(int position) { ProgressBar1.SetPosition(position); }
+
+void TForm1::HideProgress() { ProgressBar1.SetVisible(false); }
+
+void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black) {
+  Memo1.SetLines(std::move(white));
+  Memo2.SetLines(std::move(black));
 }
 
-void TForm1::HandlePendingMessages() {
-  application::HandlePendingMessages();
-  messages_handled_ = std::chrono::steady_clock::now();
+tessarin::LinkList::Index TForm1::ResultCount(bool white) const {
+  return (white ? Memo1 : Memo2).LineCount();
 }
 
-void TForm1::HandlePendingMessagesNowAndThen() {
-  if (std::chrono::steady_clock::now() - messages_handled_ >= kMessageInterval) {
-    HandlePendingMessages();
-  }
+void TForm1::ShowCountTexts(std::u16string_view white, std::u16string_view black) {
+  StatusBar1.SetPanelText(1, Wide(white));
+  StatusBar1.SetPanelText(2, Wide(black));
 }
 
-void TForm1::ShowMessage(const std::wstring& text) {
-  Desktop().message_box(handle_, text.c_str(), WindowText(handle_).c_str(),
-                        MB_OK | MB_ICONINFORMATION);
-}
-
-void TForm1::BrowseInto(TEdit& edit) {
-  if (OpenDialog1.Execute(handle_)) edit.SetText(OpenDialog1.FileName());
-}
-
-void TForm1::SaveList(const TMemo& memo) {
-  if (SaveDialog1.Execute(handle_)) memo.Lines().SaveToFile(ToPath(SaveDialog1.FileName()), code_page_);
-}
+std::filesystem::path TForm1::FilePath(std::u16string_view typed) const { return ToPath(Wide(typed)); }

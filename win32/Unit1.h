@@ -3,14 +3,15 @@
 // TForm1 is the program's one window: two path fields with their browse
 // buttons, the processing button, two save buttons, the White List and the
 // Black List boxes, and a status bar with the counts, a progress bar and a
-// link label. What the window does on a command sits in the handlers named
-// after the control and the event that runs them (Button3Click, FormResize,
-// ...). Around them: the window procedure, which hands each message to one
-// On... function, the placing of the controls as designed (scaled for the
-// window's DPI), the run guard that holds the window busy while a run
-// lasts, the progress bar's stepping, and the two items that the result
-// boxes add to their context menu (a line's evidence, the run's report; see
-// Evidence.h).
+// link label. The window builds its controls from the design (Design.h),
+// scaled for its DPI (where they go is Unit1Layout.cpp's), and connects them: what a command does is the
+// toolkit-neutral window's (window/), the run ListRun's, which this window
+// serves as its RunView. The user's commands are the handlers named after
+// the control and the event that runs them (Button3Click, Label5Click,
+// ...), each button holding its own; besides them, the window procedure,
+// which hands each message to one On... function, and the two items that
+// the result boxes add to their context menu (a line's evidence, the run's
+// report).
 //
 // The handlers catch no exceptions: each runs through application::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
@@ -19,14 +20,16 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Controls.h"
-#include "Evidence.h"
+#include "Design.h"
+#include "ListRun.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -34,7 +37,7 @@
 // Returns the maker's web address shown by the link label and opened on click.
 [[nodiscard]] std::wstring MakerUrl();
 
-class TForm1 {
+class TForm1 : private RunView {
  public:
   // Builds the window, hidden. List files without a byte-order mark are
   // read, and results are saved, in `code_page`.
@@ -45,12 +48,12 @@ class TForm1 {
 
   [[nodiscard]] HWND Handle() const { return handle_; }
   // Returns whether a processing run is in progress.
-  [[nodiscard]] bool Running() const { return running_; }
+  [[nodiscard]] bool Running() const { return run_.Running(); }
 
-  // Test seam: `hook` is called at every step of a run with the number of
-  // steps done, after the progress bar has moved; a test throws from it to
-  // make a run fail part-way.
-  void SetStepHook(std::function<void(std::uint64_t done)> hook) { step_hook_ = std::move(hook); }
+  // Test seam: see ListRun::SetStepHook.
+  void SetStepHook(std::function<void(std::uint64_t done)> hook) {
+    run_.SetStepHook(std::move(hook));
+  }
 
   // The controls, named as the window's design names them.
   TPanel Panel1;
@@ -82,12 +85,7 @@ class TForm1 {
   TOpenDialog SaveDialog2{TOpenDialog::Kind::kSave, ui_text::kReportFilter,
                           ui_text::kReportExtension};  // the report's
 
-  // The working copies of the site list and the expected list; never shown.
-  tessarin::LinkList Memo3;
-  tessarin::LinkList Memo4;
-
-  void FormCreate();
-  void FormResize();
+ private:
   void Button1Click();
   void Button2Click();
   void Button3Click();
@@ -97,10 +95,6 @@ class TForm1 {
   void Label5MouseMove();
   void Label5MouseLeave();
   void SaveReportClick();
-
- private:
-  class RunGuard;
-  class RunProgress;
 
   static void RegisterWindowClass();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -119,12 +113,18 @@ class TForm1 {
   void CreatePanel2();
   void CreatePanel3();
   void CreateStatusBar();
+  void FormCreate();
+
+  // Where the controls go (Unit1Layout.cpp).
   void SetTabOrder();
   void ApplyScale();
   void PlaceDesigned();
   void PlaceInStatusBar();
   void AlignPanels();
   void MoveToDesktopCentre();
+  // Returns `designed`, pixels at 96 dpi, at the window's DPI.
+  [[nodiscard]] TBounds Scaled(const design::Bounds& designed) const;
+  void FormResize();
 
   // Runs `handler` through application::Dispatch, then closes the window
   // when that was asked for while a run kept it open.
@@ -132,22 +132,28 @@ class TForm1 {
   void RunCommand(void (TForm1::*handler)()) {
     RunCommand([this, handler] { (this->*handler)(); });
   }
-  void SetRunning(bool running);
-  void SetBusyCursor(bool busy);
-  void ShowCounts();
-  void StartProgress(std::uint64_t steps);
-  void ProgressStep();
-  void HandlePendingMessages();
-  void HandlePendingMessagesNowAndThen();
-  void ShowMessage(const std::wstring& text);
+  // RunView
+  void SetRunning(bool running) override;
+  void SetBusyCursor(bool busy) override;
+  void HandlePendingEvents() override;
+  void ShowMessage(std::u16string_view text) override;
+  void ShowProgress(int maximum) override;
+  void SetProgressPosition(int position) override;
+  void HideProgress() override;
+  void SetResults(tessarin::LinkList white, tessarin::LinkList black) override;
+  [[nodiscard]] tessarin::LinkList::Index ResultCount(bool white) const override;
+  void ShowCountTexts(std::u16string_view white, std::u16string_view black) override;
+  [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override;
 
   void BrowseInto(TEdit& edit);
   void SaveList(const TMemo& memo);
   void AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line);
   void LinkDetailsClick(const TMemo& memo, int line);
 
+  // The window's style: a frame that sizes, its children clipped.
+  static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
   HWND handle_ = nullptr;
-  const tessarin::CodePage code_page_;
   TScale scale_;
   TFontHandle font_;
   TIconHandle run_image_;
@@ -157,20 +163,10 @@ class TForm1 {
   bool created_ = false;   // all controls made: sizing lays them out
   HWND focus_ = nullptr;   // the control that gets the focus when the window is activated
 
-  bool running_ = false;
   bool busy_cursor_ = false;
   bool close_asked_ = false;  // a close that waits for the run to end
   HWND focus_before_run_ = nullptr;
-  // Why the entries of the last run went where they did (the result boxes'
-  // context menu).
-  RunEvidence evidence_;
-
-  // Progress of the current run. The bar counts in units of `progress_unit_`
-  // steps, more than one only for lists too long for the bar's range.
-  std::uint64_t progress_done_ = 0;
-  std::uint64_t progress_unit_ = 1;
-  std::chrono::steady_clock::time_point messages_handled_;
-  std::function<void(std::uint64_t done)> step_hook_;
+  ListRun run_;
 };
 
 #endif  // TESSARIN_WIN32_UNIT1_H_

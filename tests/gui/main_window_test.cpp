@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTreeView>
 
 #include <functional>
@@ -31,6 +32,7 @@
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 #include "tessarin/normalize.h"
+#include "window_cases.h"
 
 namespace {
 
@@ -379,18 +381,16 @@ void MainWindowTest::RunWith(const QString& site, const QString& expected, Modal
 void MainWindowTest::errorReportText_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("report");
-  QTest::newRow("letter") << "Нет файла" << "Нет файла.";
-  QTest::newRow("full stop kept") << "Done." << "Done.";
-  QTest::newRow("mark below the full stop") << "Stop!" << "Stop!";
-  QTest::newRow("bracket below the full stop") << "(x)" << "(x)";
-  QTest::newRow("slash above the full stop") << "a/" << "a/.";
-  QTest::newRow("empty") << "" << "";
+  for (const auto& c : window_cases::kErrorReport) {
+    QTest::newRow(c.name) << QString::fromStdU16String(c.message)
+                          << QString::fromStdU16String(c.report);
+  }
 }
 
 void MainWindowTest::errorReportText() {
   QFETCH(QString, message);
   QFETCH(QString, report);
-  QCOMPARE(ErrorReportText(message), report);
+  QCOMPARE(QString::fromStdU16String(ErrorReportText(message.toStdU16String())), report);
 }
 
 // Running out of memory in a handler reaches the user as the core's capacity
@@ -536,9 +536,10 @@ void MainWindowTest::resizeRule_data() {
   QTest::addColumn<int>("panel0");
   QTest::addColumn<int>("bar");
   QTest::addColumn<int>("panel2");
-  QTest::newRow("640 x 600") << QSize(640, 600) << 320 << 317 << 185;
-  QTest::newRow("odd height truncates") << QSize(901, 701) << 581 << 578 << 235;
-  QTest::newRow("narrow: negative panel") << QSize(300, 400) << -20 << 0 << 85;
+  for (const auto& c : window_cases::kResize) {
+    QTest::newRow(c.name) << QSize(c.outer_width, c.outer_height) << c.panel0 << c.bar
+                          << c.panel2;
+  }
 }
 
 void MainWindowTest::resizeRule() {
@@ -585,14 +586,13 @@ void MainWindowTest::run_data() {
   QTest::addColumn<QString>("black");
   QTest::addColumn<int>("white_count");
   QTest::addColumn<int>("black_count");
-
-  // The blank expected line gives no result but counts for progress.
-  QTest::newRow("worked example")
-      << QByteArray("http://shop.a.example/x\r\nhttps://b.example/\r\n")
-      << QByteArray("A.example\r\n\r\nb.example\r\nc.test\r\n") << 2 + 2 * 4 + 1
-      << "http://a.example\r\nhttp://b.example\r\n"
-      << "http://c.test\r\n" << 2 << 1;
-  QTest::newRow("two empty files") << QByteArray() << QByteArray() << 1 << "" << "" << 0 << 0;
+  for (const auto& c : window_cases::kRun) {
+    QTest::newRow(c.name) << QByteArray::fromStdString(c.site)
+                          << QByteArray::fromStdString(c.expected) << c.maximum
+                          << QString::fromStdU16String(c.white)
+                          << QString::fromStdU16String(c.black) << c.white_count
+                          << c.black_count;
+  }
   // U+00A0 and U+2028 inside a line are characters of that line.
   QTest::newRow("no-break space and line separator")
       << QByteArray("http://x\xc2\xa0y\xe2\x80\xa8z.example/page\n")
@@ -667,14 +667,13 @@ void MainWindowTest::run() {
 void MainWindowTest::runDoneNamesListsNotReadAsUtf8_data() {
   QTest::addColumn<QByteArray>("expected");
   QTest::addColumn<QString>("second_line");  // empty: none
-
-  QTest::newRow("UTF-8") << QByteArray("пример.рф\r\n") << QString();
-  QTest::newRow("windows-1251")
-      << QByteArray("\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n")  // пример.рф
-      << QString("Файл \"%1\" не в UTF-8: прочитан как windows-1251.");
-  QTest::newRow("UTF-8 with a stray byte")
-      << QByteArray("пример.рф\r\n\xFF")
-      << QString("В файле \"%1\" есть байты не в UTF-8 (1): прочитаны как U+FFFD.");
+  for (const auto& c : window_cases::kNotUtf8) {
+    const bool none = c.before_path.empty() && c.after_path.empty();
+    QTest::newRow(c.name) << QByteArray::fromStdString(c.expected)
+                          << (none ? QString()
+                                   : QString::fromStdU16String(c.before_path) + "%1" +
+                                         QString::fromStdU16String(c.after_path));
+  }
 }
 
 // Under a UTF-8 locale, the message that ends a run names a list that was
@@ -699,10 +698,10 @@ void MainWindowTest::runDoneNamesListsNotReadAsUtf8() {
 void MainWindowTest::refusesMissingOrEqualPaths_data() {
   QTest::addColumn<QString>("site");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("both empty") << "" << "";
-  QTest::newRow("site empty") << "" << "b.txt";
-  QTest::newRow("expected empty") << "a.txt" << "";
-  QTest::newRow("equal") << "a.txt" << "a.txt";
+  for (const auto& c : window_cases::kPathRefusal) {
+    QTest::newRow(c.name) << QString::fromStdU16String(c.site)
+                          << QString::fromStdU16String(c.expected);
+  }
 }
 
 void MainWindowTest::refusesMissingOrEqualPaths() {
@@ -1192,37 +1191,10 @@ void MainWindowTest::linkDetails_data() {
   QTest::addColumn<int>("line");
   QTest::addColumn<bool>("keyboard");
   QTest::addColumn<QString>("message");
-  QTest::newRow("white")
-      << true << 0 << false
-      << "Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
-         "https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
-  QTest::newRow("white inside a longer name only, by keyboard")
-      << true << 1 << true
-      << "Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
-         "http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
-         "Она встречается только внутри более длинного имени (как example.com в "
-         "notexample.com).";
-  // Cut to its first 500 characters.
-  const QString long_start = "https://long.example/?q=";
-  QTest::newRow("white, long site line cut")
-      << true << 2 << false
-      << "Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + long_start +
-             QString(500 - long_start.size(), 'x') + "…\nСтрок с этой ссылкой: 1.";
-  QTest::newRow("black, found without www, by keyboard")
-      << false << 0 << true
-      << "Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
-         "Без «www.» она встречается в строке 4 списка ссылок сайта:\n"
-         "https://epsilon.example/";
-  QTest::newRow("black, found in the other IDNA form")
-      << false << 1 << false
-      << "Ссылка http://пример.рф не найдена в списке ссылок сайта.\n"
-         "В другой записи (Punycode или Unicode) она встречается в строке 3 списка ссылок "
-         "сайта:\nhttps://xn--e1afmkfd.xn--p1ai/путь";
-  QTest::newRow("black, found without the spaces around")
-      << false << 2 << false
-      << "Ссылка http:// gamma.example  не найдена в списке ссылок сайта.\n"
-         "Без пробелов по краям она встречается в строке 5 списка ссылок сайта:\n"
-         "http://gamma.example/";
+  for (const auto& c : window_cases::kDetails) {
+    QTest::newRow(c.name) << c.white << c.line << c.by_keyboard
+                          << QString::fromStdU16String(c.message);
+  }
   QTest::newRow("black, same site")
       << false << 3 << true
       << "Ссылка http://shop.delta.example не найдена в списке ссылок сайта.\n"
@@ -1350,6 +1322,15 @@ void MainWindowTest::messagesWrapLongWords_data() {
       << QString()
       << "http://long.example/" + QByteArray("e\xcc\x81\xf0\x9f\x98\x80").repeated(300) + "\r\n"
       << 0;
+  // Hangul syllables of conjoining letters (U+1100 U+1161), a family joined
+  // by zero-width joiners (U+1F468 U+200D U+1F469).
+  QTest::newRow("details of a long line of joined letters")
+      << QString()
+      << "http://long.example/" +
+             QByteArray("\xe1\x84\x80\xe1\x85\xa1\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9")
+                 .repeated(100) +
+             "\r\n"
+      << 0;
 }
 
 // A message whose words are longer than a line wraps them inside the box,
@@ -1395,6 +1376,17 @@ void MainWindowTest::messagesWrapLongWords() {
   // Only breaks added: no character lost, none split from its mark.
   QCOMPARE(QString(shown).remove(QChar(0x200B)), given);
   QVERIFY(!shown.contains(QString(QChar(0x200B)) + QChar(0x0301)));
+  // Every break between two whole characters, as Qt draws them.
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, given);
+  qsizetype at = 0;
+  for (const QChar unit : shown) {
+    if (unit != QChar(0x200B)) {
+      ++at;
+      continue;
+    }
+    graphemes.setPosition(at);
+    QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+  }
   QCOMPARE(driver.unexpected, 0);
 }
 
@@ -1628,7 +1620,9 @@ void MainWindowTest::encodingVariable() {
     QCOMPARE(driver.messages.size(), 1);
     QCOMPARE(driver.messages.front().icon, QMessageBox::Critical);
     QCOMPARE(driver.messages.front().text,
-             ErrorReportText(tessarin::MakeEncodingError("no-such-encoding").what()));
+             QString::fromStdU16String(ErrorReportText(
+                 QString::fromUtf8(tessarin::MakeEncodingError("no-such-encoding").what())
+                     .toStdU16String())));
     // The locale's here is C.UTF-8: UTF-8, falling back.
     QVERIFY(locale.IsUtf8() && locale.FallsBack());
   }

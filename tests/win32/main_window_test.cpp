@@ -30,6 +30,7 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "tessarin/code_page.h"
+#include "window_cases.h"
 
 namespace {
 
@@ -72,18 +73,28 @@ const std::string kHintExpected =
     "\xEF\xBB\xBF"
     "alpha.example\r\nbeta.example\r\nwww.epsilon.example\r\nпример.рф\r\n"
     " gamma.example \r\nzeta.example\r\nlong.example\r\n";
-const std::wstring kAlphaDetails =
-    L"Ссылка http://alpha.example найдена в строке 1 списка ссылок сайта:\n"
-    L"https://www.Alpha.example/page\nСтрок с этой ссылкой: 1.";
-const std::wstring kBetaDetails =
-    L"Ссылка http://beta.example найдена в строке 2 списка ссылок сайта:\n"
-    L"http://notbeta.example/\nСтрок с этой ссылкой: 1.\n"
-    L"Она встречается только внутри более длинного имени (как example.com в notexample.com).";
-// Cut to its first 500 characters.
-const std::wstring kLongStart = L"https://long.example/?q=";
-const std::wstring kLongDetails =
-    L"Ссылка http://long.example найдена в строке 7 списка ссылок сайта:\n" + kLongStart +
-    std::wstring(500 - kLongStart.size(), L'x') + L"…\nСтрок с этой ссылкой: 1.";
+// The details of the first three White List lines.
+const std::wstring kAlphaDetails = Wide(window_cases::kDetails[0].message);
+const std::wstring kBetaDetails = Wide(window_cases::kDetails[1].message);
+const std::wstring kLongDetails = Wide(window_cases::kDetails[2].message);
+
+// `name` as a test's name: its runs of characters other than letters and
+// digits as one underscore.
+std::string TestName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain) {
+      shown += c;
+    } else if (!shown.empty() && shown.back() != '_') {
+      shown += '_';
+    }
+  }
+  return shown;
+}
+
+// Names each case of a table from window_cases by its name.
+constexpr auto kCaseName = [](const auto& info) { return TestName(info.param.name); };
 
 // An item of a context menu that the window would have shown.
 struct ShownItem {
@@ -511,25 +522,30 @@ TEST_F(MainWindowTest, TabOrderFollowsTheDesign) {
   }
 }
 
-struct ResizeCase {
-  SIZE outer;
-  int panel0;
-  int bar;
-  int panel2;
-};
+using window_cases::ResizeCase;
 
-void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.outer.cx << " x " << c.outer.cy; }
+}  // namespace
+
+// The shared cases print as their names.
+namespace window_cases {
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
+}  // namespace window_cases
+
+namespace {
 
 class ResizeTest : public MainWindowTest, public testing::WithParamInterface<ResizeCase> {};
 
 TEST_P(ResizeTest, FollowsTheOuterSize) {
   const ResizeCase& c = GetParam();
   TForm1& f = *form_;
-  SetWindowPos(f.Handle(), nullptr, 0, 0, c.outer.cx, c.outer.cy, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(f.Handle(), nullptr, 0, 0, c.outer_width, c.outer_height,
+               SWP_NOMOVE | SWP_NOZORDER);
   RECT outer{};
   GetWindowRect(f.Handle(), &outer);
-  ASSERT_EQ(outer.right - outer.left, c.outer.cx);
-  ASSERT_EQ(outer.bottom - outer.top, c.outer.cy);
+  ASSERT_EQ(outer.right - outer.left, c.outer_width);
+  ASSERT_EQ(outer.bottom - outer.top, c.outer_height);
 
   EXPECT_EQ(f.StatusBar1.PanelWidth(0), c.panel0);
   EXPECT_EQ(f.ProgressBar1.Bounds().width, c.bar);
@@ -539,11 +555,7 @@ TEST_P(ResizeTest, FollowsTheOuterSize) {
   EXPECT_EQ(f.Panel3.Bounds().top + f.Panel3.Bounds().height, f.StatusBar1.Bounds().top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
-                         testing::Values(ResizeCase{{640, 600}, 320, 317, 185},
-                                         ResizeCase{{901, 701}, 581, 578, 235},
-                                         // Too narrow: a negative panel, a bar of nothing.
-                                         ResizeCase{{300, 400}, -20, 0, 85}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest, testing::ValuesIn(window_cases::kResize), kCaseName);
 
 TEST_F(MainWindowTest, LinkLabel) {
   TForm1& f = *form_;
@@ -560,16 +572,7 @@ TEST_F(MainWindowTest, LinkLabel) {
   EXPECT_EQ(opened_[0].second, MakerUrl());
 }
 
-struct RunCase {
-  const char* name;
-  std::string site;
-  std::string expected;
-  int maximum;
-  std::wstring white;
-  std::wstring black;
-};
-
-void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+using window_cases::RunCase;
 
 class RunTest : public MainWindowTest, public testing::WithParamInterface<RunCase> {};
 
@@ -614,8 +617,10 @@ TEST_P(RunTest, ShowsResultsCountsAndTheCompletionMessage) {
   EXPECT_TRUE(running_state);
   EXPECT_EQ(positions.size(), static_cast<std::size_t>(c.maximum));
 
-  EXPECT_EQ(f.Memo1.Text(), c.white);
-  EXPECT_EQ(f.Memo2.Text(), c.black);
+  EXPECT_EQ(f.Memo1.Text(), Wide(c.white));
+  EXPECT_EQ(f.Memo2.Text(), Wide(c.black));
+  EXPECT_EQ(f.Memo1.Lines().Count(), c.white_count);
+  EXPECT_EQ(f.Memo2.Lines().Count(), c.black_count);
   EXPECT_EQ(f.StatusBar1.PanelText(1),
             L"Ссылок (White List) " + std::to_wstring(f.Memo1.Lines().Count()));
   EXPECT_EQ(f.StatusBar1.PanelText(2),
@@ -633,19 +638,15 @@ TEST_P(RunTest, ShowsResultsCountsAndTheCompletionMessage) {
   EXPECT_EQ(GetFocus(), f.Button3.Handle());
 }
 
+INSTANTIATE_TEST_SUITE_P(Lists, RunTest, testing::ValuesIn(window_cases::kRun), kCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Lists, RunTest,
+    CodePageLists, RunTest,
     testing::Values(
-        // The blank expected line gives no result but counts for progress.
-        RunCase{"WorkedExample", "http://shop.a.example/x\r\nhttps://b.example/\r\n",
-                "A.example\r\n\r\nb.example\r\nc.test\r\n", 2 + 2 * 4 + 1,
-                L"http://a.example\r\nhttp://b.example\r\n", L"http://c.test\r\n"},
-        RunCase{"TwoEmptyFiles", "", "", 1, L"", L""},
         // Read in the window's code page (1251), Cyrillic hosts are found.
         RunCase{"CodePage", "http://\xCF\xD0\xC8\xCC\xC5\xD0.\xF0\xF4/\r\n",
                 "\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\nq.example", 1 + 2 * 2 + 1,
-                L"http://пример.рф\r\n", L"http://q.example\r\n"}),
-    [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+                u"http://пример.рф\r\n", u"http://q.example\r\n", 1, 1}),
+    kCaseName);
 
 // Where the ANSI code page is UTF-8, the message that ends a run names a
 // list that was not read as the UTF-8 it should be, below its usual text.
@@ -658,39 +659,29 @@ TEST_F(MainWindowTest, RunDoneNamesListsNotReadAsUtf8) {
   application::HandlePendingMessages();
 
   const std::wstring expected_path = (dir_ / L"expected.txt").wstring();
-  const struct {
-    const char* name;
-    std::string expected;
-    std::wstring second_line;  // empty: none
-  } cases[] = {
-      {"UTF-8", "пример.рф\r\n", L""},
-      {"windows-1251", "\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4\r\n",
-       L"Файл \"" + expected_path + L"\" не в UTF-8: прочитан как windows-1251."},
-      {"UTF-8 with a stray byte", "пример.рф\r\n\xFF",
-       L"В файле \"" + expected_path + L"\" есть байты не в UTF-8 (1): прочитаны как U+FFFD."},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : window_cases::kNotUtf8) {
     SCOPED_TRACE(c.name);
+    const std::wstring second_line =
+        c.before_path.empty() && c.after_path.empty()
+            ? L""
+            : Wide(c.before_path) + expected_path + Wide(c.after_path);
     messages_.clear();
     RunOn("http://пример.рф/\r\n", c.expected);
     ASSERT_EQ(messages_.size(), 1U);
-    EXPECT_EQ(messages_[0].text,
-              c.second_line.empty() ? kRunDone : kRunDone + L"\n" + c.second_line);
+    EXPECT_EQ(messages_[0].text, second_line.empty() ? kRunDone : kRunDone + L"\n" + second_line);
     EXPECT_EQ(form_->Memo1.Text(), L"http://пример.рф\r\n");
   }
 }
 
 TEST_F(MainWindowTest, RefusesMissingOrEqualPaths) {
   TForm1& f = *form_;
-  const std::pair<std::wstring, std::wstring> cases[] = {
-      {L"", L""}, {L"", L"b.txt"}, {L"a.txt", L""}, {L"a.txt", L"a.txt"}};
   f.Memo1.SetText(L"kept");
   bool busy_cursor = true;
   on_message_ = [&] { busy_cursor = ShowsBusyCursor(f.Memo1.Handle()); };
-  for (const auto& [site, expected] : cases) {
-    SCOPED_TRACE(site + L" / " + expected);
+  for (const auto& c : window_cases::kPathRefusal) {
+    SCOPED_TRACE(c.name);
     messages_.clear();
-    RunWith(site, expected);
+    RunWith(Wide(c.site), Wide(c.expected));
     ASSERT_EQ(messages_.size(), 1U);
     EXPECT_EQ(messages_[0].text, kNoListFiles);
     EXPECT_EQ(messages_[0].caption, L"Tessarin");
@@ -945,15 +936,7 @@ TEST_F(MainWindowTest, ContextMenuEditCommands) {
   EXPECT_EQ(end, 5U);
 }
 
-struct DetailsCase {
-  const char* name;
-  bool white;
-  int line;
-  Opened how;
-  std::wstring message;
-};
-
-void PrintTo(const DetailsCase& c, std::ostream* out) { *out << c.name; }
+using window_cases::DetailsCase;
 
 class DetailsTest : public MainWindowTest, public testing::WithParamInterface<DetailsCase> {};
 
@@ -961,31 +944,18 @@ class DetailsTest : public MainWindowTest, public testing::WithParamInterface<De
 TEST_P(DetailsTest, SayWhyTheEntryWentWhereItDid) {
   const DetailsCase& c = GetParam();
   RunOn(kHintSite, kHintExpected);
-  EXPECT_EQ(Details(c.white ? form_->Memo1 : form_->Memo2, c.line, c.how), c.message);
+  EXPECT_EQ(Details(c.white ? form_->Memo1 : form_->Memo2, c.line,
+                    c.by_keyboard ? Opened::kByKeyboard : Opened::kByMouse),
+            Wide(c.message));
 }
 
+INSTANTIATE_TEST_SUITE_P(Lines, DetailsTest, testing::ValuesIn(window_cases::kDetails),
+                         kCaseName);
 INSTANTIATE_TEST_SUITE_P(
-    Lines, DetailsTest,
-    testing::Values(
-        DetailsCase{"White", true, 0, Opened::kByMouse, kAlphaDetails},
-        DetailsCase{"WhiteInsideALongerNameOnlyByKeyboard", true, 1, Opened::kByKeyboard,
-                    kBetaDetails},
-        DetailsCase{"WhiteLongSiteLineCut", true, 2, Opened::kByMouse, kLongDetails},
-        DetailsCase{"BlackFoundWithoutWwwByKeyboard", false, 0, Opened::kByKeyboard,
-                    L"Ссылка http://www.epsilon.example не найдена в списке ссылок сайта.\n"
-                    L"Без «www.» она встречается в строке 4 списка ссылок сайта:\n"
-                    L"https://epsilon.example/"},
-        DetailsCase{"BlackFoundInTheOtherIdnaForm", false, 1, Opened::kByMouse,
-                    L"Ссылка http://пример.рф не найдена в списке ссылок сайта.\n"
-                    L"В другой записи (Punycode или Unicode) она встречается в строке 3 списка "
-                    L"ссылок сайта:\nhttps://xn--e1afmkfd.xn--p1ai/путь"},
-        DetailsCase{"BlackFoundWithoutTheSpacesAround", false, 2, Opened::kByMouse,
-                    L"Ссылка http:// gamma.example  не найдена в списке ссылок сайта.\n"
-                    L"Без пробелов по краям она встречается в строке 5 списка ссылок сайта:\n"
-                    L"http://gamma.example/"},
-        DetailsCase{"BlackWithoutAHintByKeyboard", false, 3, Opened::kByKeyboard,
-                    L"Ссылка http://zeta.example не найдена в списке ссылок сайта."}),
-    [](const testing::TestParamInfo<DetailsCase>& info) { return info.param.name; });
+    LinesWithoutAHint, DetailsTest,
+    testing::Values(DetailsCase{"BlackWithoutAHintByKeyboard", false, 3, true,
+                                u"Ссылка http://zeta.example не найдена в списке ссылок сайта."}),
+    kCaseName);
 
 struct OfferedCase {
   const char* name;
@@ -1306,12 +1276,15 @@ TEST_F(MainWindowTest, MessagesFitTheScreen) {
 
 TEST(WithBreaksInLongWordsTest, BreaksOnlyLongWordsAndBetweenCharacters) {
   const std::wstring short_words = L"Не удаётся открыть файл \"C:\\a.txt\": нет доступа.";
-  EXPECT_EQ(WithBreaksInLongWords(short_words), short_words);
+  const auto with_breaks = [](const std::wstring& text) {
+    return Wide(WithBreaksInLongWords(std::u16string(text.begin(), text.end()), kMessageBoxBreaks));
+  };
+  EXPECT_EQ(with_breaks(short_words), short_words);
   // A letter with its mark, and a character of two units.
   const std::wstring marked = L"e\u0301\U0001F600";
   std::wstring long_word;
   for (int i = 0; i < 100; ++i) long_word += marked;
-  const std::wstring shown = WithBreaksInLongWords(L"x " + long_word + L" y");
+  const std::wstring shown = with_breaks(L"x " + long_word + L" y");
   std::wstring joined = shown;
   std::erase(joined, L'\n');
   EXPECT_EQ(joined, L"x " + long_word + L" y");
@@ -1327,16 +1300,50 @@ TEST(WithBreaksInLongWordsTest, BreaksOnlyLongWordsAndBetweenCharacters) {
   }
 }
 
-TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
-  const std::pair<std::wstring, std::wstring> cases[] = {
-      {L"", L""},
-      {L"Нет файла", L"Нет файла."},
-      {L"done.", L"done."},
-      {L"Done!", L"Done!"},  // '!' lies below '.'
-      {L"(a)", L"(a)"},
-      {L"a/", L"a/."},  // '/' lies above '.'
+// What the lines of an edited stretch of a box are after the edit: the edit
+// began at `keep_above` lines into the stretch and ended before line
+// `keep_from` of it now.
+TEST(OriginsAfterEditTest, KeepsOnlyLinesTheEditCannotHaveReached) {
+  constexpr int kEdited = kEditedLine;
+  const struct {
+    const char* name;
+    std::vector<int> origins;
+    std::vector<std::wstring> before;
+    std::vector<std::wstring> after;
+    int keep_above;
+    int keep_from;
+    std::vector<int> expected;
+  } cases[] = {
+      {"typing in a line", {0, 1, 2}, {L"a", L"b", L"c"}, {L"a", L"bx", L"c"}, 1, 2,
+       {0, kEdited, 2}},
+      // The line where the edit began is edited, though it reads as before.
+      {"a line break typed at a line's end", {0, 1, 2}, {L"a", L"b", L"c"},
+       {L"a", L"b", L"", L"c"}, 1, 2, {0, kEdited, kEdited, 2}},
+      {"a line replaced by one that reads like its neighbour", {0, 1}, {L"a", L"b"},
+       {L"a", L"a"}, 1, 2, {0, kEdited}},
+      {"two lines joined", {0, 1, 2}, {L"a", L"b", L"c"}, {L"ab", L"c"}, 0, 1, {kEdited, 2}},
+      // Lines alike: the ones below the edit keep their own origins.
+      {"one of three equal lines taken away", {0, 1, 2}, {L"a", L"a", L"a"}, {L"a", L"a"}, 1, 1,
+       {0, 2}},
+      {"an edited line stays edited", {0, kEdited, 2}, {L"a", L"x", L"c"}, {L"a", L"xy", L"c"},
+       1, 2, {0, kEdited, 2}},
+      // An undo or a new text: matched from both ends, nothing more.
+      {"a whole new text", {0, kEdited, 2}, {L"a", L"x", L"c"}, {L"a", L"b", L"c"}, 3, 0,
+       {0, kEdited, 2}},
+      {"all taken away", {0, 1}, {L"a", L"b"}, {L""}, 0, 0, {kEdited}},
   };
-  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorReportText(message), text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OriginsAfterEdit(c.origins, c.before, c.after, c.keep_above, c.keep_from),
+              c.expected);
+  }
+}
+
+TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
+  for (const auto& c : window_cases::kErrorReport) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorReportText(c.message), c.report);
+  }
 }
 
 // The version block that Windows shows in the file's properties.

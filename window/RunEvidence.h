@@ -1,19 +1,16 @@
 // What the window keeps of its last run to say why an entry went to the White
-// List or the Black List, and to save the run's report. Plain C++, shared by
-// the Qt window (ui/) and the native Windows one (win32/).
+// List or the Black List, and to save the run's report.
 //
 // A run in the window makes no report: that would slow every run down. It
 // keeps the bytes of the site list's file instead, and the report rows are
 // made from the list they give and the normalised lists the run leaves
 // behind (MakeReport, report.h) the first time they are asked for; they are
 // kept until the next run.
-#ifndef TESSARIN_UI_EVIDENCE_H_
-#define TESSARIN_UI_EVIDENCE_H_
+#ifndef TESSARIN_WINDOW_RUNEVIDENCE_H_
+#define TESSARIN_WINDOW_RUNEVIDENCE_H_
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,38 +19,7 @@
 #include "tessarin/big_buffer.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
-#include "tessarin/list_file.h"
 #include "tessarin/report.h"
-
-// What a run in the window starts from: both lists, read before the window
-// changes anything (when one cannot be read, the window keeps the last run's
-// lists, results and evidence), how each was read, and the site list file's
-// bytes. The evidence needs the site list as loaded, which the run
-// normalises; reading it again from the bytes costs nothing now, and only
-// when it is asked for.
-struct RunInput {
-  tessarin::LinkList site;
-  tessarin::LinkList expected;
-  tessarin::ListReading site_reading;
-  tessarin::ListReading expected_reading;
-  tessarin::ByteBuffer site_bytes;
-};
-[[nodiscard]] RunInput ReadRunInput(const std::filesystem::path& site,
-                                    const std::filesystem::path& expected,
-                                    const tessarin::CodePage& code_page);
-
-// Returns the message that ends a run on `input`: kRunDone, then a line for
-// each list that was read in a code page it fell back to, or as UTF-8 with
-// bytes that are not, naming it by `site_name` or `expected_name` (the paths
-// as the user gave them).
-[[nodiscard]] std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
-                                            std::u16string_view expected_name);
-
-// Returns `pattern` with its markers %1 to %9 replaced by `arguments` (%1
-// by the first), all in one pass, so that a marker inside an argument stays
-// as it is; a marker without an argument stays too.
-[[nodiscard]] std::u16string FormatText(std::u16string_view pattern,
-                                        std::initializer_list<std::u16string_view> arguments);
 
 class RunEvidence {
  public:
@@ -102,4 +68,4 @@ class RunEvidence {
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry_;
 };
 
-#endif  // TESSARIN_UI_EVIDENCE_H_
+#endif  // TESSARIN_WINDOW_RUNEVIDENCE_H_

@@ -1,14 +1,14 @@
 // The interface texts of Tessarin's window, one copy of each, shared by the
-// Qt window (ui/) and the native Windows one (win32/). Plain C++: nothing
-// here needs a window toolkit.
-//
-// The refusal of missing or equal list paths is the core's
-// (tessarin::NoListFilesMessage in tessarin/errors.h), as are all error texts.
-#ifndef TESSARIN_UI_TEXTS_H_
-#define TESSARIN_UI_TEXTS_H_
+// Qt window (ui/) and the native Windows one (win32/). The window speaks
+// Russian whatever the user's language; the texts of failures are the
+// core's (tessarin::ErrorMessage in tessarin/errors.h).
+#ifndef TESSARIN_WINDOW_TEXTS_H_
+#define TESSARIN_WINDOW_TEXTS_H_
 
 namespace ui_text {
 inline const char16_t kCaption[] = u"Tessarin";
+// The refusal of a run whose list paths are missing or the same text.
+inline const char16_t kNoListFiles[] = u"Не выбраны файлы списков ссылок или неверно указаны пути!";
 inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
 // The lines added to kRunDone for a list not read as UTF-8 as it stands: %1
 // the file's path, %2 the code page it was read in, or the number of bytes
@@ -66,4 +66,4 @@ inline const char16_t kNotInRun[] =
     u"Этой строки не было в результатах последней обработки списков.";
 }  // namespace ui_text
 
-#endif  // TESSARIN_UI_TEXTS_H_
+#endif  // TESSARIN_WINDOW_TEXTS_H_

@@ -1,8 +1,9 @@
-#include "Evidence.h"
+#include "RunEvidence.h"
 
 #include <string>
 #include <utility>
 
+#include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/classify.h"
 #include "tessarin/list_file.h"
@@ -26,14 +27,8 @@ std::u16string Shown(std::u16string_view text) {
   return shown;
 }
 
-// A number in decimal digits.
-std::u16string Number(tessarin::LinkList::Index number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 // A line number of the report (from 0) as the user counts lines (from 1).
-std::u16string LineNumber(tessarin::LinkList::Index line) { return Number(line + 1); }
+std::u16string LineNumber(tessarin::LinkList::Index line) { return DecimalText(line + 1); }
 
 // The sentence for `hint`, with the site line's number and text to fill in;
 // none for no hint.
@@ -60,7 +55,7 @@ std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& r
   if (row.white) {
     std::u16string text = FormatText(ui_text::kFoundAt, {Shown(link), LineNumber(row.site_line),
                                                          Shown(row.site_text),
-                                                         Number(row.site_lines)});
+                                                         DecimalText(row.site_lines)});
     if (row.partial) text += u'\n' + std::u16string(ui_text::kFoundInsideOnly);
     return text;
   }
@@ -72,51 +67,6 @@ std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& r
 }
 
 }  // namespace
-
-RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
-                      const tessarin::CodePage& code_page) {
-  RunInput input;
-  input.site.LoadFromFile(site, code_page, tessarin::ListSource::kRegularFile,
-                          &input.site_reading, &input.site_bytes);
-  input.expected.LoadFromFile(expected, code_page, tessarin::ListSource::kRegularFile,
-                              &input.expected_reading);
-  return input;
-}
-
-std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
-                              std::u16string_view expected_name) {
-  std::u16string message = ui_text::kRunDone;
-  const std::pair<const tessarin::ListReading&, std::u16string_view> lists[] = {
-      {input.site_reading, site_name}, {input.expected_reading, expected_name}};
-  for (const auto& [reading, name] : lists) {
-    if (reading.fallback) {
-      const std::string& page = reading.fallback->label();
-      message += u'\n' + FormatText(ui_text::kReadInCodePage,
-                                    {name, std::u16string(page.begin(), page.end())});
-    } else if (reading.malformed_bytes > 0) {
-      const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
-      message += u'\n' + FormatText(ui_text::kReadWithReplacements, {name, Number(bytes)});
-    }
-  }
-  return message;
-}
-
-std::u16string FormatText(std::u16string_view pattern,
-                          std::initializer_list<std::u16string_view> arguments) {
-  std::u16string text;
-  text.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
-    const auto argument = static_cast<std::size_t>(next - u'1');
-    if (pattern[i] == u'%' && next >= u'1' && next <= u'9' && argument < arguments.size()) {
-      text += arguments.begin()[argument];
-      ++i;
-    } else {
-      text += pattern[i];
-    }
-  }
-  return text;
-}
 
 // The busy cursor, for as long as it lives.
 class RunEvidence::Busy {

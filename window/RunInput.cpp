@@ -1,0 +1,34 @@
+#include "RunInput.h"
+
+#include <utility>
+
+#include "FormatText.h"
+#include "Texts.h"
+
+RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
+                      const tessarin::CodePage& code_page) {
+  RunInput input;
+  input.site.LoadFromFile(site, code_page, tessarin::ListSource::kRegularFile,
+                          &input.site_reading, &input.site_bytes);
+  input.expected.LoadFromFile(expected, code_page, tessarin::ListSource::kRegularFile,
+                              &input.expected_reading);
+  return input;
+}
+
+std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
+                              std::u16string_view expected_name) {
+  std::u16string message = ui_text::kRunDone;
+  const std::pair<const tessarin::ListReading&, std::u16string_view> lists[] = {
+      {input.site_reading, site_name}, {input.expected_reading, expected_name}};
+  for (const auto& [reading, name] : lists) {
+    if (reading.fallback) {
+      const std::string& page = reading.fallback->label();
+      message += u'\n' + FormatText(ui_text::kReadInCodePage,
+                                    {name, std::u16string(page.begin(), page.end())});
+    } else if (reading.malformed_bytes > 0) {
+      const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
+      message += u'\n' + FormatText(ui_text::kReadWithReplacements, {name, DecimalText(bytes)});
+    }
+  }
+  return message;
+}
