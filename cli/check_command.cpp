@@ -238,9 +238,7 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   // A missing operand is an empty path, as an empty field is in the window.
   const std::string site_path = line.operands.size() > 0 ? line.operands[0] : std::string();
   const std::string expected_path = line.operands.size() > 1 ? line.operands[1] : std::string();
-  if (auto refusal = ListPathsRefusal(site_path, expected_path)) {
-    throw CommandError(std::move(*refusal));
-  }
+  if (ListPathsRefused(site_path, expected_path)) throw CommandError(Text(Message::kNoListFiles));
 
   const CodePage code_page =
       line.encoding ? CodePage(*line.encoding) : CodePage::FromEnvironment();

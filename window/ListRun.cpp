@@ -5,6 +5,7 @@
 
 #include "RunInput.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
 #include "tessarin/pending_file.h"
 #include "tessarin/process.h"
 
@@ -87,8 +88,8 @@ ListRun::ListRun(RunView& view, tessarin::CodePage code_page)
       evidence_(site_, expected_, [&view](bool busy) { view.SetBusyCursor(busy); }) {}
 
 void ListRun::Run(std::u16string_view site_path, std::u16string_view expected_path) {
-  if (site_path.empty() || expected_path.empty() || site_path == expected_path) {
-    view_.ShowMessage(ui_text::kNoListFiles);
+  if (tessarin::ListPathsRefused(site_path, expected_path)) {
+    view_.ShowMessage(tessarin::Utf16Text(tessarin::Message::kNoListFiles));
     return;
   }
   Guard guard(*this);

@@ -7,8 +7,6 @@
 
 namespace ui_text {
 inline const char16_t kCaption[] = u"Tessarin";
-// The refusal of a run whose list paths are missing or the same text.
-inline const char16_t kNoListFiles[] = u"Не выбраны файлы списков ссылок или неверно указаны пути!";
 inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
 // The lines added to kRunDone for a list not read as UTF-8 as it stands: %1
 // the file's path, %2 the code page it was read in, or the number of bytes

@@ -155,10 +155,4 @@ std::string ErrorMessage(const std::exception& error) {
   return error.what();
 }
 
-std::string_view NoListFilesMessage() {
-  static const std::string english = Text(Language::kEnglish, Message::kNoListFiles);
-  static const std::string russian = Text(Language::kRussian, Message::kNoListFiles);
-  return CurrentLanguage() == Language::kRussian ? russian : english;
-}
-
 }  // namespace tessarin

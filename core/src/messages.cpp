@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <iterator>
 
+#include "tessarin/big_buffer.h"
+#include "text_services.h"
+
 namespace tessarin {
 namespace {
 
@@ -339,6 +342,11 @@ std::string Text(Language language, Message message,
                  std::initializer_list<std::string_view> arguments) {
   const Entry& entry = kTexts[static_cast<std::size_t>(message)];
   return Filled(language == Language::kRussian ? entry.russian : entry.english, arguments);
+}
+
+std::u16string Utf16Text(Message message, std::initializer_list<std::string_view> arguments) {
+  const TextBuffer text = internal::DecodeUtf8(Text(message, arguments), nullptr);
+  return std::u16string(text.begin(), text.end());
 }
 
 std::string UsageErrorText(Language language, std::string_view program, std::string_view reason) {

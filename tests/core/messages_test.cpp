@@ -33,7 +33,7 @@ TEST_F(MessagesTest, TheCoresReasonsAreRussianForTheWindowAndEnglishWhenAsked) {
       texts += std::string(error.what()).substr(std::string(error.what()).find("\". ") + 3) + "\n";
     }
     texts += std::string(MakeCapacityError().what()) + "\n";
-    texts += std::string(NoListFilesMessage()) + "\n";
+    texts += Text(Message::kNoListFiles) + "\n";
     return texts;
   };
   EXPECT_EQ(CurrentLanguage(), Language::kRussian);
@@ -63,8 +63,7 @@ TEST_F(MessagesTest, ArgumentsFillTheirNumberedPlaces) {
 
 // Missing (empty) or equal paths are refused, whatever their string type;
 // paths that differ in case only are two files.
-TEST_F(MessagesTest, ListPathsRefusalRefusesMissingOrEqualPaths) {
-  const std::string refusal = "Не выбраны файлы списков ссылок или неверно указаны пути!";
+TEST_F(MessagesTest, ListPathsRefusedRefusesMissingOrEqualPaths) {
   const struct {
     std::string site;
     std::string expected;
@@ -76,11 +75,10 @@ TEST_F(MessagesTest, ListPathsRefusalRefusesMissingOrEqualPaths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site + "|" + c.expected);
-    EXPECT_EQ(ListPathsRefusal(c.site, c.expected),
-              c.refused ? std::optional<std::string>(refusal) : std::nullopt);
-    const std::wstring site(c.site.begin(), c.site.end());
-    const std::wstring expected(c.expected.begin(), c.expected.end());
-    EXPECT_EQ(ListPathsRefusal(site, expected).has_value(), c.refused);
+    EXPECT_EQ(ListPathsRefused(c.site, c.expected), c.refused);
+    const std::u16string site(c.site.begin(), c.site.end());
+    const std::u16string expected(c.expected.begin(), c.expected.end());
+    EXPECT_EQ(ListPathsRefused(std::u16string_view(site), std::u16string_view(expected)), c.refused);
   }
 }
 

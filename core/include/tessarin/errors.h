@@ -102,11 +102,6 @@ struct SystemError {
 // std::bad_alloc and std::length_error, and what() for anything else.
 [[nodiscard]] std::string ErrorMessage(const std::exception& error);
 
-// Returns the refusal shown when a list path is missing or both paths are
-// the same text, in the process's language. ListPathsRefusal in
-// tessarin/messages.h makes the check too.
-[[nodiscard]] std::string_view NoListFilesMessage();
-
 }  // namespace tessarin
 
 #endif  // TESSARIN_ERRORS_H_

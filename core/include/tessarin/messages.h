@@ -89,14 +89,16 @@ enum class Message {
 [[nodiscard]] std::string Text(Language language, Message message,
                                std::initializer_list<std::string_view> arguments = {});
 
-// Returns the refusal shown when a list path is missing (empty) or both paths
-// are the same text, compared exactly, or nothing when the two can be
-// loaded. `Path` is any string type with empty() and ==: std::string,
-// std::wstring, QString.
+// Text(), as UTF-16, for a window.
+[[nodiscard]] std::u16string Utf16Text(Message message,
+                                       std::initializer_list<std::string_view> arguments = {});
+
+// Returns whether a run is refused, with the text of Message::kNoListFiles,
+// because a list path is missing (empty) or both paths are the same text,
+// compared exactly. `Path` is any string type with empty() and ==.
 template <class Path>
-[[nodiscard]] std::optional<std::string> ListPathsRefusal(const Path& site, const Path& expected) {
-  if (!site.empty() && !expected.empty() && !(site == expected)) return std::nullopt;
-  return Text(Message::kNoListFiles);
+[[nodiscard]] bool ListPathsRefused(const Path& site, const Path& expected) {
+  return site.empty() || expected.empty() || site == expected;
 }
 
 // Returns the lines that refuse a command line of `program` in `language`:
