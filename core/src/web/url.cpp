@@ -316,6 +316,12 @@ std::optional<std::u32string> DomainToAscii(std::u16string domain) {
     } else {
       const std::u16string converted = internal::IdnaConvert(label, true);
       if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
+      // Punycode must decode, and back to itself: Windows passes some that
+      // do not (xn--a) through unchecked.
+      if (StartsWithAce(label) &&
+          internal::IdnaConvert(internal::IdnaConvert(converted, false), true) != converted) {
+        return std::nullopt;
+      }
       ascii.append(converted.begin(), converted.end());
     }
     if (dot == domain.size()) break;
