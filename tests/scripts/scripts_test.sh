@@ -47,7 +47,7 @@ check "install waits for the lock" grep -q -- "apt-get -o DPkg::Lock::Timeout=42
 check "the wait is announced" grep -q "waiting up to 42 s" <<<"$out"
 
 # ./run and ./test in a copy of the scripts, with stand-ins for the package
-# tools, for cmake and ctest, and for the window; `install` fails when
+# tools, for cmake, ctest and npm, and for the window; `install` fails when
 # TESSARIN_TEST_INSTALL_FAILS is set, which stops ./test before its stages.
 copy="$work/copy"
 mkdir -p "$copy/scripts" "$copy/build/bin"
@@ -59,7 +59,7 @@ echo "apt-get \$*" >> "$work/calls"
 [[ " \$* " == *" install "* && -n "\${TESSARIN_TEST_INSTALL_FAILS:-}" ]] && exit 1
 exit 0
 STUB
-for tool in cmake ctest "$copy/build/bin/tessarin"; do
+for tool in cmake ctest npm "$copy/build/bin/tessarin"; do
   cat > "$work/stubs/${tool##*/}.stub" <<STUB
 #!/usr/bin/env bash
 echo "${tool##*/} \$*" >> "$work/calls"
@@ -68,6 +68,7 @@ STUB
 done
 mv "$work/stubs/cmake.stub" "$work/stubs/cmake"
 mv "$work/stubs/ctest.stub" "$work/stubs/ctest"
+mv "$work/stubs/npm.stub" "$work/stubs/npm"
 mv "$work/stubs/tessarin.stub" "$copy/build/bin/tessarin"
 
 # The package names asked for in the recorded `apt-get install` call.
@@ -102,6 +103,9 @@ check "./test builds build/ with the tests and benchmarks" grep -qx \
   "$work/calls"
 check "./test builds the tests of threads only, through tessarin_build" grep -qx \
   "cmake --build $copy/build-tsan --target tessarin_core_tests" "$work/calls"
+check "./test installs the URL tests' reference, pinned, where the build looks" grep -qx \
+  "npm install --prefix $copy/build/url-oracle --no-audit --no-fund --no-save whatwg-url@14.2.0" \
+  "$work/calls"
 
 out=$("$root/scripts/show-examples.sh" "$bin" 2>/dev/null)
 status=$?

@@ -1,0 +1,64 @@
+// Parsing and resolving the URLs a crawler meets in pages, as the WHATWG URL
+// Standard's basic URL parser does for the special schemes (http, https, ws,
+// wss, ftp), which refines RFC 3986's reference resolution:
+//
+//   const auto page = ParseUrl(u"https://Shop.Example/a/b");
+//   const auto link = ParseUrl(u" ../c?q#top ", &*page);
+//   link->Href()      // "https://shop.example/c?q#top"
+//   IsCrawlable(*link)  // true
+//
+// Input is UTF-16, as the text of a page is; every part of a result is ASCII
+// (hosts in punycode, everything else percent-encoded as UTF-8), so a result
+// serialises to ASCII too. Other schemes (mailto:, javascript:, data:,
+// file:, ...) parse to a URL that names its scheme and keeps the rest as an
+// opaque path, enough to tell that it is nothing to crawl.
+#ifndef TESSARIN_WEB_URL_H_
+#define TESSARIN_WEB_URL_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessarin::web {
+
+struct Url {
+  std::string scheme;  // lower case, without the ":"
+  std::string username, password;  // percent-encoded; empty when absent
+  // For a special scheme: a domain in lower-case ASCII (punycode), an IPv4
+  // address in dotted decimal, or an IPv6 address in brackets, compressed.
+  // Empty for other schemes.
+  std::string host;
+  std::optional<std::uint16_t> port;  // absent for the scheme's default port
+  // For a special scheme: "/" and the segments joined by "/"; for others,
+  // everything between the ":" and the query, as written.
+  std::string path;
+  std::optional<std::string> query;     // without the "?"; absent if no "?"
+  std::optional<std::string> fragment;  // without the "#"; absent if no "#"
+
+  // Returns whether the scheme is one of the special ones, whose URLs have a
+  // host and a path of segments.
+  [[nodiscard]] bool IsSpecial() const;
+
+  // Returns the URL serialised as the standard does ("href").
+  [[nodiscard]] std::string Href() const;
+
+  // Returns the URL serialised without its fragment (what a crawler fetches).
+  [[nodiscard]] std::string HrefWithoutFragment() const;
+
+  friend bool operator==(const Url&, const Url&) = default;
+};
+
+// Parses `input` (leading and trailing C0 controls and spaces dropped, tabs
+// and newlines removed wherever they are) against `base`, if given, a result
+// of this function. Returns nothing where the standard's parser fails, and
+// also for a relative input against a base whose scheme is not special.
+[[nodiscard]] std::optional<Url> ParseUrl(std::u16string_view input, const Url* base = nullptr);
+
+// Returns whether `url` is one a crawler may fetch: http or https (with a
+// host, which every parsed URL of those schemes has).
+[[nodiscard]] bool IsCrawlable(const Url& url);
+
+}  // namespace tessarin::web
+
+#endif  // TESSARIN_WEB_URL_H_

@@ -1,0 +1,173 @@
+// ParseUrl and its serialisation: the references a crawler meets in pages,
+// resolved against page URLs, in a table of the hard cases.
+#include "tessarin/web/url.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessarin::web {
+namespace {
+
+struct Case {
+  std::u16string_view input;
+  std::string_view base;  // "" for none
+  std::string_view href;  // "" for failure
+};
+
+// How each input resolves, as the URL Standard's reference implementation
+// resolves it.
+constexpr Case kCases[] = {
+    // Relative references, against bases with and without a trailing slash.
+    {u"../c", "http://example.org/a/b/", "http://example.org/a/c"},
+    {u"../c", "http://example.org/a/b", "http://example.org/c"},
+    {u"../../../../c", "http://example.org/a/b", "http://example.org/c"},
+    {u"c", "http://example.org/a/b/", "http://example.org/a/b/c"},
+    {u"c", "http://example.org/a/b", "http://example.org/a/c"},
+    {u"./", "http://example.org/a/b", "http://example.org/a/"},
+    {u"..", "http://example.org/a/b/", "http://example.org/a/"},
+    {u"/x/%2e%2E/.%2e/y/%2e", "http://example.org/", "http://example.org/y/"},
+    {u"?q=1", "http://example.org/a/b?old#f", "http://example.org/a/b?q=1"},
+    {u"#top", "http://example.org/a/b?old#f", "http://example.org/a/b?old#top"},
+    {u"", "http://example.org/a/b?old#f", "http://example.org/a/b?old"},
+    {u"//other.example/p", "https://example.org/a", "https://other.example/p"},
+    {u"\\\\other.example\\p\\q", "https://example.org/a", "https://other.example/p/q"},
+    {u"http:c", "http://example.org/a/b", "http://example.org/a/c"},
+    {u"https:c", "http://example.org/a/b", "https://c/"},
+    // What HTML leaves in an attribute: entities decoded, spaces around,
+    // tabs and newlines inside, backslashes.
+    {u"/a?x=1&y=2", "http://example.org/", "http://example.org/a?x=1&y=2"},
+    {u"  \t http://example.org/p  \n", "", "http://example.org/p"},
+    {u"http://exa\tmple.org/p\na\rth", "", "http://example.org/path"},
+    {u"http:\\\\example.org\\a\\b", "", "http://example.org/a/b"},
+    {u"http://example.org/a b\"<>`{}^|?c d'e#f g`", "",
+     "http://example.org/a%20b%22%3C%3E%60%7B%7D%5E|?c%20d%27e#f%20g%60"},
+    {u"http://example.org/пути?ё#ж", "",
+     "http://example.org/%D0%BF%D1%83%D1%82%D0%B8?%D1%91#%D0%B6"},
+    {u"http://example.org/\xD800x", "", "http://example.org/%EF%BF%BDx"},
+    // Schemes, hosts and ports.
+    {u"HTTP://Host.EXAMPLE:80/", "", "http://host.example/"},
+    {u"https://h.example:443", "", "https://h.example/"},
+    {u"https://h.example:80/", "", "https://h.example:80/"},
+    {u"http://h.example:00008080/", "", "http://h.example:8080/"},
+    {u"http://h.example:65536/", "", ""},
+    {u"http://h.example:8a/", "", ""},
+    {u"http://user:pa:ss@h.example/", "", "http://user:pa%3Ass@h.example/"},
+    {u"http://a@b@h.example/", "", "http://a%40b@h.example/"},
+    {u"http://@h.example/", "", "http://h.example/"},
+    {u"http://user@/", "", ""},
+    {u"http:///", "", ""},
+    {u"http://пример.испытание/", "", "http://xn--e1afmkfd.xn--80akhbyknj4f/"},
+    {u"http://%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.test/", "", "http://xn--e1afmkfd.test/"},
+    {u"http://EXAMPLE\x3002test/", "", "http://example.test/"},
+    {u"http://ex ample.test/", "", ""},
+    {u"http://ex%25ample.test/", "", ""},
+    {u"http://ex^ample.test/", "", ""},
+    {u"http://xn--a.test/", "", ""},
+    // IPv4 in every form, and the names that only look like one.
+    {u"http://0x7f.1/", "", "http://127.0.0.1/"},
+    {u"http://0177.0.0.1/", "", "http://127.0.0.1/"},
+    {u"http://2130706433/", "", "http://127.0.0.1/"},
+    {u"http://127.1./", "", "http://127.0.0.1/"},
+    {u"http://4294967296/", "", ""},
+    {u"http://256.0.0.1/", "", ""},
+    {u"http://1.2.3.4.5/", "", ""},
+    {u"http://09.1/", "", ""},
+    {u"http://example.0x/", "", ""},
+    {u"http://1.example/", "", "http://1.example/"},
+    // IPv6: compressed, with an IPv4 tail, malformed.
+    {u"http://[::1]:8080/", "", "http://[::1]:8080/"},
+    {u"http://[0:0:0:0:0:0:0:1]/", "", "http://[::1]/"},
+    {u"http://[1:0:0:2:0:0:0:3]/", "", "http://[1:0:0:2::3]/"},
+    {u"http://[::ffff:192.168.0.1]/", "", "http://[::ffff:c0a8:1]/"},
+    {u"http://[1::2::3]/", "", ""},
+    {u"http://[::1/", "", ""},
+    {u"http://[::1.2.3]/", "", ""},
+    // Not crawlable, and relative references that need a hierarchical base.
+    {u"mailto:user@h.example", "http://example.org/", "mailto:user@h.example"},
+    {u"javascript:void(0)", "http://example.org/", "javascript:void(0)"},
+    {u"JavaScript:go()#x", "http://example.org/", "javascript:go()#x"},
+    {u"tel:+1 555", "http://example.org/", "tel:+1 555"},
+    {u"a", "mailto:user@h.example", ""},
+    {u"a", "", ""},
+};
+
+std::optional<Url> Resolve(const Case& c) {
+  if (c.base.empty()) return ParseUrl(c.input);
+  const auto base = ParseUrl(std::u16string(c.base.begin(), c.base.end()));
+  EXPECT_TRUE(base.has_value()) << c.base;
+  return base ? ParseUrl(c.input, &*base) : std::nullopt;
+}
+
+TEST(ParseUrl, ResolvesAsTheStandardDoes) {
+  for (const Case& c : kCases) {
+    const std::string input(c.input.begin(), c.input.end());  // for the message
+    const auto url = Resolve(c);
+    if (c.href.empty()) {
+      EXPECT_FALSE(url.has_value()) << "input: " << input << " gave " << url->Href();
+      continue;
+    }
+    ASSERT_TRUE(url.has_value()) << "input: " << input;
+    EXPECT_EQ(url->Href(), c.href) << "input: " << input;
+    const std::string href = url->Href();
+    const auto again = ParseUrl(std::u16string(href.begin(), href.end()));
+    ASSERT_TRUE(again.has_value()) << href;
+    EXPECT_EQ(again->Href(), href);
+  }
+}
+
+TEST(ParseUrl, GivesTheParts) {
+  const auto url = ParseUrl(u"HTTPS://u:p@H.Example:8443/a/./b/../c?q#f");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->scheme, "https");
+  EXPECT_EQ(url->username, "u");
+  EXPECT_EQ(url->password, "p");
+  EXPECT_EQ(url->host, "h.example");
+  EXPECT_EQ(url->port, 8443);
+  EXPECT_EQ(url->path, "/a/c");
+  EXPECT_EQ(url->query, "q");
+  EXPECT_EQ(url->fragment, "f");
+  EXPECT_EQ(url->HrefWithoutFragment(), "https://u:p@h.example:8443/a/c?q");
+
+  const auto bare = ParseUrl(u"http://h.example");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->path, "/");
+  EXPECT_FALSE(bare->query.has_value());
+  EXPECT_FALSE(bare->fragment.has_value());
+  const auto empty_parts = ParseUrl(u"http://h.example/?#");
+  ASSERT_TRUE(empty_parts.has_value());
+  EXPECT_EQ(empty_parts->Href(), "http://h.example/?#");
+}
+
+TEST(IsCrawlable, OnlyHttpAndHttps) {
+  for (const std::u16string_view input :
+       {u"http://h.example/", u"https://h.example/", u"HTTPS://h.example"}) {
+    EXPECT_TRUE(IsCrawlable(ParseUrl(input).value()));
+  }
+  for (const std::u16string_view input :
+       {u"ftp://h.example/", u"ws://h.example/", u"file:///etc/passwd", u"mailto:a@h.example",
+        u"javascript:alert(1)", u"data:text/html,x", u"tel:123", u"about:blank"}) {
+    const auto url = ParseUrl(input);
+    ASSERT_TRUE(url.has_value()) << std::string(input.begin(), input.end());
+    EXPECT_FALSE(IsCrawlable(*url)) << url->Href();
+  }
+}
+
+TEST(ParseUrl, LongHostileInputsInLinearTime) {
+  // Each would take quadratic time if a step re-read all before it.
+  const std::u16string slashes = u"http://h.example" + std::u16string(200000, u'/');
+  EXPECT_EQ(ParseUrl(slashes).value().path.size(), 200000u);
+  const std::u16string dots = u"http://h.example/" + std::u16string(100000, u'.') + u"/..";
+  EXPECT_TRUE(ParseUrl(dots).has_value());
+  std::u16string ats = u"http://";
+  for (int i = 0; i < 50000; ++i) ats += u"a@";
+  EXPECT_EQ(ParseUrl(ats + u"h.example/").value().host, "h.example");
+  std::u16string ups = u"http://h.example/";
+  for (int i = 0; i < 50000; ++i) ups += u"../";
+  EXPECT_EQ(ParseUrl(ups).value().path, "/");
+}
+
+}  // namespace
+}  // namespace tessarin::web
