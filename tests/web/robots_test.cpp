@@ -221,6 +221,7 @@ TEST(RobotsTest, SitemapLinesCountAnywhere) {
       "Sitemap: ftp://example.org/x.xml\n"
       "Sitemap: https://www.example.org/sitemap.xml\n"
       "Sitemap:\n"
+      "Sitemap: https://\n"
       "Sitemap: http://example.org/a b.xml\n"
       "User-agent: *\n"
       "Sitemap: HTTPS://example.org/index.xml\n");

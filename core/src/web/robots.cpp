@@ -85,9 +85,15 @@ std::optional<double> Seconds(std::string_view value) {
   return seconds;
 }
 
+// Returns whether `value` is an absolute http or https URL with something
+// after its scheme.
 bool IsHttpUrl(std::string_view value) {
-  return (StartsIgnoringCase(value, "http://") || StartsIgnoringCase(value, "https://")) &&
-         value.find_first_of(kBlanks) == std::string_view::npos;
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (StartsIgnoringCase(value, scheme) && value.size() > scheme.size()) {
+      return value.find_first_of(kBlanks) == std::string_view::npos;
+    }
+  }
+  return false;
 }
 
 // Returns the body without a byte-order mark, cut to Robots::kMaxBytes
