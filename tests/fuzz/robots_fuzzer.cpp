@@ -34,7 +34,8 @@ std::vector<int> Octets(std::string_view text, bool wildcards) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (wildcards && text[i] == '*') {
       octets.push_back(kAnyRun);
-    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+               HexDigit(text[i + 2]) >= 0) {
       octets.push_back(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {

@@ -50,14 +50,16 @@ void CheckParse(std::string_view xml) {
 }
 
 void CheckRoundTrip(std::string_view input) {
-  std::string xml = "<?xml version=\"1.0\"?>\n<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
   std::vector<std::string> expected;
   for (std::size_t start = 0, count = 0; start < input.size() && count < 16; ++count) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view address = input.substr(start, end - start);
     start = end + 1;
     const bool cdata = count % 2 == 1 && address.find("]]>") == std::string_view::npos;
-    xml += "<url><loc>" + (cdata ? "<![CDATA[" + std::string(address) + "]]>" : Escaped(address)) + "</loc></url>\n";
+    xml += "<url><loc>" + (cdata ? "<![CDATA[" + std::string(address) + "]]>" : Escaped(address)) +
+           "</loc></url>\n";
     const std::string_view trimmed = Trimmed(address);
     // A loc may carry as many blanks around it as it holds octets.
     if (!trimmed.empty() && trimmed.size() <= web::kMaxSitemapLocBytes &&

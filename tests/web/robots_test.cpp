@@ -47,8 +47,9 @@ TEST(RobotsTest, StandardExampleForEachAgent) {
                                                {"/publications/", false}});
   for (const std::string_view agent : {"barbot", "bazbot", "BazBot"}) {
     SCOPED_TRACE(agent);
-    ExpectPaths(Robots::Parse(kFile, agent),
-                {{"/example/page.html", false}, {"/example/", true}, {"/a.gif", true}, {"/", true}});
+    ExpectPaths(
+        Robots::Parse(kFile, agent),
+        {{"/example/page.html", false}, {"/example/", true}, {"/a.gif", true}, {"/", true}});
   }
   ExpectPaths(Robots::Parse(kFile, "quxbot"), {{"/example/page.html", true}, {"/a.gif", true}});
   ExpectPaths(Robots::Parse(kFile), {{"/", true},
@@ -63,15 +64,17 @@ TEST(RobotsTest, StandardExampleForEachAgent) {
 }
 
 TEST(RobotsTest, LongestMatchWinsAndAllowWinsATie) {
-  ExpectPaths(Robots::Parse("User-Agent: Tessarin\n"
-                            "Allow: /example/page/\n"
-                            "Disallow: /example/page/disallowed.gif\n"),
-              {{"/example/page/", true}, {"/example/page/disallowed.gif", false}, {"/example/", true}});
+  ExpectPaths(
+      Robots::Parse("User-Agent: Tessarin\n"
+                    "Allow: /example/page/\n"
+                    "Disallow: /example/page/disallowed.gif\n"),
+      {{"/example/page/", true}, {"/example/page/disallowed.gif", false}, {"/example/", true}});
   ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /page\nAllow: /page\n"), {{"/page", true}});
   ExpectPaths(Robots::Parse("User-agent: *\nAllow: /page\nDisallow: /page\n"), {{"/page", true}});
   // "*" and "$" count as octets of the pattern.
   ExpectPaths(Robots::Parse("User-agent: *\nAllow: /p\nDisallow: /*\n"), {{"/page", true}});
-  ExpectPaths(Robots::Parse("User-agent: *\nAllow: /a\nDisallow: /a$\n"), {{"/a", false}, {"/ab", true}});
+  ExpectPaths(Robots::Parse("User-agent: *\nAllow: /a\nDisallow: /a$\n"),
+              {{"/a", false}, {"/ab", true}});
   ExpectPaths(Robots::Parse("User-agent: *\nAllow: /folder\nDisallow: /folder/*.html\n"),
               {{"/folder/page.html", false}, {"/folder/page.htm", true}});
 }
@@ -105,19 +108,24 @@ TEST(RobotsTest, WildcardsAndEndAnchor) {
 }
 
 TEST(RobotsTest, PercentEncodingIsDecodedOnBothSides) {
-  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /foo/bar?baz=https://foo.bar\n"),
-              {{"/foo/bar?baz=https%3A%2F%2Ffoo.bar", false}, {"/foo/bar?baz=https://foo.bar", false}});
-  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /foo/bar/\xE3\x83\x84\n"),
-              {{"/foo/bar/%E3%83%84", false}, {"/foo/bar/%e3%83%84", false}, {"/foo/bar/%E3%83", true}});
-  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /foo/bar/%E3%83%84\n"), {{"/foo/bar/%E3%83%84", false}});
+  ExpectPaths(
+      Robots::Parse("User-agent: *\nDisallow: /foo/bar?baz=https://foo.bar\n"),
+      {{"/foo/bar?baz=https%3A%2F%2Ffoo.bar", false}, {"/foo/bar?baz=https://foo.bar", false}});
+  ExpectPaths(
+      Robots::Parse("User-agent: *\nDisallow: /foo/bar/\xE3\x83\x84\n"),
+      {{"/foo/bar/%E3%83%84", false}, {"/foo/bar/%e3%83%84", false}, {"/foo/bar/%E3%83", true}});
+  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /foo/bar/%E3%83%84\n"),
+              {{"/foo/bar/%E3%83%84", false}});
   ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /foo/bar/%62%61%7A\n"),
               {{"/foo/bar/baz", false}, {"/foo/bar/%62az", false}, {"/foo/bar/bat", true}});
-  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /a%2Fb\n"), {{"/a/b", false}, {"/a%2fb", false}});
+  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /a%2Fb\n"),
+              {{"/a/b", false}, {"/a%2fb", false}});
   // An encoded "*" or "$" is the character, not a wildcard.
   ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /x%2Ay\nDisallow: /z%24\n"),
               {{"/x*y", false}, {"/xy", true}, {"/x-y", true}, {"/z$", false}, {"/za", true}});
   // A "%" without two hex digits is itself.
-  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /100%\n"), {{"/100%25", false}, {"/100%", false}});
+  ExpectPaths(Robots::Parse("User-agent: *\nDisallow: /100%\n"),
+              {{"/100%25", false}, {"/100%", false}});
 }
 
 TEST(RobotsTest, GroupsStartWithUserAgentLinesAndCombine) {
@@ -137,15 +145,17 @@ TEST(RobotsTest, GroupsStartWithUserAgentLinesAndCombine) {
       "\n"
       "user-agent: a\n"
       "disallow: /i\n";
-  ExpectPaths(Robots::Parse(kFile, "a"), {{"/c", false}, {"/i", false}, {"/d", true}, {"/before-any-group", true}});
+  ExpectPaths(Robots::Parse(kFile, "a"),
+              {{"/c", false}, {"/i", false}, {"/d", true}, {"/before-any-group", true}});
   ExpectPaths(Robots::Parse(kFile, "A"), {{"/c", false}, {"/i", false}});
   ExpectPaths(Robots::Parse(kFile, "f"), {{"/g", false}, {"/c", true}});
   // Blank lines end no group: "h" and the second "a" are one group.
   ExpectPaths(Robots::Parse(kFile, "h"), {{"/c", true}, {"/g", true}, {"/i", false}});
   ExpectPaths(Robots::Parse(kFile, "z"), {{"/c", true}, {"/before-any-group", true}});
   // A rule ends a group's agent lines: the next User-agent starts another.
-  ExpectPaths(Robots::Parse("User-agent: Tessarin\nDisallow: /x\nUser-agent: other\nDisallow: /y\n"),
-              {{"/x", false}, {"/y", true}});
+  ExpectPaths(
+      Robots::Parse("User-agent: Tessarin\nDisallow: /x\nUser-agent: other\nDisallow: /y\n"),
+      {{"/x", false}, {"/y", true}});
 }
 
 TEST(RobotsTest, TheAgentsOwnGroupsWinOverTheStar) {
@@ -153,12 +163,15 @@ TEST(RobotsTest, TheAgentsOwnGroupsWinOverTheStar) {
     std::string file;
     std::vector<PathCase> paths;
   } cases[] = {
-      {"User-agent: *\nDisallow: /\n\nUser-agent: Tessarin\nDisallow: /private\n", {{"/", true}, {"/private", false}}},
-      {"User-agent: tessarin/2.1 (compatible)\nDisallow: /t\nUser-agent: *\nDisallow: /\n", {{"/", true}, {"/t", false}}},
+      {"User-agent: *\nDisallow: /\n\nUser-agent: Tessarin\nDisallow: /private\n",
+       {{"/", true}, {"/private", false}}},
+      {"User-agent: tessarin/2.1 (compatible)\nDisallow: /t\nUser-agent: *\nDisallow: /\n",
+       {{"/", true}, {"/t", false}}},
       // An empty group for the agent still wins: it allows everything.
       {"User-agent: *\nDisallow: /\nUser-agent: TESSARIN\n", {{"/", true}}},
       // A longer token is another agent.
-      {"User-agent: TessarinBot\nDisallow: /\nUser-agent: *\nDisallow: /star\n", {{"/", true}, {"/star", false}}},
+      {"User-agent: TessarinBot\nDisallow: /\nUser-agent: *\nDisallow: /star\n",
+       {{"/", true}, {"/star", false}}},
       // One group may name the agent and "*" at once.
       {"User-agent: *\nUser-agent: Tessarin\nDisallow: /both\n", {{"/both", false}}},
       // No group at all: nothing is disallowed.
@@ -171,13 +184,15 @@ TEST(RobotsTest, TheAgentsOwnGroupsWinOverTheStar) {
 }
 
 TEST(RobotsTest, LinesCommentsAndLineEnds) {
-  const std::vector<PathCase> expected = {{"/", true}, {"/private/x", false}, {"/open", true}, {"/open#x", true}};
+  const std::vector<PathCase> expected = {
+      {"/", true}, {"/private/x", false}, {"/open", true}, {"/open#x", true}};
   for (const std::string file : {
            "User-agent: *\nDisallow: /private\nDisallow:\nAllow: /open # not /private\n",
            "User-agent: *\r\nDisallow: /private\r\nAllow: /open\r\n",
            "User-agent: *\rDisallow: /private\rAllow: /open",
            "\xEF\xBB\xBFUser-agent: *\nDisallow: /private\n",
-           "# comment\n  USER-AGENT :\t* # all\n\tdisallow\t:\t/private#x\nunknown: /open\nDisallow /open\n",
+           "# comment\n  USER-AGENT :\t* # all\n\tdisallow\t:\t/private#x\nunknown: "
+           "/open\nDisallow /open\n",
            "User-agent: *\n\nDisallow: /private\r\n\r\n\rAllow: /open\n",
        }) {
     SCOPED_TRACE(file);
@@ -203,7 +218,9 @@ TEST(RobotsTest, CrawlDelayOfTheGroupThatApplies) {
       {"Crawl-delay: 5\nUser-agent: *\n", std::nullopt},
       {"User-agent: *\nCrawl-delay: 5\nUser-agent: Tessarin\nCrawl-delay: 1\n", 1.0},
       {"User-agent: *\nCrawl-delay: 5\nUser-agent: Tessarin\nDisallow: /x\n", std::nullopt},
-      {"User-agent: Tessarin\nCrawl-delay: 1\nUser-agent: Tessarin\nCrawl-delay: 4\nCrawl-delay: 2\n", 4.0},
+      {"User-agent: Tessarin\nCrawl-delay: 1\nUser-agent: Tessarin\nCrawl-delay: 4\nCrawl-delay: "
+       "2\n",
+       4.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -232,8 +249,12 @@ TEST(RobotsTest, SitemapLinesCountAnywhere) {
 }
 
 TEST(RobotsTest, RobotsTxtItselfIsAlwaysAllowed) {
-  for (const Robots& robots : {Robots::Parse("User-agent: *\nDisallow: /\n"), Robots::DisallowAll()}) {
-    ExpectPaths(robots, {{"/robots.txt", true}, {"/robots.txt?x=1", true}, {"/", false}, {"", false},
+  for (const Robots& robots :
+       {Robots::Parse("User-agent: *\nDisallow: /\n"), Robots::DisallowAll()}) {
+    ExpectPaths(robots, {{"/robots.txt", true},
+                         {"/robots.txt?x=1", true},
+                         {"/", false},
+                         {"", false},
                          {"/robots.txt.bak", false}});
   }
 }
@@ -263,8 +284,8 @@ TEST(RobotsTest, ReadsTheFirst500KiBOnly) {
   file += '\n';
   file += "Disallow: /crossing-the-limit\n";
   while (file.size() < 600 * 1024) file += "Disallow: /late\n";
-  ExpectPaths(Robots::Parse(file), {{"/early", false}, {"/crossing-the-limit", true},
-                                    {"/cro", true}, {"/late", true}});
+  ExpectPaths(Robots::Parse(file),
+              {{"/early", false}, {"/crossing-the-limit", true}, {"/cro", true}, {"/late", true}});
 
   // A line that ends exactly at the limit is read.
   std::string exact = "User-agent: *\n";

@@ -19,19 +19,23 @@ TEST(SitemapTest, UrlsetAndIndex) {
       "    <lastmod>2005-01-01</lastmod>\n"
       "    <changefreq>monthly</changefreq>\n"
       "  </url>\n"
-      "  <url><loc>\n\t https://www.example.org/catalog?item=12&amp;desc=vacation_hawaii \r\n</loc></url>\n"
+      "  <url><loc>\n\t https://www.example.org/catalog?item=12&amp;desc=vacation_hawaii "
+      "\r\n</loc></url>\n"
       "</urlset>\n");
   EXPECT_FALSE(urlset.index);
-  EXPECT_EQ(urlset.locs, (Locs{"https://www.example.org/", "https://www.example.org/catalog?item=12&desc=vacation_hawaii"}));
+  EXPECT_EQ(urlset.locs, (Locs{"https://www.example.org/",
+                               "https://www.example.org/catalog?item=12&desc=vacation_hawaii"}));
 
   const Sitemap index = ParseSitemap(
       "\xEF\xBB\xBF<?xml version='1.0'?>\n"
       "<sitemapindex xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>\n"
-      "<sitemap><loc>http://www.example.org/sitemap1.xml.gz</loc><lastmod>2004-10-01</lastmod></sitemap>\n"
+      "<sitemap><loc>http://www.example.org/sitemap1.xml.gz</loc><lastmod>2004-10-01</lastmod></"
+      "sitemap>\n"
       "<sitemap><loc>http://www.example.org/sitemap2.xml.gz</loc></sitemap>\n"
       "</sitemapindex>");
   EXPECT_TRUE(index.index);
-  EXPECT_EQ(index.locs, (Locs{"http://www.example.org/sitemap1.xml.gz", "http://www.example.org/sitemap2.xml.gz"}));
+  EXPECT_EQ(index.locs, (Locs{"http://www.example.org/sitemap1.xml.gz",
+                              "http://www.example.org/sitemap2.xml.gz"}));
 }
 
 TEST(SitemapTest, OnlyTheEntriesOwnLocs) {
@@ -46,7 +50,8 @@ TEST(SitemapTest, OnlyTheEntriesOwnLocs) {
   EXPECT_EQ(sitemap.locs, (Locs{"http://example.org/page"}));
   // Neither a urlset nor an index: nothing.
   EXPECT_TRUE(ParseSitemap("<rss><url><loc>http://example.org/</loc></url></rss>").locs.empty());
-  EXPECT_TRUE(ParseSitemap("<!DOCTYPE html><html><body>http://example.org/</body></html>").locs.empty());
+  EXPECT_TRUE(
+      ParseSitemap("<!DOCTYPE html><html><body>http://example.org/</body></html>").locs.empty());
   EXPECT_TRUE(ParseSitemap("").locs.empty());
 }
 
@@ -55,25 +60,34 @@ TEST(SitemapTest, MarkupAroundAndInsideTheLoc) {
     std::string xml;
     Locs locs;
   } cases[] = {
-      {"<sm:urlset xmlns:sm='http://www.sitemaps.org/schemas/sitemap/0.9'><sm:url><sm:loc>http://example.org/a</sm:loc>"
+      {"<sm:urlset "
+       "xmlns:sm='http://www.sitemaps.org/schemas/sitemap/0.9'><sm:url><sm:loc>http://example.org/"
+       "a</sm:loc>"
        "</sm:url></sm:urlset>",
        {"http://example.org/a"}},
-      {"<URLSET><URL><LOC>http://example.org/upper</LOC></URL></URLSET>", {"http://example.org/upper"}},
+      {"<URLSET><URL><LOC>http://example.org/upper</LOC></URL></URLSET>",
+       {"http://example.org/upper"}},
       {"<urlset><url><loc><![CDATA[http://example.org/?a=1&b=<2>]]></loc></url></urlset>",
        {"http://example.org/?a=1&b=<2>"}},
-      {"<urlset><url><loc> <![CDATA[http://example.org/]]>x&amp;y </loc></url></urlset>", {"http://example.org/x&y"}},
-      {"<urlset><url><loc>http://example.org/&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#X43;&#x416;&#128512;</loc></url>"
+      {"<urlset><url><loc> <![CDATA[http://example.org/]]>x&amp;y </loc></url></urlset>",
+       {"http://example.org/x&y"}},
+      {"<urlset><url><loc>http://example.org/"
+       "&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#X43;&#x416;&#128512;</loc></url>"
        "</urlset>",
        {"http://example.org/<>&'\"ABC\xD0\x96\xF0\x9F\x98\x80"}},
-      {"<urlset><!-- <url><loc>http://example.org/commented</loc></url> --><url><loc>http://example.org/b</loc></url>"
+      {"<urlset><!-- <url><loc>http://example.org/commented</loc></url> "
+       "--><url><loc>http://example.org/b</loc></url>"
        "</urlset>",
        {"http://example.org/b"}},
-      {"<?xml version='1.0'?><?style href='x>y'?><urlset a='>' b=\"/>\"><url x='<loc>'><loc>http://example.org/q</loc>"
+      {"<?xml version='1.0'?><?style href='x>y'?><urlset a='>' b=\"/>\"><url "
+       "x='<loc>'><loc>http://example.org/q</loc>"
        "</url></urlset>",
        {"http://example.org/q"}},
-      {"<urlset><url><loc>http://example.org/<b>bold</b>/c</loc></url></urlset>", {"http://example.org/bold/c"}},
+      {"<urlset><url><loc>http://example.org/<b>bold</b>/c</loc></url></urlset>",
+       {"http://example.org/bold/c"}},
       // References that are not the predefined five drop the loc.
-      {"<urlset><url><loc>http://example.org/&nbsp;</loc></url><url><loc>http://example.org/ok</loc></url></urlset>",
+      {"<urlset><url><loc>http://example.org/&nbsp;</loc></url><url><loc>http://example.org/ok</"
+       "loc></url></urlset>",
        {"http://example.org/ok"}},
       {"<urlset><url><loc>http://example.org/&amp</loc></url></urlset>", {}},
       {"<urlset><url><loc>http://example.org/&#0;&#xD800;</loc></url></urlset>", {}},
@@ -88,7 +102,8 @@ TEST(SitemapTest, MarkupAroundAndInsideTheLoc) {
 
 TEST(SitemapTest, MalformedAndTruncatedFilesKeepWhatWasWhole) {
   const std::string whole =
-      "<urlset><url><loc>http://example.org/1</loc></url><url><loc>http://example.org/2</loc></url></urlset>";
+      "<urlset><url><loc>http://example.org/1</loc></url><url><loc>http://example.org/2</loc></"
+      "url></urlset>";
   for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
     SCOPED_TRACE(cut);
     const Locs locs = ParseSitemap(whole.substr(0, cut)).locs;
@@ -101,14 +116,17 @@ TEST(SitemapTest, MalformedAndTruncatedFilesKeepWhatWasWhole) {
     std::string xml;
     Locs locs;
   } cases[] = {
-      {"<urlset><url><loc>http://example.org/a</url><url><loc>http://example.org/b</loc></url>", {"http://example.org/b"}},
+      {"<urlset><url><loc>http://example.org/a</url><url><loc>http://example.org/b</loc></url>",
+       {"http://example.org/b"}},
       {"<urlset><url><loc>http://example.org/<![CDATA[never closed", {}},
       {"<urlset><url><loc>http://example.org/<!-- never closed", {}},
       {"<urlset><url><loc>http://example.org/a</loc></url><url <loc>x", {"http://example.org/a"}},
-      {"<urlset><url><loc>http://example.org/a</loc></url><url a='unclosed><loc>http://example.org/b</loc>",
+      {"<urlset><url><loc>http://example.org/a</loc></url><url "
+       "a='unclosed><loc>http://example.org/b</loc>",
        {"http://example.org/a"}},
       {"<<<>>></></><urlset><url><loc>http://example.org/c</loc></url>", {}},
-      {"<urlset>\x01\xFF<url><loc>http://example.org/\xFF</loc></url>", {"http://example.org/\xFF"}},
+      {"<urlset>\x01\xFF<url><loc>http://example.org/\xFF</loc></url>",
+       {"http://example.org/\xFF"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -149,10 +167,11 @@ TEST(SitemapTest, LimitsOnLocs) {
 
   const std::string longest = "http://example.org/" + std::string(kMaxSitemapLocBytes - 19, 'x');
   const std::string too_long = longest + "x";
-  EXPECT_EQ(ParseSitemap("<urlset><url><loc>  " + longest + "\n</loc></url><url><loc>" + too_long +
-                         "</loc></url><url><loc>" + std::string(1'000'000, 'y') + "</loc></url></urlset>")
-                .locs,
-            (Locs{longest}));
+  EXPECT_EQ(
+      ParseSitemap("<urlset><url><loc>  " + longest + "\n</loc></url><url><loc>" + too_long +
+                   "</loc></url><url><loc>" + std::string(1'000'000, 'y') + "</loc></url></urlset>")
+          .locs,
+      (Locs{longest}));
 }
 
 TEST(SitemapTest, LooksGzipped) {

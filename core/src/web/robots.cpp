@@ -5,35 +5,17 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "web/ascii_text.h"
+
 namespace tessarin::web {
 namespace {
 
+using internal::EqualIgnoringCase;
+using internal::HexDigit;
+using internal::StartsIgnoringCase;
+
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlanks) + 1 - start);
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char lower = AsciiLower(c);
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
 
 // Returns `text` with each "%" and two hex digits turned into that octet; a
 // "%" without them stays as it is.
@@ -41,7 +23,8 @@ std::string PercentDecoded(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
       decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
@@ -55,7 +38,9 @@ std::string PercentDecoded(std::string_view text) {
 // "-" and "_" it starts with.
 std::string_view ProductToken(std::string_view value) {
   if (value.starts_with('*')) return "*";
-  const auto is_token = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'; };
+  const auto is_token = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  };
   return value.substr(0, std::find_if_not(value.begin(), value.end(), is_token) - value.begin());
 }
 
@@ -120,8 +105,8 @@ class RobotsParser {
     line = line.substr(0, line.find('#'));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    const std::string_view key = Trim(line.substr(0, colon));
-    const std::string_view value = Trim(line.substr(colon + 1));
+    const std::string_view key = internal::Trim(line.substr(0, colon), kBlanks);
+    const std::string_view value = internal::Trim(line.substr(colon + 1), kBlanks);
     if (EqualIgnoringCase(key, "user-agent")) {
       ReadAgent(value);
     } else if (EqualIgnoringCase(key, "allow") || EqualIgnoringCase(key, "disallow")) {
@@ -131,7 +116,9 @@ class RobotsParser {
       StartRules();
       if (const std::optional<double> seconds = Seconds(value)) AddDelay(*seconds);
     } else if (EqualIgnoringCase(key, "sitemap")) {
-      if (IsHttpUrl(value) && sitemaps_seen_.emplace(value).second) result_.sitemaps_.emplace_back(value);
+      if (IsHttpUrl(value) && sitemaps_seen_.emplace(value).second) {
+        result_.sitemaps_.emplace_back(value);
+      }
     }
   }
 
@@ -187,9 +174,11 @@ class RobotsParser {
   }
 
   void AddDelay(double seconds) {
-    for (Applying* applying : {group_names_agent_ ? &specific_ : nullptr, group_names_all_ ? &global_ : nullptr}) {
-      if (applying != nullptr) applying->crawl_delay = std::max(applying->crawl_delay.value_or(0), seconds);
-    }
+    const auto raise = [seconds](std::optional<double>& delay) {
+      delay = std::max(delay.value_or(0), seconds);
+    };
+    if (group_names_agent_) raise(specific_.crawl_delay);
+    if (group_names_all_) raise(global_.crawl_delay);
   }
 
   std::string_view agent_;

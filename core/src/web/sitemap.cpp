@@ -8,24 +8,18 @@
 #include <optional>
 
 #include "utf16.h"
+#include "web/ascii_text.h"
 
 namespace tessarin::web {
 namespace {
 
+using internal::EqualIgnoringCase;
+
 constexpr std::string_view kXmlBlanks = " \t\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 std::string_view TrimXmlBlanks(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kXmlBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kXmlBlanks) + 1 - start);
+  return internal::Trim(text, kXmlBlanks);
 }
 
 // Returns the code point a character reference's body ("#38", "#x26")
@@ -36,15 +30,12 @@ std::optional<char32_t> CharacterReference(std::string_view body) {
   if (body.empty()) return std::nullopt;
   char32_t value = 0;
   for (const char c : body) {
-    const char lower = AsciiLower(c);
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (hex && lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
+    const int digit = hex ? internal::HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + digit;
     if (value > 0x10FFFF) return std::nullopt;
   }
-  if (value == 0 || internal::IsSurrogate(value)) return std::nullopt;
+  if (value == 0 || tessarin::internal::IsSurrogate(value)) return std::nullopt;
   return value;
 }
 
@@ -55,7 +46,7 @@ std::optional<std::string> ReferenceText(std::string_view body) {
     const std::optional<char32_t> code_point = CharacterReference(body);
     if (!code_point) return std::nullopt;
     std::string text;
-    internal::AppendUtf8(text, *code_point);
+    tessarin::internal::AppendUtf8(text, *code_point);
     return text;
   }
   constexpr std::pair<std::string_view, std::string_view> kPredefined[] = {
@@ -107,7 +98,8 @@ class SitemapScanner {
     } else {
       const std::string_view name = TagName(1);
       const TagEnd end = SkipTag();
-      if (end != TagEnd::kUnclosed && !name.empty()) StartElement(LocalName(name), end == TagEnd::kSelfClosing);
+      if (end != TagEnd::kUnclosed && !name.empty())
+        StartElement(LocalName(name), end == TagEnd::kSelfClosing);
     }
   }
 
@@ -214,8 +206,9 @@ class SitemapScanner {
       if (ampersand == text.size()) return;
       text.remove_prefix(ampersand + 1);
       const std::size_t semicolon = text.find(';');
-      const std::optional<std::string> reference =
-          semicolon == std::string_view::npos ? std::nullopt : ReferenceText(text.substr(0, semicolon));
+      const std::optional<std::string> reference = semicolon == std::string_view::npos
+                                                       ? std::nullopt
+                                                       : ReferenceText(text.substr(0, semicolon));
       if (!reference) {
         loc_broken_ = true;
         return;
