@@ -5,10 +5,11 @@
 #
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]
 #
-# SECONDS: how long each target runs (default 16, which keeps eight targets
-# near two minutes); 0 runs each over its corpus once.
+# SECONDS: how long each target runs (default 16, which keeps ten targets
+# near three minutes); 0 runs each over its corpus once.
 # TARGET: load_list, fallback, save_list, normalize, link_list, classify,
-# report, check (default: all). For a long session on a shared machine:
+# report, check, robots, sitemap, url (default: all). For a long session on a
+# shared machine:
 #   nice -n 10 tests/fuzz/run.sh 3600
 #
 # A target that takes text gets the tokens of tests/fuzz/TARGET.dict (links,
@@ -25,7 +26,10 @@ build="$root/build-fuzz"
 seconds=${1:-16}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_list fallback save_list normalize link_list classify report check)
+# By default every target that tests/fuzz/CMakeLists.txt lists.
+[ ${#targets[@]} -gt 0 ] || read -r -a targets < <(
+  sed -n '/^set(tessarin_fuzz_targets/,/)/p' "$root/tests/fuzz/CMakeLists.txt" |
+    tr -d '()' | sed 's/set\s*tessarin_fuzz_targets//' | tr '\n' ' '; echo)
 
 # Coverage for the whole build, the standard library's templates left out
 # (see coverage_ignorelist.txt).
