@@ -1,0 +1,82 @@
+// Fetching pages over HTTP(S) for the collector: many requests at once,
+// each a GET whose answer comes back whole, decoded and bounded. The
+// platform does the transport (libcurl on Linux, WinHTTP on Windows); what
+// to fetch next, redirects included, is the crawler's to decide:
+//
+//   auto fetcher = MakeFetcher({.user_agent = "Tessarin/1.0"});
+//   fetcher->Start(1, "https://a.example/");
+//   while (fetcher->Running() > 0) {
+//     for (Fetched& done : fetcher->Wait(std::chrono::milliseconds(100))) ...
+//   }
+#ifndef TESSARIN_WEB_FETCH_H_
+#define TESSARIN_WEB_FETCH_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessarin::web {
+
+struct FetchOptions {
+  std::string user_agent;  // sent as User-Agent
+  std::chrono::milliseconds connect_timeout{10'000};
+  // The most a whole answer may take, from the request to its last byte.
+  std::chrono::milliseconds response_timeout{30'000};
+  // The most of a body kept after decoding; the rest is not read.
+  std::size_t max_body = std::size_t{10} << 20;
+  // Skips the check of certificates (a warning is the caller's to give).
+  bool insecure = false;
+  unsigned max_requests = 8;           // at once, in all
+  unsigned max_requests_per_host = 4;  // at once, to one host
+};
+
+// The answer to one request. A redirect is not followed: its status and
+// Location come back as they are.
+struct Response {
+  int status = 0;  // the HTTP status; 0 when no answer came (see `error`)
+  std::string location;      // the Location header, as sent
+  std::string content_type;  // the Content-Type header, as sent
+  // The body, decoded from gzip, deflate or br as Content-Encoding says, at
+  // most FetchOptions::max_body bytes.
+  std::string body;
+  bool cut = false;  // the body was longer than max_body and is cut there
+  // Why no answer came, or why the body is incomplete (time-out, refused
+  // connection, certificate, bad encoding); empty when all went well.
+  std::string error;
+  std::chrono::milliseconds time{0};  // from the start to the end
+};
+
+struct Fetched {
+  std::uint64_t id = 0;  // as given to Start
+  Response response;
+};
+
+// Fetches on the caller's thread: the transport advances only inside Wait.
+// Cookies that answers set are kept for later requests of the same fetcher,
+// in memory only.
+class Fetcher {
+ public:
+  virtual ~Fetcher() = default;
+
+  // Starts a GET of `url`, an absolute http or https URL. It waits, queued,
+  // while FetchOptions' limits are reached.
+  virtual void Start(std::uint64_t id, const std::string& url) = 0;
+
+  // Waits at most `timeout` for requests to end; returns those that ended,
+  // which may be none.
+  virtual std::vector<Fetched> Wait(std::chrono::milliseconds timeout) = 0;
+
+  // Returns how many requests were started and have not been returned by
+  // Wait yet.
+  [[nodiscard]] virtual std::size_t Running() const = 0;
+};
+
+// Returns the platform's fetcher.
+[[nodiscard]] std::unique_ptr<Fetcher> MakeFetcher(const FetchOptions& options);
+
+}  // namespace tessarin::web
+
+#endif  // TESSARIN_WEB_FETCH_H_
