@@ -21,6 +21,8 @@ TESSARIN_RUN_OPTIONS=(
 TESSARIN_PACKAGES=(
   "${TESSARIN_RUN_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The HTML parser the link extraction's tests compare with.
+  libgumbo-dev
   # The Debian package (cpack -G DEB) and the tests of the files in it.
   dpkg-dev file desktop-file-utils groff-base
   ${TESSARIN_EXTRA_PACKAGES[@]+"${TESSARIN_EXTRA_PACKAGES[@]}"}

@@ -81,7 +81,7 @@ run_packages=$(bash -c "source '$root/scripts/setup.sh'; printf '%s\n' \"\${TESS
 PATH="$work/stubs:$PATH" DISPLAY=:99 "$copy/run" one.txt two.txt >/dev/null 2>&1
 check "./run asks for the run's packages only" [ "$(installed_packages)" = "$run_packages" ]
 check "./run's packages build the window" grep -qx qt6-base-dev <<<"$(installed_packages)"
-for package in libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file desktop-file-utils groff-base; do
+for package in libgtest-dev libgmock-dev libbenchmark-dev libgumbo-dev dpkg-dev file desktop-file-utils groff-base; do
   check "./run does without $package" absent "$package" "$(installed_packages)"
 done
 check "./run builds without the tests and benchmarks" grep -qx \
@@ -92,7 +92,7 @@ check "./run opens the window" grep -qx "tessarin one.txt two.txt" "$work/calls"
 
 : > "$work/calls"
 PATH="$work/stubs:$PATH" TESSARIN_TEST_INSTALL_FAILS=1 "$copy/test" >/dev/null 2>&1
-for package in $run_packages libgtest-dev libbenchmark-dev dpkg-dev groff-base clang; do
+for package in $run_packages libgtest-dev libbenchmark-dev libgumbo-dev dpkg-dev groff-base clang; do
   check "./test asks for $package" grep -qx "$package" <<<"$(installed_packages)"
 done
 

@@ -1,0 +1,683 @@
+// ExtractLinks: a single pass of the HTML standard's tokeniser over the page
+// (the states links depend on), with the little of its tree builder that
+// decides which tags are links and where an anchor's text ends.
+#include "tessarin/web/html_links.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessarin::web {
+namespace {
+
+bool IsWhite(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' '; }
+bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Returns whether `text` is `lower` (ASCII lower case) but for ASCII case.
+bool EqualsIgnoringCase(std::u16string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != static_cast<char16_t>(lower[i])) return false;
+  }
+  return true;
+}
+
+void AppendCodePoint(char32_t point, std::u16string& out) {
+  if (point < 0x10000) {
+    out += static_cast<char16_t>(point);
+  } else {
+    out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+  }
+}
+
+struct Entity {
+  const char* name;
+  char32_t first;
+  char32_t second;  // 0 where the reference stands for one code point
+};
+
+constexpr Entity kEntities[] = {
+#include "html_entities.inc"
+};
+
+// The longest name without a ';' ("frac12" and the like).
+constexpr std::size_t kLongestLegacyName = 6;
+// The longest name of all, ';' included.
+constexpr std::size_t kLongestName = 32;
+
+const Entity* FindEntity(std::string_view name) {
+  const auto* end = std::end(kEntities);
+  const auto* found = std::lower_bound(std::begin(kEntities), end, name,
+                                       [](const Entity& entity, std::string_view key) {
+                                         return std::string_view(entity.name) < key;
+                                       });
+  return found != end && std::string_view(found->name) == name ? found : nullptr;
+}
+
+// What a numeric reference to `value` stands for: U+FFFD for 0, surrogates
+// and beyond U+10FFFF, the windows-1252 character for 0x80 to 0x9F where it
+// has one, else the code point itself.
+char32_t NumericReferenceValue(std::uint32_t value) {
+  static constexpr std::array<char16_t, 32> kWindows1252 = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
+  return value;
+}
+
+// Decodes the character reference whose '&' is text[amp], appending what it
+// stands for to `out` (the '&' alone where it is none), and returns the
+// position after what it consumed. In an attribute value, a named reference
+// without its ';' followed by '=' or a letter or digit stays as written.
+std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_attribute,
+                            std::u16string& out) {
+  std::size_t p = amp + 1;
+  if (p < text.size() && text[p] == u'#') {
+    std::size_t digits = p + 1;
+    const bool hex = digits < text.size() && (text[digits] == u'x' || text[digits] == u'X');
+    if (hex) ++digits;
+    std::uint32_t value = 0;
+    std::size_t q = digits;
+    for (; q < text.size(); ++q) {
+      const char16_t c = text[q];
+      std::uint32_t digit;
+      if (IsDigit(c)) {
+        digit = c - u'0';
+      } else if (hex && Lower(c) >= u'a' && Lower(c) <= u'f') {
+        digit = Lower(c) - u'a' + 10;
+      } else {
+        break;
+      }
+      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + digit;
+    }
+    if (q == digits) {  // "&#" or "&#x" with no digits: as written
+      out.append(text.substr(amp, digits - amp));
+      return digits;
+    }
+    if (q < text.size() && text[q] == u';') ++q;
+    AppendCodePoint(NumericReferenceValue(value), out);
+    return q;
+  }
+  std::size_t run = p;
+  while (run < text.size() && run - p < kLongestName && IsAlnum(text[run])) ++run;
+  std::string name;
+  for (std::size_t i = p; i < run; ++i) name += static_cast<char>(text[i]);
+  const Entity* entity = nullptr;
+  std::size_t length = 0;
+  if (run < text.size() && text[run] == u';') {
+    entity = FindEntity(name + ';');
+    length = name.size() + 1;
+  }
+  for (length = entity ? length : std::min(name.size(), kLongestLegacyName); !entity && length > 0;
+       --length) {
+    entity = FindEntity(std::string_view(name).substr(0, length));
+    if (entity) break;
+  }
+  const std::size_t end = p + length;
+  if (entity == nullptr ||
+      (in_attribute && text[end - 1] != u';' && end < text.size() &&
+       (text[end] == u'=' || IsAlnum(text[end])))) {
+    out += u'&';
+    return p;
+  }
+  AppendCodePoint(entity->first, out);
+  if (entity->second != 0) AppendCodePoint(entity->second, out);
+  return end;
+}
+
+// Decodes the character references of an attribute's value.
+void DecodeAttributeValue(std::u16string_view value, std::u16string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < value.size();) {
+    if (value[i] == u'&') {
+      i = DecodeReference(value, i, /*in_attribute=*/true, out);
+    } else {
+      out += value[i] == 0 ? u'\xFFFD' : value[i];
+      ++i;
+    }
+  }
+}
+
+// Text with runs of ASCII white space made one space, trimmed, and cut to
+// kMaxAnchorCharacters code points; what comes after the cut costs nothing.
+class CollapsedText {
+ public:
+  void Append(char16_t c) {
+    if (IsWhite(c)) {
+      space_pending_ = !text_.empty();
+      return;
+    }
+    if (c == 0) return;
+    const bool continues_pair = c >= 0xDC00 && c <= 0xDFFF && !text_.empty() &&
+                                text_.back() >= 0xD800 && text_.back() <= 0xDBFF;
+    if (continues_pair) {
+      if (!cut_) text_ += c;
+      return;
+    }
+    if (cut_) return;
+    if (space_pending_) {
+      if (characters_ == kMaxAnchorCharacters) {
+        cut_ = true;
+        return;
+      }
+      text_ += u' ';
+      ++characters_;
+      space_pending_ = false;
+    }
+    if (characters_ == kMaxAnchorCharacters) {
+      cut_ = true;
+      return;
+    }
+    text_ += c;
+    ++characters_;
+  }
+
+  void Append(std::u16string_view text) {
+    for (const char16_t c : text) Append(c);
+  }
+
+  [[nodiscard]] bool full() const { return cut_; }
+
+  std::u16string Take() {
+    if (cut_ && !text_.empty() && text_.back() == u' ') text_.pop_back();  // cut after a space
+    std::u16string text = std::move(text_);
+    *this = CollapsedText();
+    return text;
+  }
+
+ private:
+  std::u16string text_;
+  std::size_t characters_ = 0;
+  bool space_pending_ = false;
+  bool cut_ = false;
+};
+
+std::u16string Collapse(std::u16string_view text) {
+  CollapsedText collapsed;
+  collapsed.Append(text);
+  return collapsed.Take();
+}
+
+// The tokens of a rel attribute, ASCII lower case, joined by single spaces.
+std::u16string RelTokens(std::u16string_view rel) {
+  std::u16string tokens;
+  bool space = false;
+  for (const char16_t c : rel) {
+    if (IsWhite(c)) {
+      space = !tokens.empty();
+      continue;
+    }
+    if (space) tokens += u' ';
+    space = false;
+    tokens += Lower(c);
+  }
+  return tokens;
+}
+
+// Whether a robots meta's content holds "nofollow" or "none".
+bool SaysNofollow(std::u16string_view content) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= content.size(); ++i) {
+    if (i == content.size() || content[i] == u',' || IsWhite(content[i])) {
+      const std::u16string_view token = content.substr(start, i - start);
+      if (EqualsIgnoringCase(token, "nofollow") || EqualsIgnoringCase(token, "none")) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+// The tags that matter here; every other is kOther.
+enum class Tag {
+  kOther, kA, kArea, kImg, kBase, kMeta, kTemplate, kCol,
+  kOtherOfHead,  // <basefont>, <bgsound>, <link>
+  kScript,                                            // script data
+  kStyle, kXmp, kIframe, kNoembed, kNoframes,         // raw text
+  kTextarea, kTitle,                                  // escapable raw text
+  kPlaintext,                                         // the rest of the page
+};
+
+struct TagName {
+  std::string_view name;
+  Tag tag;
+};
+
+constexpr TagName kTagNames[] = {
+    {"a", Tag::kA},           {"area", Tag::kArea},         {"img", Tag::kImg},
+    {"image", Tag::kImg},     {"base", Tag::kBase},         {"meta", Tag::kMeta},
+    {"template", Tag::kTemplate}, {"col", Tag::kCol}, {"script", Tag::kScript}, {"style", Tag::kStyle},
+    {"xmp", Tag::kXmp},       {"iframe", Tag::kIframe},     {"noembed", Tag::kNoembed},
+    {"noframes", Tag::kNoframes}, {"textarea", Tag::kTextarea}, {"title", Tag::kTitle},
+    {"plaintext", Tag::kPlaintext}, {"basefont", Tag::kOtherOfHead},
+    {"bgsound", Tag::kOtherOfHead}, {"link", Tag::kOtherOfHead},
+};
+
+Tag TagNamed(std::u16string_view name) {
+  for (const TagName& known : kTagNames) {
+    if (EqualsIgnoringCase(name, known.name)) return known.tag;
+  }
+  return Tag::kOther;
+}
+
+std::string_view NameOf(Tag tag) {
+  for (const TagName& known : kTagNames) {
+    if (known.tag == tag) return known.name;
+  }
+  return {};
+}
+
+// The attributes kept of a tag; the others are read past.
+enum Attribute { kHref, kRel, kAlt, kName, kContent, kAttributeCount };
+constexpr std::array<std::string_view, kAttributeCount> kAttributeNames = {"href", "rel", "alt",
+                                                                           "name", "content"};
+
+class LinkScanner {
+ public:
+  explicit LinkScanner(std::u16string_view html) {
+    // Newlines as the input stream preprocesses them: CR LF and CR are LF.
+    text_.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+      if (html[i] != u'\r') {
+        text_ += html[i];
+      } else if (i + 1 == html.size() || html[i + 1] != u'\n') {
+        text_ += u'\n';
+      }
+    }
+  }
+
+  PageLinks Run() {
+    std::size_t p = 0;
+    while (p < text_.size()) {
+      const std::size_t next = text_.find(u'<', p);
+      const std::size_t text_end = next == std::u16string::npos ? text_.size() : next;
+      AddText(p, text_end, /*references=*/true);
+      p = text_end == text_.size() ? text_end : TagOpen(text_end);
+    }
+    CloseAnchor();
+    return std::move(page_);
+  }
+
+ private:
+  bool CollectingAnchor() const { return anchor_ && templates_.empty() && !anchor_text_.full(); }
+
+  // Text from `begin` to `end` into the open anchor's text.
+  void AddText(std::size_t begin, std::size_t end, bool references) {
+    if (!CollectingAnchor()) return;
+    const std::u16string_view text(text_);
+    for (std::size_t i = begin; i < end && !anchor_text_.full();) {
+      if (references && text[i] == u'&') {
+        decoded_.clear();
+        i = DecodeReference(text.substr(0, end), i, /*in_attribute=*/false, decoded_);
+        anchor_text_.Append(decoded_);
+      } else {
+        anchor_text_.Append(text[i++]);
+      }
+    }
+  }
+
+  // At the '<' at `p`: returns the position after what it starts.
+  std::size_t TagOpen(std::size_t p) {
+    const std::size_t n = text_.size();
+    const std::size_t q = p + 1;
+    if (q < n && IsAlpha(text_[q])) return ReadTag(q, /*end_tag=*/false);
+    if (q < n && text_[q] == u'!') return MarkupDeclaration(q + 1);
+    if (q < n && text_[q] == u'?') return SkipPast(u'>', q);
+    if (q < n && text_[q] == u'/') {
+      if (q + 1 < n && IsAlpha(text_[q + 1])) return ReadTag(q + 1, /*end_tag=*/true);
+      if (q + 1 < n && text_[q + 1] == u'>') return q + 2;
+      if (q + 1 < n) return SkipPast(u'>', q + 1);  // a bogus comment
+      AddText(p, n, false);
+      return n;
+    }
+    AddText(p, q, false);
+    return q;
+  }
+
+  // Returns the position after the first `c` from `p`, or the end.
+  std::size_t SkipPast(char16_t c, std::size_t p) const {
+    const std::size_t found = text_.find(c, p);
+    return found == std::u16string::npos ? text_.size() : found + 1;
+  }
+
+  bool StartsWith(std::size_t p, std::string_view lower, bool ignore_case) const {
+    if (text_.size() - p < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      const char16_t c = ignore_case ? Lower(text_[p + i]) : text_[p + i];
+      if (c != static_cast<char16_t>(lower[i])) return false;
+    }
+    return true;
+  }
+
+  // After "<!": a comment, a DOCTYPE, or (a CDATA section among them, there
+  // being no foreign content here) a bogus comment.
+  std::size_t MarkupDeclaration(std::size_t p) {
+    if (StartsWith(p, "--", false)) return Comment(p + 2);
+    return SkipPast(u'>', p);
+  }
+
+  // After "<!--": returns the position after the comment's end.
+  std::size_t Comment(std::size_t p) const {
+    const std::size_t n = text_.size();
+    enum { kText, kEndDash, kEnd, kEndBang } state = kText;
+    if (p < n && text_[p] == u'>') return p + 1;  // <!-->
+    if (p < n && text_[p] == u'-') {
+      if (p + 1 < n && text_[p + 1] == u'>') return p + 2;  // <!--->
+      state = kEndDash;
+      ++p;
+    }
+    while (p < n) {
+      const char16_t c = text_[p++];
+      switch (state) {
+        case kText:
+          if (c == u'-') state = kEndDash;
+          break;
+        case kEndDash:
+          state = c == u'-' ? kEnd : kText;
+          break;
+        case kEnd:
+          if (c == u'>') return p;
+          if (c == u'!') state = kEndBang;
+          else if (c != u'-') state = kText;
+          break;
+        case kEndBang:
+          if (c == u'>') return p;
+          state = c == u'-' ? kEndDash : kText;
+          break;
+      }
+    }
+    return n;
+  }
+
+  // At the first letter of a tag's name: reads the tag and its attributes,
+  // acts on it, and returns the position after it (the end of the page for
+  // a tag the page ends in, which is dropped).
+  std::size_t ReadTag(std::size_t p, bool end_tag) {
+    const std::size_t n = text_.size();
+    const std::size_t name_start = p;
+    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>') ++p;
+    const Tag tag = TagNamed(std::u16string_view(text_).substr(name_start, p - name_start));
+    has_.fill(false);
+    for (;;) {
+      while (p < n && IsWhite(text_[p])) ++p;
+      if (p == n) return n;
+      if (text_[p] == u'>') break;
+      if (text_[p] == u'/') {
+        ++p;
+        if (p < n && text_[p] == u'>') break;
+        continue;
+      }
+      p = ReadAttribute(p);
+      if (p == n) return n;
+    }
+    ++p;  // the '>'
+    if (end_tag) {
+      EndTag(tag);
+      return p;
+    }
+    return StartTag(tag) ? SkipContents(tag, p) : p;
+  }
+
+  // At an attribute's name: reads the attribute, keeps it where it is one
+  // of kAttributeNames not yet seen in this tag, and returns the position
+  // after it (the end of the page where the page ends in it).
+  std::size_t ReadAttribute(std::size_t p) {
+    const std::size_t n = text_.size();
+    const std::size_t name_start = p;
+    if (text_[p] == u'=') ++p;
+    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') ++p;
+    const std::u16string_view name = std::u16string_view(text_).substr(name_start, p - name_start);
+    int kept = -1;
+    for (int i = 0; i < kAttributeCount; ++i) {
+      if (!has_[i] && EqualsIgnoringCase(name, kAttributeNames[i])) kept = i;
+    }
+    // Of attributes of one name, the first counts.
+    if (kept >= 0) {
+      has_[kept] = true;
+      values_[kept].clear();
+    }
+    while (p < n && IsWhite(text_[p])) ++p;
+    if (p == n || text_[p] != u'=') return p;
+    ++p;
+    while (p < n && IsWhite(text_[p])) ++p;
+    if (p == n) return n;
+    std::size_t value_start = p;
+    std::size_t value_end;
+    if (text_[p] == u'"' || text_[p] == u'\'') {
+      value_start = p + 1;
+      value_end = text_.find(text_[p], value_start);
+      if (value_end == std::u16string::npos) return n;
+      p = value_end + 1;
+    } else {
+      while (p < n && !IsWhite(text_[p]) && text_[p] != u'>') ++p;
+      if (p == n) return n;
+      value_end = p;
+    }
+    if (kept >= 0) {
+      DecodeAttributeValue(std::u16string_view(text_).substr(value_start, value_end - value_start),
+                           values_[kept]);
+    }
+    return p;
+  }
+
+  const std::u16string* Value(Attribute attribute) const {
+    return has_[attribute] ? &values_[attribute] : nullptr;
+  }
+
+  // Acts on a start tag; returns false where the tree builder ignores it.
+  bool StartTag(Tag tag) {
+    if (!templates_.empty()) return StartTagInTemplate(tag);
+    if (tag == Tag::kTemplate) {
+      templates_.push_back(TemplateContents::kUnknown);
+      return true;
+    }
+    switch (tag) {
+      case Tag::kA:
+        CloseAnchor();  // an <a> closes the one open
+        if (const std::u16string* href = Value(kHref)) {
+          page_.links.push_back(PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+          anchor_ = page_.links.size() - 1;
+        }
+        break;
+      case Tag::kArea:
+        if (const std::u16string* href = Value(kHref)) {
+          page_.links.push_back(PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""),
+                                         Collapse(Value(kAlt) ? *Value(kAlt) : u""), true});
+        }
+        break;
+      case Tag::kImg:
+        if (anchor_ && !image_alt_ && Value(kAlt)) image_alt_ = Collapse(*Value(kAlt));
+        break;
+      case Tag::kBase:
+        if (!page_.base_href && Value(kHref)) page_.base_href = *Value(kHref);
+        break;
+      case Tag::kMeta:
+        if (Value(kName) && Value(kContent) && EqualsIgnoringCase(*Value(kName), "robots") &&
+            SaysNofollow(*Value(kContent))) {
+          page_.meta_nofollow = true;
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // Template contents are no part of the page, but their start tags switch
+  // the tokeniser as anywhere else, but for those of a template whose first
+  // element not of the head's kind is a <col>: there, every start tag but
+  // <col> and <template> is ignored.
+  bool StartTagInTemplate(Tag tag) {
+    TemplateContents& contents = templates_.back();
+    if (contents == TemplateContents::kUnknown && !IsOfHead(tag)) {
+      contents = tag == Tag::kCol ? TemplateContents::kColumns : TemplateContents::kOther;
+    }
+    const bool ignored =
+        contents == TemplateContents::kColumns && tag != Tag::kCol && tag != Tag::kTemplate;
+    if (tag == Tag::kTemplate) templates_.push_back(TemplateContents::kUnknown);
+    return !ignored;
+  }
+
+  // Whether the tree builder takes `tag` as it does in a <head>.
+  static bool IsOfHead(Tag tag) {
+    switch (tag) {
+      case Tag::kBase: case Tag::kMeta: case Tag::kOtherOfHead: case Tag::kNoframes:
+      case Tag::kScript: case Tag::kStyle: case Tag::kTemplate: case Tag::kTitle:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void EndTag(Tag tag) {
+    if (tag == Tag::kTemplate && !templates_.empty()) templates_.pop_back();
+    if (tag == Tag::kA && templates_.empty()) CloseAnchor();
+  }
+
+  void CloseAnchor() {
+    if (!anchor_) return;
+    std::u16string text = anchor_text_.Take();
+    if (text.empty() && image_alt_) text = std::move(*image_alt_);
+    page_.links[*anchor_].anchor = std::move(text);
+    anchor_.reset();
+    image_alt_.reset();
+  }
+
+  // After the start tag of `tag` (ending before `p`): returns the position
+  // after the contents the tokeniser reads as text, the start of their end
+  // tag; the text of <title>, <textarea>, <xmp> and <plaintext> is an
+  // anchor's text.
+  std::size_t SkipContents(Tag tag, std::size_t p) {
+    std::size_t end;
+    switch (tag) {
+      case Tag::kPlaintext:
+        AddText(p, text_.size(), false);
+        return text_.size();
+      case Tag::kScript:
+        return ScriptEnd(p);
+      case Tag::kTitle:
+      case Tag::kTextarea:
+        end = RawTextEnd(tag, p);
+        AddText(p, end, true);
+        return end;
+      case Tag::kXmp:
+        end = RawTextEnd(tag, p);
+        AddText(p, end, false);
+        return end;
+      case Tag::kStyle:
+      case Tag::kIframe:
+      case Tag::kNoembed:
+      case Tag::kNoframes:
+        return RawTextEnd(tag, p);
+      default:
+        return p;
+    }
+  }
+
+  // Whether an end tag for `tag` starts at `p` (at its '<'): "</", the
+  // name, then white space, '/' or '>'.
+  bool IsEndTag(Tag tag, std::size_t p) const {
+    const std::string_view name = NameOf(tag);
+    if (!StartsWith(p, "</", false) || !StartsWith(p + 2, name, true)) return false;
+    const std::size_t after = p + 2 + name.size();
+    return after < text_.size() && (IsWhite(text_[after]) || text_[after] == u'/' || text_[after] == u'>');
+  }
+
+  std::size_t RawTextEnd(Tag tag, std::size_t p) const {
+    for (;;) {
+      p = text_.find(u"</", p);
+      if (p == std::u16string::npos) return text_.size();
+      if (IsEndTag(tag, p)) return p;
+      p += 2;
+    }
+  }
+
+  // The end of a script's contents, through the script data states: the
+  // text "<!--" escapes, in which "<script" escapes twice, where even
+  // "</script>" does not end the script.
+  std::size_t ScriptEnd(std::size_t p) const {
+    const std::size_t n = text_.size();
+    enum { kData, kEscaped, kDoubleEscaped } state = kData;
+    int dashes = 0;  // the dashes just read (escaped states)
+    while (p < n) {
+      const char16_t c = text_[p];
+      if (c == u'-') {
+        ++dashes;
+        ++p;
+        continue;
+      }
+      const bool after_dashes = dashes >= 2;
+      dashes = 0;
+      if (c == u'>' && after_dashes && state != kData) {
+        state = kData;
+        ++p;
+        continue;
+      }
+      if (c != u'<') {
+        ++p;
+        continue;
+      }
+      switch (state) {
+        case kData:
+          if (IsEndTag(Tag::kScript, p)) return p;
+          if (StartsWith(p, "<!--", false)) {
+            state = kEscaped;
+            dashes = 2;
+            p += 4;
+            continue;
+          }
+          break;
+        case kEscaped:
+          if (IsEndTag(Tag::kScript, p)) return p;
+          if (IsScriptWord(p + 1)) {
+            state = kDoubleEscaped;
+            p += 7;
+            continue;
+          }
+          break;
+        case kDoubleEscaped:
+          if (text_.compare(p, 2, u"</") == 0 && IsScriptWord(p + 2)) {
+            state = kEscaped;
+            p += 8;
+            continue;
+          }
+          break;
+      }
+      ++p;
+    }
+    return n;
+  }
+
+  // Whether "script" (ASCII case ignored) followed by white space, '/' or
+  // '>' starts at `p`.
+  bool IsScriptWord(std::size_t p) const {
+    return StartsWith(p, "script", true) && p + 6 < text_.size() &&
+           (IsWhite(text_[p + 6]) || text_[p + 6] == u'/' || text_[p + 6] == u'>');
+  }
+
+  std::u16string text_;
+  PageLinks page_;
+  std::array<bool, kAttributeCount> has_{};
+  std::array<std::u16string, kAttributeCount> values_;
+  // What the open templates hold, the innermost last.
+  enum class TemplateContents : char { kUnknown, kColumns, kOther };
+  std::vector<TemplateContents> templates_;
+  std::optional<std::size_t> anchor_;  // the open <a href>'s link
+  CollapsedText anchor_text_;
+  std::optional<std::u16string> image_alt_;
+  std::u16string decoded_;
+};
+
+}  // namespace
+
+PageLinks ExtractLinks(std::u16string_view html) { return LinkScanner(html).Run(); }
+
+}  // namespace tessarin::web
