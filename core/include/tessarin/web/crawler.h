@@ -147,8 +147,9 @@ private:
 
 // Crawls the site of `options.start_urls` through `fetcher` until no page is
 // left, max_pages are taken, or `progress` is stopped; returns what it found
-// (with `stopped` set in the last case). A start URL that does not parse as
-// http or https is recorded as a page with an error.
+// (with `stopped` set in the last case; requests still in flight are left
+// to the fetcher). A start URL that does not parse as http or https, or
+// that robots.txt disallows, is recorded as a page with an error.
 [[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
                                 CrawlProgress &progress);
 
