@@ -320,6 +320,9 @@ TEST(WindowsFetchTest, WhatCannotBeFetchedSaysWhy) {
     EXPECT_NE(answer.error, "");
     EXPECT_FALSE(answer.error.starts_with("time-out")) << answer.error;
   }
+  // Words, not only the error's number.
+  EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(answers[2].error.back())))
+      << answers[2].error;
 }
 
 }  // namespace

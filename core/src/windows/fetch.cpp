@@ -59,6 +59,21 @@ std::string Utf8(std::wstring_view wide) {
   return utf8;
 }
 
+// Returns a text for the common WinHTTP errors, for a winhttp.dll without
+// its messages (Wine's).
+std::string FallbackErrorText(DWORD code) {
+  std::string text = "WinHTTP error " + std::to_string(code);
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return text + ": the operation timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return text + ": the server name could not be resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return text + ": could not connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return text + ": the connection was reset or ended";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return text + ": the server's answer is invalid";
+    case ERROR_WINHTTP_SECURE_FAILURE: return text + ": the server's certificate is not valid";
+    default: return text;
+  }
+}
+
 // Returns the system's text for a WinHTTP error (or any system error),
 // without its line end.
 std::string WinHttpErrorText(DWORD code) {
@@ -67,7 +82,7 @@ std::string WinHttpErrorText(DWORD code) {
                                     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 GetModuleHandleW(L"winhttp.dll"), code, 0,
                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return "WinHTTP error " + std::to_string(code);
+  if (length == 0 || text == nullptr) return FallbackErrorText(code);
   while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' ||
                         text[length - 1] == L' ' || text[length - 1] == L'.')) {
     --length;
