@@ -1,0 +1,399 @@
+// The fetcher on Windows: WinHTTP's synchronous requests, each run to its
+// end on one of a few worker threads of the fetcher, in one WinHTTP session
+// (which keeps the cookies, in memory, and pools the connections). Requests
+// wait in the fetcher's own queue while its limits are reached; answers go
+// back to the caller's thread through a queue that Wait empties.
+//
+// A request's time limit is kept by the worker itself: before each call
+// that may block, the request's time-outs are set to what is left of it.
+// No other thread ever closes a request handle that a worker may still be
+// using, as a handle's value may be taken again by the next one opened.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tessarin/web/fetch.h"
+
+namespace tessarin::web {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct InternetCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+
+// A WinHTTP handle that closes itself.
+using Internet = std::unique_ptr<void, InternetCloser>;
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                      size);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+// Returns a text for the common WinHTTP errors, for a winhttp.dll without
+// its messages (Wine's).
+std::string FallbackErrorText(DWORD code) {
+  std::string text = "WinHTTP error " + std::to_string(code);
+  switch (code) {
+    case ERROR_WINHTTP_TIMEOUT: return text + ": the operation timed out";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return text + ": the server name could not be resolved";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return text + ": could not connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR: return text + ": the connection was reset or ended";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return text + ": the server's answer is invalid";
+    case ERROR_WINHTTP_SECURE_FAILURE: return text + ": the server's certificate is not valid";
+    default: return text;
+  }
+}
+
+// Returns the system's text for a WinHTTP error (or any system error),
+// without its line end.
+std::string WinHttpErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                GetModuleHandleW(L"winhttp.dll"), code, 0,
+                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return FallbackErrorText(code);
+  while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' ||
+                        text[length - 1] == L' ' || text[length - 1] == L'.')) {
+    --length;
+  }
+  std::string utf8 = Utf8(std::wstring_view(text, length));
+  LocalFree(text);
+  return utf8;
+}
+
+// Returns the error text for a failed call's `code`: a time-out once
+// `deadline` has passed, whatever the call says.
+std::string Failure(Clock::time_point deadline, DWORD code) {
+  if (Clock::now() >= deadline) code = ERROR_WINHTTP_TIMEOUT;
+  if (code == ERROR_WINHTTP_TIMEOUT) return "time-out: " + WinHttpErrorText(code);
+  return WinHttpErrorText(code);
+}
+
+// One request: what Start was given, the host it counts against, and what
+// WinHttpCrackUrl made of the URL.
+struct Job {
+  std::uint64_t id = 0;
+  std::wstring url;
+  std::wstring host;  // lower case
+  INTERNET_PORT port = 0;
+  bool secure = false;
+  std::wstring object;  // the path and the query
+};
+
+// Splits `url` into `job`; returns the reason when it is not an absolute
+// http or https URL.
+std::string CrackUrl(const std::string& url, Job& job) {
+  job.url = Wide(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength =
+      parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (job.url.empty() || !WinHttpCrackUrl(job.url.c_str(), 0, 0, &parts)) {
+    return "not an absolute URL: " + url;
+  }
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    return "not an http or https URL: " + url;
+  }
+  if (parts.dwHostNameLength == 0) return "no host in the URL: " + url;
+  job.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  job.port = parts.nPort;
+  job.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  CharLowerBuffW(job.host.data(), static_cast<DWORD>(job.host.size()));
+  job.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  job.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (job.object.empty() || job.object.front() != L'/') job.object.insert(0, 1, L'/');
+  return {};
+}
+
+class WinHttpFetcher final : public Fetcher {
+ public:
+  explicit WinHttpFetcher(const FetchOptions& options);
+  ~WinHttpFetcher() override;
+  WinHttpFetcher(const WinHttpFetcher&) = delete;
+  WinHttpFetcher& operator=(const WinHttpFetcher&) = delete;
+
+  void Start(std::uint64_t id, const std::string& url) override;
+  std::vector<Fetched> Wait(std::chrono::milliseconds timeout) override;
+  [[nodiscard]] std::size_t Running() const override { return running_; }
+
+ private:
+  // Takes requests from the queue and runs them, until the fetcher ends.
+  void Work();
+  // Returns the first waiting request whose host is below its limit, taken
+  // from the queue and counted against the host; false when there is none.
+  bool TakeJob(Job& job);
+  // Runs one request to its end.
+  Response Fetch(const Job& job);
+  // Sends the request and reads the answer into `response`.
+  void Exchange(HINTERNET request, Clock::time_point deadline, Response& response);
+  // Reads the body, decoded, at most max_body bytes of it.
+  void ReadBody(HINTERNET request, Clock::time_point deadline, Response& response);
+  // Sets the time-outs of `request` to what is left until `deadline`;
+  // false when nothing is left.
+  bool LimitTo(HINTERNET request, Clock::time_point deadline) const;
+
+  const FetchOptions options_;
+  Internet session_;
+  bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
+  std::string session_error_;
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;  // a request is queued, or the end
+  std::condition_variable done_ready_;  // an answer is queued
+  std::deque<Job> waiting_;
+  std::vector<std::pair<std::wstring, unsigned>> active_per_host_;
+  std::vector<Fetched> done_;
+  bool ending_ = false;
+  std::vector<std::thread> workers_;
+
+  std::size_t running_ = 0;  // the caller's thread's alone
+};
+
+WinHttpFetcher::WinHttpFetcher(const FetchOptions& options)
+    : options_(options),
+      session_(WinHttpOpen(Wide(options.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {
+  if (!session_) {
+    session_error_ = WinHttpErrorText(GetLastError());
+  } else {
+    // Used where the system decodes (from Windows 8.1; not under Wine).
+    DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
+    decodes_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &decoding,
+                                sizeof(decoding)) != FALSE;
+    const int connect = static_cast<int>(options.connect_timeout.count());
+    const int response = static_cast<int>(options.response_timeout.count());
+    WinHttpSetTimeouts(session_.get(), connect, connect, response, response);
+  }
+  const unsigned count = std::max(1U, options.max_requests);
+  workers_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+WinHttpFetcher::~WinHttpFetcher() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  work_ready_.notify_all();
+  // Requests under way end at the latest at their time limit.
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void WinHttpFetcher::Start(std::uint64_t id, const std::string& url) {
+  ++running_;
+  Job job;
+  job.id = id;
+  std::string wrong = CrackUrl(url, job);
+  if (wrong.empty() && !session_) wrong = session_error_;
+  if (!wrong.empty()) {
+    Fetched done;
+    done.id = id;
+    done.response.error = std::move(wrong);
+    std::lock_guard lock(mutex_);
+    done_.push_back(std::move(done));
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(job));
+  }
+  work_ready_.notify_one();
+}
+
+std::vector<Fetched> WinHttpFetcher::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  done_ready_.wait_for(lock, timeout, [this] { return !done_.empty(); });
+  std::vector<Fetched> done;
+  done.swap(done_);
+  running_ -= done.size();
+  return done;
+}
+
+bool WinHttpFetcher::TakeJob(Job& job) {
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    auto host = std::find_if(active_per_host_.begin(), active_per_host_.end(),
+                             [&](const auto& entry) { return entry.first == it->host; });
+    if (host != active_per_host_.end() &&
+        host->second >= std::max(1U, options_.max_requests_per_host)) {
+      continue;
+    }
+    if (host == active_per_host_.end()) {
+      active_per_host_.emplace_back(it->host, 1);
+    } else {
+      ++host->second;
+    }
+    job = std::move(*it);
+    waiting_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void WinHttpFetcher::Work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    Job job;
+    work_ready_.wait(lock, [&] { return ending_ || TakeJob(job); });
+    if (ending_ && job.url.empty()) return;
+    lock.unlock();
+    Fetched done{.id = job.id, .response = Fetch(job)};
+    lock.lock();
+    auto host = std::find_if(active_per_host_.begin(), active_per_host_.end(),
+                             [&](const auto& entry) { return entry.first == job.host; });
+    if (--host->second == 0) active_per_host_.erase(host);
+    done_.push_back(std::move(done));
+    done_ready_.notify_one();
+    // The host's count fell: a request that waited for it may go now.
+    work_ready_.notify_one();
+  }
+}
+
+Response WinHttpFetcher::Fetch(const Job& job) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + options_.response_timeout;
+  Response response;
+  const Internet connection(WinHttpConnect(session_.get(), job.host.c_str(), job.port, 0));
+  const Internet request(
+      connection ? WinHttpOpenRequest(connection.get(), L"GET", job.object.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      (job.secure ? WINHTTP_FLAG_SECURE : 0) |
+                                          WINHTTP_FLAG_ESCAPE_DISABLE |
+                                          WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)
+                 : nullptr);
+  if (!request) {
+    response.error = WinHttpErrorText(GetLastError());
+  } else {
+    Exchange(request.get(), deadline, response);
+  }
+  response.time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  return response;
+}
+
+bool WinHttpFetcher::LimitTo(HINTERNET request, Clock::time_point deadline) const {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  DWORD time = static_cast<DWORD>(std::min<long long>(left, MAXLONG));
+  DWORD connect = std::min(time, static_cast<DWORD>(options_.connect_timeout.count()));
+  WinHttpSetOption(request, WINHTTP_OPTION_CONNECT_TIMEOUT, &connect, sizeof(connect));
+  WinHttpSetOption(request, WINHTTP_OPTION_SEND_TIMEOUT, &time, sizeof(time));
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &time, sizeof(time));
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &time, sizeof(time));
+  return true;
+}
+
+
+
+// Returns the header `query` of the answer, empty when it has none.
+std::wstring Header(HINTERNET request, DWORD query) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  value.resize(size / sizeof(wchar_t));
+  return value;
+}
+
+void WinHttpFetcher::Exchange(HINTERNET request, Clock::time_point deadline, Response& response) {
+  // Redirects come back to the crawler, which decides whether to follow.
+  DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
+  WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
+  // HTTP/2 where the server and the system have it (from Windows 10).
+  DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
+  WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof(http2));
+  if (options_.insecure) {
+    DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                   SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+    WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof(ignore));
+  }
+  // Where the system cannot decode, the server is asked not to encode.
+  const wchar_t* headers = decodes_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
+  if (!LimitTo(request, deadline) ||
+      !WinHttpSendRequest(request, headers, decodes_ ? 0 : static_cast<DWORD>(-1),
+                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !LimitTo(request, deadline) || !WinHttpReceiveResponse(request, nullptr)) {
+    response.error = Failure(deadline, GetLastError());
+    return;
+  }
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  response.status = static_cast<int>(status);
+  response.location = Utf8(Header(request, WINHTTP_QUERY_LOCATION));
+  response.content_type = Utf8(Header(request, WINHTTP_QUERY_CONTENT_TYPE));
+  const std::wstring encoding = Header(request, WINHTTP_QUERY_CONTENT_ENCODING);
+  if (!decodes_ && !encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
+    response.error = "the body is encoded as " + Utf8(encoding) + ", which is not decoded here";
+    return;
+  }
+  ReadBody(request, deadline, response);
+}
+
+void WinHttpFetcher::ReadBody(HINTERNET request, Clock::time_point deadline, Response& response) {
+  std::vector<char> chunk(std::size_t{64} << 10);
+  while (true) {
+    // Only what has come is read, so that a time-out keeps it.
+    DWORD available = 0;
+    DWORD read = 0;
+    if (!LimitTo(request, deadline) || !WinHttpQueryDataAvailable(request, &available) ||
+        (available > 0 &&
+         !WinHttpReadData(request, chunk.data(),
+                          std::min(available, static_cast<DWORD>(chunk.size())), &read))) {
+      response.error = Failure(deadline, GetLastError());
+      return;
+    }
+    if (available == 0 || read == 0) return;
+    const std::size_t room = options_.max_body - response.body.size();
+    response.body.append(chunk.data(), std::min<std::size_t>(read, room));
+    if (read > room) {
+      // The rest is not read: the request handle closes with the connection.
+      response.cut = true;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Fetcher> MakeFetcher(const FetchOptions& options) {
+  return std::make_unique<WinHttpFetcher>(options);
+}
+
+}  // namespace tessarin::web
