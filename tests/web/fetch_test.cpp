@@ -3,6 +3,8 @@
 // decoded and bounded, time-outs, cookies, the User-Agent, the limits on
 // requests at once, and certificates. Written against the Fetcher interface
 // alone, so that every platform's transport walks the same cases.
+#include "tessarin/web/fetch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tessarin/web/fetch.h"
 #include "temp_folder.h"
 
 namespace tessarin::web {
@@ -22,7 +23,8 @@ namespace {
 using std::chrono::milliseconds;
 
 // The body of the server's /page.
-const std::string kPage = "<!DOCTYPE html><title>Page</title><a href=\"https://b.example/\">b</a>\n";
+const std::string kPage =
+    "<!DOCTYPE html><title>Page</title><a href=\"https://b.example/\">b</a>\n";
 
 // Fetches each of `urls` with one fetcher made from `options`; returns the
 // answers in the order of `urls`.
@@ -73,7 +75,8 @@ class TestServer {
   }
 
   // Returns the URL of `path` on the server, through `host`.
-  [[nodiscard]] std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const {
+  [[nodiscard]] std::string Url(const std::string& path,
+                                const std::string& host = "127.0.0.1") const {
     return scheme_ + "://" + host + ":" + std::to_string(port_) + path;
   }
 
@@ -105,12 +108,14 @@ TEST_F(FetchTest, AnswersAsServed) {
     bool cut;
   } kCases[] = {
       {"/page", 200, "", "text/html; charset=utf-8", kPage, false},
-      {"/redirect?status=301&to=/page", 301, "/page", "text/plain; charset=utf-8", "moved\n", false},
-      {"/redirect?status=302&to=https://b.example/x?y", 302, "https://b.example/x?y", "text/plain; charset=utf-8",
+      {"/redirect?status=301&to=/page", 301, "/page", "text/plain; charset=utf-8", "moved\n",
+       false},
+      {"/redirect?status=302&to=https://b.example/x?y", 302, "https://b.example/x?y",
+       "text/plain; charset=utf-8", "moved\n", false},
+      {"/redirect?status=307&to=//c.example/", 307, "//c.example/", "text/plain; charset=utf-8",
        "moved\n", false},
-      {"/redirect?status=307&to=//c.example/", 307, "//c.example/", "text/plain; charset=utf-8", "moved\n", false},
-      {"/redirect?status=308&to=ftp://d.example/file", 308, "ftp://d.example/file", "text/plain; charset=utf-8",
-       "moved\n", false},
+      {"/redirect?status=308&to=ftp://d.example/file", 308, "ftp://d.example/file",
+       "text/plain; charset=utf-8", "moved\n", false},
       {"/status?code=404", 404, "", "text/plain; charset=utf-8", "status\n", false},
       {"/status?code=500", 500, "", "text/plain; charset=utf-8", "status\n", false},
       {"/gzip", 200, "", "text/html; charset=utf-8", kPage, false},
@@ -219,7 +224,8 @@ TEST_F(FetchTest, KeepsToTheLimitsOfRequestsAtOnce) {
       {1, 4, {{"127.0.0.1", 1}, {"localhost", 1}, {"*", 1}}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.max_requests << " at once, " << c.max_requests_per_host << " per host");
+    SCOPED_TRACE(::testing::Message()
+                 << c.max_requests << " at once, " << c.max_requests_per_host << " per host");
     FetchOptions options;
     options.max_requests = c.max_requests;
     options.max_requests_per_host = c.max_requests_per_host;
@@ -252,13 +258,15 @@ TEST_F(FetchTest, QueuesWhatTheLimitsHoldBack) {
 }
 
 TEST(FetchTls, VerifiesCertificatesUnlessInsecure) {
-  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl to make a certificate";
+  if (std::system("openssl version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no openssl to make a certificate";
   const testing::TempFolder folder;
   const std::string certificate = folder.Path("certificate.pem");
   const std::string key = folder.Path("key.pem");
-  const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                           "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                           key + "' -out '" + certificate + "' >/dev/null 2>&1";
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + certificate + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
   const TestServer server("--tls '" + certificate + "' '" + key + "'", "https");
 

@@ -2,6 +2,8 @@
 // request, driven on the caller's thread. Requests wait in the fetcher's own
 // queues, one per host, until both limits let them start, so that Start never
 // blocks and a request's time-outs run only from when it really starts.
+#include "tessarin/web/fetch.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 #include <string_view>
 #include <utility>
 
-#include "tessarin/web/fetch.h"
-
 namespace tessarin::web {
 namespace {
 
@@ -25,8 +25,7 @@ using Clock = std::chrono::steady_clock;
 void InitCurlOnce() {
   static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (result != CURLE_OK) {
-    throw std::runtime_error(std::string("libcurl could not start: ") +
-                             curl_easy_strerror(result));
+    throw std::runtime_error(std::string("libcurl could not start: ") + curl_easy_strerror(result));
   }
 }
 
@@ -133,8 +132,8 @@ class CurlFetcher final : public Fetcher {
         running_ -= ended.size();
         return ended;
       }
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<std::int64_t>(left.count(), 1'000'000)),
-                      nullptr);
+      curl_multi_poll(multi_, nullptr, 0,
+                      static_cast<int>(std::min<std::int64_t>(left.count(), 1'000'000)), nullptr);
     }
   }
 
@@ -211,10 +210,12 @@ class CurlFetcher final : public Fetcher {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     // "" offers every encoding this libcurl decodes (gzip, deflate, br).
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<std::int64_t>(1, options_.connect_timeout.count())));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::max<std::int64_t>(1, options_.response_timeout.count())));
+    curl_easy_setopt(
+        easy, CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::max<std::int64_t>(1, options_.connect_timeout.count())));
+    curl_easy_setopt(
+        easy, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(std::max<std::int64_t>(1, options_.response_timeout.count())));
     const long verify = options_.insecure ? 0L : 1L;
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, options_.insecure ? 0L : 2L);
@@ -258,7 +259,8 @@ class CurlFetcher final : public Fetcher {
     // A body stopped at max_body is not a failure: `cut` says so.
     const bool stopped_at_limit = result == CURLE_WRITE_ERROR && response.cut;
     if (result != CURLE_OK && !stopped_at_limit) {
-      response.error = transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(result);
+      response.error =
+          transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(result);
     }
   }
 
