@@ -8,7 +8,7 @@
 # SECONDS: how long each target runs (default 16, which keeps eight targets
 # near two minutes); 0 runs each over its corpus once.
 # TARGET: load_list, fallback, save_list, normalize, link_list, classify,
-# report, check (default: all). For a long session on a shared machine:
+# report, check, html_links (default: all). For a long session on a shared machine:
 #   nice -n 10 tests/fuzz/run.sh 3600
 #
 # A target that takes text gets the tokens of tests/fuzz/TARGET.dict (links,
@@ -25,7 +25,7 @@ build="$root/build-fuzz"
 seconds=${1:-16}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_list fallback save_list normalize link_list classify report check)
+[ ${#targets[@]} -gt 0 ] || targets=(load_list fallback save_list normalize link_list classify report check html_links)
 
 # Coverage for the whole build, the standard library's templates left out
 # (see coverage_ignorelist.txt).
