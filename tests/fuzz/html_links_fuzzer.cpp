@@ -1,8 +1,8 @@
 // ExtractLinks on any page: it ends, every anchor is at most 200 characters
 // and holds no white space it should have collapsed, and, on pages made of
 // what Gumbo reads as the standard does, the links (href and kind, in the
-// order of their tags) and the base href are those of Gumbo's tree, read as
-// tessarin_web_oracle_tests reads it. Gumbo's decoder makes control
+// order of their tags) and the base href are those of Gumbo's tree (see
+// gumbo_links.h). Gumbo's decoder makes control
 // characters and noncharacters U+FFFD, which the standard keeps: the page
 // compared has them so replaced.
 //
@@ -11,20 +11,16 @@
 // lone surrogates, U+FFFD, NUL); a byte from 0xF0 up is followed by two
 // bytes of any unit at all.
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "fuzz_input.h"
+#include "gumbo_links.h"
 #include "tessarin/web/html_links.h"
 #include "test_text.h"
 
@@ -82,22 +78,6 @@ bool GumboReadsOtherwise(std::string_view utf8) {
   return false;
 }
 
-struct Links {
-  std::vector<std::string> links;  // "href" for an <a>, "area href" for an <area>
-  std::optional<std::string> base_href;
-  friend bool operator==(const Links&, const Links&) = default;
-};
-
-Links OurLinks(std::u16string_view page) {
-  const web::PageLinks page_links = web::ExtractLinks(page);
-  Links found;
-  for (const web::PageLink& link : page_links.links) {
-    found.links.push_back((link.area ? "area " : "") + testing::U8(link.href));
-  }
-  if (page_links.base_href) found.base_href = testing::U8(*page_links.base_href);
-  return found;
-}
-
 // The page with what Gumbo's decoder replaces by U+FFFD so replaced: lone
 // surrogates, and the control characters and noncharacters the standard
 // only warns of.
@@ -125,45 +105,14 @@ std::u16string AsGumboReadsIt(std::u16string_view page) {
   return read;
 }
 
-Links GumboLinks(const std::string& page) {
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-  std::vector<std::pair<unsigned, std::string>> links;
-  std::optional<std::pair<unsigned, std::string>> base;
-  std::vector<const GumboNode*> pending = {output->root};
-  while (!pending.empty()) {
-    const GumboNode* node = pending.back();
-    pending.pop_back();
-    if (node->type != GUMBO_NODE_ELEMENT) continue;  // template contents too
-    const GumboElement& element = node->v.element;
-    const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-    const bool copy = (node->parse_flags & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
-                                            GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) != 0;
-    const unsigned offset = element.start_pos.offset;
-    if (href != nullptr && !copy) {
-      if (element.tag == GUMBO_TAG_A) links.emplace_back(offset, href->value);
-      if (element.tag == GUMBO_TAG_AREA) links.emplace_back(offset, std::string("area ") + href->value);
-      if (element.tag == GUMBO_TAG_BASE && (!base || offset < base->first)) base.emplace(offset, href->value);
-    }
-    for (unsigned i = 0; i < element.children.length; ++i) {
-      pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
-    }
-  }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
-  std::stable_sort(links.begin(), links.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  Links found;
-  for (auto& link : links) found.links.push_back(std::move(link.second));
-  if (base) found.base_href = base->second;
-  return found;
-}
-
-void Show(const char* whose, const Links& links) {
+void Show(const char* whose, const testing::PageLinkList& links) {
   std::fprintf(stderr, "%s links:\n", whose);
   for (const std::string& link : links.links) std::fprintf(stderr, "  [%s]\n", link.c_str());
   if (links.base_href) std::fprintf(stderr, "  base [%s]\n", links.base_href->c_str());
 }
 
-void ShowDifference(const std::string& page, const Links& ours, const Links& gumbo) {
+void ShowDifference(const std::string& page, const testing::PageLinkList& ours,
+                    const testing::PageLinkList& gumbo) {
   std::fprintf(stderr, "page:\n%s\n", page.c_str());
   Show("ExtractLinks's", ours);
   Show("Gumbo's", gumbo);
@@ -178,16 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string page = fuzz::TakePage(input);
   for (const web::PageLink& link : web::ExtractLinks(page).links) {
     FUZZ_CHECK(fuzz::CodePoints(link.anchor) <= web::kMaxAnchorCharacters);
-    FUZZ_CHECK(link.anchor.empty() ||
-               (!fuzz::IsAsciiWhite(link.anchor.front()) && !fuzz::IsAsciiWhite(link.anchor.back())));
+    FUZZ_CHECK(link.anchor.empty() || (!fuzz::IsAsciiWhite(link.anchor.front()) &&
+                                       !fuzz::IsAsciiWhite(link.anchor.back())));
     FUZZ_CHECK(link.anchor.find(u"  ") == std::u16string::npos);
   }
 
   const std::u16string comparable = fuzz::AsGumboReadsIt(page);
   const std::string utf8 = testing::U8(comparable);
   if (fuzz::GumboReadsOtherwise(utf8)) return 0;
-  const fuzz::Links ours = fuzz::OurLinks(comparable);
-  const fuzz::Links gumbo = fuzz::GumboLinks(utf8);
+  const testing::PageLinkList ours = testing::ExtractedLinks(comparable);
+  const testing::PageLinkList gumbo = testing::GumboLinks(utf8);
   if (ours != gumbo) fuzz::ShowDifference(utf8, ours, gumbo);
   FUZZ_CHECK(ours == gumbo);
   return 0;

@@ -42,7 +42,8 @@ struct PageLink {
   // empty without one.
   std::u16string rel;
   // The text inside the <a> up to its end (its end tag, or the next <a>,
-  // which closes it), outside <script>, <style> and template contents, with
+  // which closes it), outside <script>, <style>, template contents and the
+  // stand-ins of <iframe>, <noembed> and <noframes>, with
   // character references decoded, runs of ASCII white space made one space
   // and trimmed, cut to kMaxAnchorCharacters; where that is empty, the alt
   // of the first <img> inside. For an <area>, its alt.
