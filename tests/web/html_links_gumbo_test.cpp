@@ -17,6 +17,11 @@
 
 #include "gumbo_links.h"
 
+// Gumbo leaks the strings of some tokens it drops (a DOCTYPE in a <noscript>
+// in the head, for one): LeakSanitizer, where the build has it, leaves what
+// Gumbo allocated to Gumbo.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgumbo.so\n"; }
+
 namespace tessarin::web {
 namespace {
 
