@@ -3,7 +3,7 @@
 // The page is tokenised as the HTML standard's tokeniser does it, in the
 // states links depend on: text, tags and attributes in every quoting form,
 // character references, comments (and bogus comments), DOCTYPE, CDATA
-// sections (bogus comments outside foreign content), and the elements whose
+// sections (bogus comments, as outside foreign content), and the elements whose
 // contents are raw text or escapable raw text. Of the tree builder it keeps
 // only what decides the links: which start tags switch the tokeniser,
 // template contents (not part of the page), and where an <a>'s text ends.
