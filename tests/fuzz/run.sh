@@ -5,11 +5,11 @@
 #
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]
 #
-# SECONDS: how long each target runs (default 16, which keeps ten targets
-# near three minutes); 0 runs each over its corpus once.
+# SECONDS: how long each target runs (default 16, which keeps twelve targets
+# near four minutes); 0 runs each over its corpus once.
 # TARGET: load_list, fallback, save_list, normalize, link_list, classify,
-# report, check, robots, sitemap, url (default: all). For a long session on a
-# shared machine:
+# report, check, html_links, robots, sitemap, url (default: all). For a long
+# session on a shared machine:
 #   nice -n 10 tests/fuzz/run.sh 3600
 #
 # A target that takes text gets the tokens of tests/fuzz/TARGET.dict (links,

@@ -1,11 +1,6 @@
 // ExtractLinks against the tree Gumbo builds, over pages made at random from
 // the hard cases: the same links (href and kind, in the order of their tags)
-// and the same base href.
-//
-// Gumbo's tree is read as ExtractLinks reads tags: each <a href> and <area
-// href> element that a tag made (not a copy the tree builder made of one to
-// reopen or move it), outside template contents, in the order of the tags in
-// the page; and the href of the first <base> tag that has one.
+// and the same base href (see gumbo_links.h).
 //
 // The pages leave out what the two legitimately read otherwise: foreign
 // content (<svg>, <math>), <select> and <frameset> (where the tree builder
@@ -13,77 +8,25 @@
 // references beyond 32 bits (Gumbo's value wraps round where the standard's
 // is U+FFFD, as ExtractLinks's).
 #include <gtest/gtest.h>
-#include <gumbo.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
-#include "tessarin/web/html_links.h"
-#include "test_text.h"
+#include "gumbo_links.h"
+
+// Gumbo leaks the strings of some tokens it drops (a DOCTYPE in a <noscript>
+// in the head, for one): LeakSanitizer, where the build has it, leaves what
+// Gumbo allocated to Gumbo.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgumbo.so\n"; }
 
 namespace tessarin::web {
 namespace {
 
-using testing::U16;
-using testing::U8;
-
-struct Found {
-  std::vector<std::string> links;  // "href" for an <a>, "area href" for an <area>
-  std::optional<std::string> base_href;
-};
-
-bool MadeByItsTag(const GumboNode& node) {
-  return (node.parse_flags & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
-                              GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) == 0;
-}
-
-Found GumboLinks(const std::string& page) {
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-  std::vector<std::pair<unsigned, std::string>> links;
-  std::optional<std::pair<unsigned, std::string>> base;
-  std::vector<const GumboNode*> pending = {output->root};
-  while (!pending.empty()) {
-    const GumboNode* node = pending.back();
-    pending.pop_back();
-    if (node->type != GUMBO_NODE_ELEMENT) continue;  // template contents too
-    const GumboElement& element = node->v.element;
-    const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-    const unsigned offset = element.start_pos.offset;
-    if (href != nullptr && MadeByItsTag(*node)) {
-      if (element.tag == GUMBO_TAG_A) links.emplace_back(offset, href->value);
-      if (element.tag == GUMBO_TAG_AREA) links.emplace_back(offset, std::string("area ") + href->value);
-      if (element.tag == GUMBO_TAG_BASE && (!base || offset < base->first)) {
-        base.emplace(offset, href->value);
-      }
-    }
-    for (unsigned i = 0; i < element.children.length; ++i) {
-      pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
-    }
-  }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
-  std::stable_sort(links.begin(), links.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  Found found;
-  for (auto& link : links) found.links.push_back(std::move(link.second));
-  if (base) found.base_href = base->second;
-  return found;
-}
-
-Found OurLinks(const std::string& page) {
-  const PageLinks page_links = ExtractLinks(U16(page));
-  Found found;
-  for (const PageLink& link : page_links.links) {
-    found.links.push_back((link.area ? "area " : "") + U8(link.href));
-  }
-  if (page_links.base_href) found.base_href = U8(*page_links.base_href);
-  return found;
-}
+using testing::GumboLinks;
+using testing::PageLinkList;
 
 // Pages made of the hard cases, then cut and mutated.
 class PageMaker {
@@ -98,13 +41,16 @@ class PageMaker {
     for (int i = Below(4); i > 0 && !page.empty(); --i) {
       // No hex digits: a reference beyond 32 bits is Gumbo's to wrap.
       static constexpr std::string_view kNoise = "<>/\"'=&;-! \n\rqz#x";
-      page.insert(page.begin() + Below(static_cast<int>(page.size())), kNoise[Below(kNoise.size())]);
+      page.insert(page.begin() + Below(static_cast<int>(page.size())),
+                  kNoise[Below(kNoise.size())]);
     }
     return page;
   }
 
  private:
-  int Below(std::size_t n) { return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_)); }
+  int Below(std::size_t n) {
+    return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_));
+  }
 
   template <std::size_t N>
   std::string_view Pick(const std::string_view (&choices)[N]) {
@@ -112,23 +58,59 @@ class PageMaker {
   }
 
   std::string Value() {
-    static constexpr std::string_view kValues[] = {
-        "x", "../up", "?q=1&amp;r=2", "?a&amp", "&notit;", "&not=1", "&notin;", "&#x41;&#66",
-        "&#0;", "&#x80;", "&#xD800;", "&#1114112;", "//h.example/p", " s ", "a>b", "a b", "&amp=",
-        "&lt;x&gt;", "", "&AMP;", "&Aacute", "&AacuteX", "&zwnj;", "\xD0\xB6", "a\r\nb",
-        "&frac12x", "&frac12;", "&CounterClockwiseContourIntegral;", "&#X10FFFF;", "&#x9F",
-        "&#x041;", "&&amp;", "&#", "&#x", "&;", "a&b=c", "x/", "a`b", "&NotEqualTilde;"};
+    static constexpr std::string_view kValues[] = {"x",
+                                                   "../up",
+                                                   "?q=1&amp;r=2",
+                                                   "?a&amp",
+                                                   "&notit;",
+                                                   "&not=1",
+                                                   "&notin;",
+                                                   "&#x41;&#66",
+                                                   "&#0;",
+                                                   "&#x80;",
+                                                   "&#xD800;",
+                                                   "&#1114112;",
+                                                   "//h.example/p",
+                                                   " s ",
+                                                   "a>b",
+                                                   "a b",
+                                                   "&amp=",
+                                                   "&lt;x&gt;",
+                                                   "",
+                                                   "&AMP;",
+                                                   "&Aacute",
+                                                   "&AacuteX",
+                                                   "&zwnj;",
+                                                   "\xD0\xB6",
+                                                   "a\r\nb",
+                                                   "&frac12x",
+                                                   "&frac12;",
+                                                   "&CounterClockwiseContourIntegral;",
+                                                   "&#X10FFFF;",
+                                                   "&#x9F",
+                                                   "&#x041;",
+                                                   "&&amp;",
+                                                   "&#",
+                                                   "&#x",
+                                                   "&;",
+                                                   "a&b=c",
+                                                   "x/",
+                                                   "a`b",
+                                                   "&NotEqualTilde;"};
     const std::string_view value = Pick(kValues);
     switch (Below(4)) {
-      case 0: return std::string(value);
-      case 1: return "'" + std::string(value) + "'";
-      default: return "\"" + std::string(value) + "\"";
+      case 0:
+        return std::string(value);
+      case 1:
+        return "'" + std::string(value) + "'";
+      default:
+        return "\"" + std::string(value) + "\"";
     }
   }
 
   std::string Attributes() {
-    static constexpr std::string_view kNames[] = {"href", "HREF", "hReF", "rel", "alt", "x", "href",
-                                                  "=", "/", "'", "\""};
+    static constexpr std::string_view kNames[] = {"href", "HREF", "hReF", "rel", "alt", "x",
+                                                  "href", "=",    "/",    "'",   "\""};
     std::string attributes;
     for (int i = Below(4); i > 0; --i) {
       attributes += Below(3) == 0 ? "\n" : " ";
@@ -140,20 +122,42 @@ class PageMaker {
   }
 
   std::string Part() {
-    static constexpr std::string_view kTags[] = {"a", "A", "area", "base", "div", "p", "b", "i",
-                                                 "table", "td", "tr", "img", "template", "br", "span",
-                                                 "li", "ul", "h1", "body", "head", "html", "form", "image", "caption",
-                                                 "colgroup", "col", "tbody", "th", "button", "nobr"};
-    static constexpr std::string_view kRaw[] = {"script", "style", "textarea", "title", "xmp",
-                                                "iframe", "noembed", "noframes", "noscript", "SCRIPT"};
+    static constexpr std::string_view kTags[] = {
+        "a",    "A",    "area",     "base",    "div",      "p",   "b",     "i",  "table",  "td",
+        "tr",   "img",  "template", "br",      "span",     "li",  "ul",    "h1", "body",   "head",
+        "html", "form", "image",    "caption", "colgroup", "col", "tbody", "th", "button", "nobr"};
+    static constexpr std::string_view kRaw[] = {"script",   "style",  "textarea", "title",
+                                                "xmp",      "iframe", "noembed",  "noframes",
+                                                "noscript", "SCRIPT"};
     static constexpr std::string_view kInRaw[] = {
-        "<a href=r>", "</scrip", "</script", "<!--", "-->", "<script>", "</script>", "--",
-        "</title>", "</style >", "<", "x", "</textarea/>", "</xmp>", "</noscript>", "&amp;"};
-    static constexpr std::string_view kOther[] = {
-        "text", " ", "&amp;", "<!-- <a href=c> -->", "<!-->", "<!--->", "<!-- --!>", "--!>", "-->",
-        "<!--", "<?php <a href=p> ?>", "</ <a href=b>>", "<!DOCTYPE html>", "<![CDATA[<a href=d>]]>",
-        "</>", "<", "<3", "</3", "</template>", "</a>", "</A >", "</table>", "</td>", "<!x>",
-        "<plaintext>"};
+        "<a href=r>",   "</scrip", "</script",    "<!--",      "-->", "<script>",
+        "</script>",    "--",      "</title>",    "</style >", "<",   "x",
+        "</textarea/>", "</xmp>",  "</noscript>", "&amp;"};
+    static constexpr std::string_view kOther[] = {"text",
+                                                  " ",
+                                                  "&amp;",
+                                                  "<!-- <a href=c> -->",
+                                                  "<!-->",
+                                                  "<!--->",
+                                                  "<!-- --!>",
+                                                  "--!>",
+                                                  "-->",
+                                                  "<!--",
+                                                  "<?php <a href=p> ?>",
+                                                  "</ <a href=b>>",
+                                                  "<!DOCTYPE html>",
+                                                  "<![CDATA[<a href=d>]]>",
+                                                  "</>",
+                                                  "<",
+                                                  "<3",
+                                                  "</3",
+                                                  "</template>",
+                                                  "</a>",
+                                                  "</A >",
+                                                  "</table>",
+                                                  "</td>",
+                                                  "<!x>",
+                                                  "<plaintext>"};
     switch (Below(8)) {
       case 6:
       case 7: {
@@ -191,13 +195,13 @@ TEST(ExtractLinksAgainstGumbo, FindsTheLinksOfGumbosTree) {
   std::size_t bases = 0;
   for (int i = 0; i < (seed != nullptr ? 400000 : 20000) && differences < 5; ++i) {
     const std::string page = maker.Page();
-    const Found gumbo = GumboLinks(page);
-    const Found ours = OurLinks(page);
+    const PageLinkList gumbo = GumboLinks(page);
+    const PageLinkList ours = testing::ExtractedLinks(testing::U16(page));
     links += gumbo.links.size();
     bases += gumbo.base_href.has_value();
     EXPECT_EQ(ours.links, gumbo.links) << page;
     EXPECT_EQ(ours.base_href, gumbo.base_href) << page;
-    if (ours.links != gumbo.links || ours.base_href != gumbo.base_href) ++differences;
+    if (ours != gumbo) ++differences;
   }
   // The pages do make links to compare.
   EXPECT_GT(links, 10000U);

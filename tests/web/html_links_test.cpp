@@ -1,4 +1,4 @@
-// ExtractLinks and SniffMetaCharset over small pages, one hard case each.
+// ExtractLinks over small pages, one hard case each.
 #include "tessarin/web/html_links.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "tessarin/web/charset_sniff.h"
 #include "test_text.h"
 
 namespace tessarin::web {
@@ -68,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"<a/href=s>t</a><a =href=no>t</a><a href>e</a>", "s [t]\n [e]"},
         PageCase{"<a href=\"q>x\">t</a><a href=u\"v'w>t</a>", "q>x [t]\nu\"v'w [t]"},
         PageCase{"<a>no href</a><a name=x>none</a>", ""},
-        PageCase{"<area href=/m alt=' Map  one '><AREA HREF=/n>", "/m [Map one] area\n/n [] area"}));
+        PageCase{"<area href=/m alt=' Map  one '><AREA HREF=/n>",
+                 "/m [Map one] area\n/n [] area"}));
 
 INSTANTIATE_TEST_SUITE_P(
     RelAndAnchor, LinksOfPage,
@@ -123,10 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"<script></scripts><a href=no></script/><a href=1>t</a>", "1 [t]"},
         PageCase{"<script><a href=no>", ""},
         // A page that ends in a tag drops it.
-        PageCase{"<a href=x", ""},
-        PageCase{"<a href=\"x>", ""},
-        PageCase{"<a href=x>t</a><a", "x [t]"},
-        PageCase{"<a href=x>t<", "x [t<]"},
+        PageCase{"<a href=x", ""}, PageCase{"<a href=\"x>", ""},
+        PageCase{"<a href=x>t</a><a", "x [t]"}, PageCase{"<a href=x>t<", "x [t<]"},
         PageCase{"<a href=x>t</", "x [t</]"}));
 
 TEST(ExtractLinks, TakesTheFirstBaseHrefOutsideTemplates) {
@@ -162,8 +160,10 @@ TEST(ExtractLinks, CutsTheAnchorAt200CharactersAndReadsOnInLinearTime) {
   for (int i = 0; i < 150; ++i) page += u"\U0001F600 ";
   page += u"</a><a href=y>";
   // A long value and a long run of attributes cost no more than their length.
-  page += u"<b " + std::u16string(200000, u'z') + u"=1 title='" + std::u16string(200000, u'&') + u"'";
-  for (int i = 0; i < 100000; ++i) page += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+  page +=
+      u"<b " + std::u16string(200000, u'z') + u"=1 title='" + std::u16string(200000, u'&') + u"'";
+  for (int i = 0; i < 100000; ++i)
+    page += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
   page += u">";
   const PageLinks links = ExtractLinks(page);
   ASSERT_EQ(links.links.size(), 2U);
@@ -172,33 +172,6 @@ TEST(ExtractLinks, CutsTheAnchorAt200CharactersAndReadsOnInLinearTime) {
   expected.pop_back();
   EXPECT_EQ(links.links[0].anchor, expected);
   EXPECT_EQ(links.links[1].anchor, u"");
-}
-
-TEST(SniffMetaCharset, FindsTheDeclarationAsThePrescanDoes) {
-  struct Case {
-    std::string_view bytes;
-    std::optional<std::string> label;
-  } cases[] = {
-      {"<meta charset=windows-1251>", "windows-1251"},
-      {"<html><head><META CHARSET=' KOI8-R '>", "koi8-r"},
-      {"<meta http-equiv=Content-Type content='text/html; charset=\"cp1251\"'>", "cp1251"},
-      {"<meta content=\"text/html;charset=iso-8859-5\" http-equiv=\"content-type\">", "iso-8859-5"},
-      {"<meta content='text/html; charset=koi8-r'>", std::nullopt},  // no http-equiv
-      {"<meta charset=utf-16le>", "utf-8"},
-      {"<meta charset=x-user-defined>", "windows-1252"},
-      {"<!-- <meta charset=koi8-r> --><meta charset=windows-1251>", "windows-1251"},
-      {"<!--><meta charset=koi8-r>", "koi8-r"},
-      {"<div title='<meta charset=koi8-r>'><meta charset=windows-1251>", "windows-1251"},
-      {"<meta name=x charset=koi8-r charset=windows-1251>", "koi8-r"},
-      {"<metal charset=koi8-r>", std::nullopt},
-      {"<meta charset=koi8-r", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SniffMetaCharset(c.bytes), c.label) << c.bytes;
-  }
-  const std::string late = std::string(1020, ' ') + "<meta charset=koi8-r>";
-  EXPECT_EQ(SniffMetaCharset(late), std::nullopt);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::string_view TrimWhite(std::string_view text) {
 // is UTF-8 there, x-user-defined windows-1252.
 std::string PrescanLabel(std::string_view label) {
   static constexpr std::array<std::string_view, 9> kUtf16 = {
-      "csunicode", "iso-10646-ucs-2", "ucs-2",    "unicode",  "unicodefeff",
-      "unicodefffe", "utf-16",        "utf-16be", "utf-16le"};
+      "csunicode",   "iso-10646-ucs-2", "ucs-2",    "unicode", "unicodefeff",
+      "unicodefffe", "utf-16",          "utf-16be", "utf-16le"};
   std::string lower = LowerCase(TrimWhite(label));
   if (std::find(kUtf16.begin(), kUtf16.end(), lower) != kUtf16.end()) return "utf-8";
   if (lower == "x-user-defined") return "windows-1252";
@@ -85,7 +85,8 @@ class Prescan {
         p_ += 6;
         if (std::optional<std::string> label = Meta()) return label;
         if (p_ >= bytes_.size()) return std::nullopt;
-      } else if (bytes_[p_] == '<' && (IsAlpha(At(p_ + 1)) || (At(p_ + 1) == '/' && IsAlpha(At(p_ + 2))))) {
+      } else if (bytes_[p_] == '<' &&
+                 (IsAlpha(At(p_ + 1)) || (At(p_ + 1) == '/' && IsAlpha(At(p_ + 2))))) {
         while (p_ < bytes_.size() && !IsWhite(bytes_[p_]) && bytes_[p_] != '>') ++p_;
         while (NextAttribute()) {
         }
@@ -172,7 +173,8 @@ class Prescan {
       return attribute;
     }
     if (quote == '>') return attribute;
-    for (; p_ < n && !IsWhite(bytes_[p_]) && bytes_[p_] != '>'; ++p_) attribute.value += Lower(bytes_[p_]);
+    for (; p_ < n && !IsWhite(bytes_[p_]) && bytes_[p_] != '>'; ++p_)
+      attribute.value += Lower(bytes_[p_]);
     if (p_ >= n) return std::nullopt;
     return attribute;
   }

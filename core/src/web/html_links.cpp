@@ -13,7 +13,9 @@
 namespace tessarin::web {
 namespace {
 
-bool IsWhite(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' '; }
+bool IsWhite(char16_t c) {
+  return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
+}
 bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
@@ -59,6 +61,21 @@ const Entity* FindEntity(std::string_view name) {
                                          return std::string_view(entity.name) < key;
                                        });
   return found != end && std::string_view(found->name) == name ? found : nullptr;
+}
+
+// Returns the longest named reference that `name`, the letters and digits
+// after a '&', starts with, and sets `length` to the characters it takes,
+// its ';' included; nothing where there is none.
+const Entity* LongestEntity(std::string_view name, bool semicolon_follows, std::size_t& length) {
+  if (semicolon_follows) {
+    length = name.size() + 1;
+    if (const Entity* entity = FindEntity(std::string(name) + ';')) return entity;
+  }
+  // Only the names without ';' can end before the letters and digits do.
+  for (length = std::min(name.size(), kLongestLegacyName); length > 0; --length) {
+    if (const Entity* entity = FindEntity(name.substr(0, length))) return entity;
+  }
+  return nullptr;
 }
 
 // What a numeric reference to `value` stands for: U+FFFD for 0, surrogates
@@ -111,21 +128,11 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
   while (run < text.size() && run - p < kLongestName && IsAlnum(text[run])) ++run;
   std::string name;
   for (std::size_t i = p; i < run; ++i) name += static_cast<char>(text[i]);
-  const Entity* entity = nullptr;
   std::size_t length = 0;
-  if (run < text.size() && text[run] == u';') {
-    entity = FindEntity(name + ';');
-    length = name.size() + 1;
-  }
-  for (length = entity ? length : std::min(name.size(), kLongestLegacyName); !entity && length > 0;
-       --length) {
-    entity = FindEntity(std::string_view(name).substr(0, length));
-    if (entity) break;
-  }
+  const Entity* entity = LongestEntity(name, run < text.size() && text[run] == u';', length);
   const std::size_t end = p + length;
-  if (entity == nullptr ||
-      (in_attribute && text[end - 1] != u';' && end < text.size() &&
-       (text[end] == u'=' || IsAlnum(text[end])))) {
+  if (entity == nullptr || (in_attribute && text[end - 1] != u';' && end < text.size() &&
+                            (text[end] == u'=' || IsAlnum(text[end])))) {
     out += u'&';
     return p;
   }
@@ -240,10 +247,10 @@ bool SaysNofollow(std::u16string_view content) {
 enum class Tag {
   kOther, kA, kArea, kImg, kBase, kMeta, kTemplate, kCol,
   kOtherOfHead,  // <basefont>, <bgsound>, <link>
-  kScript,                                            // script data
-  kStyle, kXmp, kIframe, kNoembed, kNoframes,         // raw text
-  kTextarea, kTitle,                                  // escapable raw text
-  kPlaintext,                                         // the rest of the page
+  // The elements whose contents the tokeniser reads as text: script data,
+  // raw text, escapable raw text (<textarea>, <title>), and <plaintext>,
+  // whose contents are the rest of the page.
+  kScript, kStyle, kXmp, kIframe, kNoembed, kNoframes, kTextarea, kTitle, kPlaintext,
 };
 
 struct TagName {
@@ -252,13 +259,26 @@ struct TagName {
 };
 
 constexpr TagName kTagNames[] = {
-    {"a", Tag::kA},           {"area", Tag::kArea},         {"img", Tag::kImg},
-    {"image", Tag::kImg},     {"base", Tag::kBase},         {"meta", Tag::kMeta},
-    {"template", Tag::kTemplate}, {"col", Tag::kCol}, {"script", Tag::kScript}, {"style", Tag::kStyle},
-    {"xmp", Tag::kXmp},       {"iframe", Tag::kIframe},     {"noembed", Tag::kNoembed},
-    {"noframes", Tag::kNoframes}, {"textarea", Tag::kTextarea}, {"title", Tag::kTitle},
-    {"plaintext", Tag::kPlaintext}, {"basefont", Tag::kOtherOfHead},
-    {"bgsound", Tag::kOtherOfHead}, {"link", Tag::kOtherOfHead},
+    {"a", Tag::kA},
+    {"area", Tag::kArea},
+    {"img", Tag::kImg},
+    {"image", Tag::kImg},
+    {"base", Tag::kBase},
+    {"meta", Tag::kMeta},
+    {"template", Tag::kTemplate},
+    {"col", Tag::kCol},
+    {"script", Tag::kScript},
+    {"style", Tag::kStyle},
+    {"xmp", Tag::kXmp},
+    {"iframe", Tag::kIframe},
+    {"noembed", Tag::kNoembed},
+    {"noframes", Tag::kNoframes},
+    {"textarea", Tag::kTextarea},
+    {"title", Tag::kTitle},
+    {"plaintext", Tag::kPlaintext},
+    {"basefont", Tag::kOtherOfHead},
+    {"bgsound", Tag::kOtherOfHead},
+    {"link", Tag::kOtherOfHead},
 };
 
 Tag TagNamed(std::u16string_view name) {
@@ -385,8 +405,7 @@ class LinkScanner {
           break;
         case kEnd:
           if (c == u'>') return p;
-          if (c == u'!') state = kEndBang;
-          else if (c != u'-') state = kText;
+          state = c == u'!' ? kEndBang : c == u'-' ? kEnd : kText;
           break;
         case kEndBang:
           if (c == u'>') return p;
@@ -433,7 +452,9 @@ class LinkScanner {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
     if (text_[p] == u'=') ++p;
-    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') ++p;
+    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') {
+      ++p;
+    }
     const std::u16string_view name = std::u16string_view(text_).substr(name_start, p - name_start);
     int kept = -1;
     for (int i = 0; i < kAttributeCount; ++i) {
@@ -483,7 +504,8 @@ class LinkScanner {
       case Tag::kA:
         CloseAnchor();  // an <a> closes the one open
         if (const std::u16string* href = Value(kHref)) {
-          page_.links.push_back(PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+          page_.links.push_back(
+              PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
           anchor_ = page_.links.size() - 1;
         }
         break;
@@ -529,8 +551,14 @@ class LinkScanner {
   // Whether the tree builder takes `tag` as it does in a <head>.
   static bool IsOfHead(Tag tag) {
     switch (tag) {
-      case Tag::kBase: case Tag::kMeta: case Tag::kOtherOfHead: case Tag::kNoframes:
-      case Tag::kScript: case Tag::kStyle: case Tag::kTemplate: case Tag::kTitle:
+      case Tag::kBase:
+      case Tag::kMeta:
+      case Tag::kOtherOfHead:
+      case Tag::kNoframes:
+      case Tag::kScript:
+      case Tag::kStyle:
+      case Tag::kTemplate:
+      case Tag::kTitle:
         return true;
       default:
         return false;
@@ -588,7 +616,8 @@ class LinkScanner {
     const std::string_view name = NameOf(tag);
     if (!StartsWith(p, "</", false) || !StartsWith(p + 2, name, true)) return false;
     const std::size_t after = p + 2 + name.size();
-    return after < text_.size() && (IsWhite(text_[after]) || text_[after] == u'/' || text_[after] == u'>');
+    return after < text_.size() &&
+           (IsWhite(text_[after]) || text_[after] == u'/' || text_[after] == u'>');
   }
 
   std::size_t RawTextEnd(Tag tag, std::size_t p) const {

@@ -3,7 +3,7 @@
 // The page is tokenised as the HTML standard's tokeniser does it, in the
 // states links depend on: text, tags and attributes in every quoting form,
 // character references, comments (and bogus comments), DOCTYPE, CDATA
-// sections (bogus comments outside foreign content), and the elements whose
+// sections (bogus comments, as outside foreign content), and the elements whose
 // contents are raw text or escapable raw text. Of the tree builder it keeps
 // only what decides the links: which start tags switch the tokeniser,
 // template contents (not part of the page), and where an <a>'s text ends.
@@ -42,7 +42,8 @@ struct PageLink {
   // empty without one.
   std::u16string rel;
   // The text inside the <a> up to its end (its end tag, or the next <a>,
-  // which closes it), outside <script>, <style> and template contents, with
+  // which closes it), outside <script>, <style>, template contents and the
+  // stand-ins of <iframe>, <noembed> and <noframes>, with
   // character references decoded, runs of ASCII white space made one space
   // and trimmed, cut to kMaxAnchorCharacters; where that is empty, the alt
   // of the first <img> inside. For an <area>, its alt.

@@ -1,0 +1,81 @@
+// The links of a page as ExtractLinks finds them and as Gumbo's tree holds
+// them, in one form to compare; for the tests that link Gumbo (Linux).
+//
+// Gumbo's tree is read as ExtractLinks reads tags: each <a href> and <area
+// href> element that a tag made (not a copy the tree builder made of one to
+// reopen or move it), outside template contents, in the order of the tags in
+// the page; and the href of the first <base> tag that has one.
+#ifndef TESSARIN_TESTS_SUPPORT_GUMBO_LINKS_H_
+#define TESSARIN_TESTS_SUPPORT_GUMBO_LINKS_H_
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tessarin/web/html_links.h"
+#include "test_text.h"
+
+namespace tessarin::testing {
+
+struct PageLinkList {
+  std::vector<std::string> links;  // "href" for an <a>, "area href" for an <area>, UTF-8
+  std::optional<std::string> base_href;
+
+  friend bool operator==(const PageLinkList&, const PageLinkList&) = default;
+};
+
+inline PageLinkList ExtractedLinks(std::u16string_view page) {
+  const web::PageLinks page_links = web::ExtractLinks(page);
+  PageLinkList found;
+  for (const web::PageLink& link : page_links.links) {
+    found.links.push_back((link.area ? "area " : "") + U8(link.href));
+  }
+  if (page_links.base_href) found.base_href = U8(*page_links.base_href);
+  return found;
+}
+
+// The links of `page` (UTF-8) in Gumbo's tree.
+inline PageLinkList GumboLinks(std::string_view page) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  std::vector<std::pair<unsigned, std::string>> links;  // by the offset of their tag
+  std::optional<std::pair<unsigned, std::string>> base;
+  std::vector<const GumboNode*> pending = {output->root};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT) continue;  // template contents too
+    const GumboElement& element = node->v.element;
+    const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+    const bool copy = (node->parse_flags & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
+                                            GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) != 0;
+    const unsigned offset = element.start_pos.offset;
+    if (href != nullptr && !copy) {
+      if (element.tag == GUMBO_TAG_A) {
+        links.emplace_back(offset, href->value);
+      } else if (element.tag == GUMBO_TAG_AREA) {
+        links.emplace_back(offset, std::string("area ") + href->value);
+      } else if (element.tag == GUMBO_TAG_BASE && (!base || offset < base->first)) {
+        base.emplace(offset, href->value);
+      }
+    }
+    for (unsigned i = 0; i < element.children.length; ++i) {
+      pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+    }
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  std::stable_sort(links.begin(), links.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  PageLinkList found;
+  for (auto& link : links) found.links.push_back(std::move(link.second));
+  if (base) found.base_href = std::move(base->second);
+  return found;
+}
+
+}  // namespace tessarin::testing
+
+#endif  // TESSARIN_TESTS_SUPPORT_GUMBO_LINKS_H_
