@@ -43,7 +43,8 @@ import time
 import urllib.parse
 import zlib
 
-import test_server
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import test_server  # noqa: E402
 
 HTML = "text/html; charset=utf-8"
 SLOW_SECONDS = 10
