@@ -30,7 +30,7 @@ inline std::u16string U16(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const unsigned lead = in[at];
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t c = length <= 1 ? lead : lead & (0x3F >> (length - 1));
     bool whole = length > 0 && at + length <= utf8.size();
     for (std::size_t k = 1; whole && k < length; ++k) {
       whole = (in[at + k] & 0xC0) == 0x80;
