@@ -313,9 +313,10 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err, Crawl
 ReportFormat FormatByExtension(std::string_view path) {
   const auto ends_with = [&](std::string_view suffix) {
     return path.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(), [](char a, char b) {
-             return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
-           });
+           std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
+                      [](char lower, char c) {
+                        return (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) == lower;
+                      });
   };
   return ends_with(".jsonl") || ends_with(".json") ? ReportFormat::kJsonLines : ReportFormat::kCsv;
 }
