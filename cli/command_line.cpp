@@ -20,48 +20,23 @@ enum class Id {
   kVersion,
 };
 
-struct OptionSpec {
-  Id id;
-  char short_name;  // '\0' when there is only a long name
-  std::string_view long_name;
-  bool takes_value;
-};
+constexpr int operator+(Id id) { return static_cast<int>(id); }
 
 constexpr OptionSpec kOptions[] = {
-    {Id::kWhite, 'w', "white", true},       {Id::kBlack, 'b', "black", true},
-    {Id::kReport, 'r', "report", true},     {Id::kReportFormat, '\0', "report-format", true},
-    {Id::kCsvSeparator, '\0', "csv-separator", true},
-    {Id::kEncoding, 'e', "encoding", true}, {Id::kThreads, 'j', "threads", true},
-    {Id::kQuiet, 'q', "quiet", false},
-    {Id::kHelp, 'h', "help", false},        {Id::kVersion, '\0', "version", false},
+    {+Id::kWhite, 'w', "white", true},
+    {+Id::kBlack, 'b', "black", true},
+    {+Id::kReport, 'r', "report", true},
+    {+Id::kReportFormat, '\0', "report-format", true},
+    {+Id::kCsvSeparator, '\0', "csv-separator", true},
+    {+Id::kEncoding, 'e', "encoding", true},
+    {+Id::kThreads, 'j', "threads", true},
+    {+Id::kQuiet, 'q', "quiet", false},
+    {+Id::kHelp, 'h', "help", false},
+    {+Id::kVersion, '\0', "version", false},
 };
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name != '\0' && spec.short_name == name) return &spec;
-  }
-  return nullptr;
-}
-
-// An exact name wins; otherwise a prefix of exactly one long name.
-const OptionSpec& FindLong(std::string_view name) {
-  const OptionSpec* match = nullptr;
-  int prefix_matches = 0;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.long_name == name) return spec;
-    if (spec.long_name.starts_with(name)) {
-      match = &spec;
-      ++prefix_matches;
-    }
-  }
-  const std::string shown = "--" + std::string(name);
-  if (prefix_matches == 0) throw UsageError(Text(Message::kUnrecognizedOption, {shown}));
-  if (prefix_matches > 1) throw UsageError(Text(Message::kAmbiguousOption, {shown}));
-  return *match;
-}
-
-void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
-  switch (spec.id) {
+void Apply(Id id, std::string value, CommandLine& line) {
+  switch (id) {
     case Id::kWhite:
       line.white_path = std::move(value);
       break;
@@ -97,14 +72,16 @@ void Apply(const OptionSpec& spec, std::string value, CommandLine& line) {
 
 class Parser {
  public:
-  explicit Parser(std::span<const std::string> args) : args_(args) {}
+  Parser(std::span<const std::string> args, std::span<const OptionSpec> options,
+         const OptionApplier& apply)
+      : args_(args), options_(options), apply_(apply) {}
 
-  CommandLine Parse() {
+  std::vector<std::string> Parse() {
     bool options_ended = false;
     while (next_ < args_.size()) {
       const std::string& arg = args_[next_++];
       if (options_ended || arg.size() < 2 || arg[0] != '-') {
-        line_.operands.push_back(arg);
+        operands_.push_back(arg);
       } else if (arg == "--") {
         options_ended = true;
       } else if (arg[1] == '-') {
@@ -113,10 +90,34 @@ class Parser {
         ParseShortGroup(std::string_view(arg).substr(1));
       }
     }
-    return std::move(line_);
+    return std::move(operands_);
   }
 
  private:
+  const OptionSpec* FindShort(char name) const {
+    for (const OptionSpec& spec : options_) {
+      if (name != '\0' && spec.short_name == name) return &spec;
+    }
+    return nullptr;
+  }
+
+  // An exact name wins; otherwise a prefix of exactly one long name.
+  const OptionSpec& FindLong(std::string_view name) const {
+    const OptionSpec* match = nullptr;
+    int prefix_matches = 0;
+    for (const OptionSpec& spec : options_) {
+      if (spec.long_name == name) return spec;
+      if (spec.long_name.starts_with(name)) {
+        match = &spec;
+        ++prefix_matches;
+      }
+    }
+    const std::string shown = "--" + std::string(name);
+    if (prefix_matches == 0) throw UsageError(Text(Message::kUnrecognizedOption, {shown}));
+    if (prefix_matches > 1) throw UsageError(Text(Message::kAmbiguousOption, {shown}));
+    return *match;
+  }
+
   void ParseLong(std::string_view body) {
     const std::size_t equals = body.find('=');
     if (equals == 0) {
@@ -128,12 +129,12 @@ class Parser {
       if (equals != std::string_view::npos) {
         throw UsageError(Text(Message::kOptionTakesNoArgument, {shown}));
       }
-      Apply(spec, {}, line_);
+      apply_(spec, {});
     } else if (equals != std::string_view::npos) {
-      Apply(spec, std::string(body.substr(equals + 1)), line_);
+      apply_(spec, std::string(body.substr(equals + 1)));
     } else {
       if (next_ == args_.size()) throw UsageError(Text(Message::kOptionNeedsArgument, {shown}));
-      Apply(spec, args_[next_++], line_);
+      apply_(spec, args_[next_++]);
     }
   }
 
@@ -146,13 +147,13 @@ class Parser {
         throw UsageError(Text(Message::kInvalidShortOption, {group.substr(i, 1)}));
       }
       if (!spec->takes_value) {
-        Apply(*spec, {}, line_);
+        apply_(*spec, {});
         continue;
       }
       if (i + 1 < group.size()) {
-        Apply(*spec, std::string(group.substr(i + 1)), line_);
+        apply_(*spec, std::string(group.substr(i + 1)));
       } else if (next_ < args_.size()) {
-        Apply(*spec, args_[next_++], line_);
+        apply_(*spec, args_[next_++]);
       } else {
         throw UsageError(Text(Message::kShortOptionNeedsArgument, {group.substr(i, 1)}));
       }
@@ -161,12 +162,26 @@ class Parser {
   }
 
   std::span<const std::string> args_;
+  std::span<const OptionSpec> options_;
+  const OptionApplier& apply_;
   std::size_t next_ = 0;
-  CommandLine line_;
+  std::vector<std::string> operands_;
 };
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string> args) { return Parser(args).Parse(); }
+std::vector<std::string> ParseOptions(std::span<const std::string> args,
+                                      std::span<const OptionSpec> options,
+                                      const OptionApplier& apply) {
+  return Parser(args, options, apply).Parse();
+}
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+  CommandLine line;
+  line.operands = ParseOptions(args, kOptions, [&](const OptionSpec& spec, std::string value) {
+    Apply(static_cast<Id>(spec.id), std::move(value), line);
+  });
+  return line;
+}
 
 }  // namespace tessarin::cli

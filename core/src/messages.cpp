@@ -287,6 +287,114 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
      "{1}: байтов не UTF-8: {2}; прочитаны как U+FFFD"},
     {Message::kWhiteCount, "White List: {1}", "Ссылок (White List) {1}"},
     {Message::kBlackCount, "Black List: {1}", "Ссылок (Black List) {1}"},
+    {Message::kCollectHelp,
+     R"(Usage: tessarin-collect [OPTIONS] URL...
+Crawls the site of URL and writes its site list: each distinct external link
+found on its pages (an <a> or <area> leading to another host), one a line, in
+the order first found, as UTF-8 with CR LF line ends.
+
+The site is the host of each URL, with and without "www.", over http and
+https. Pages are taken breadth first; robots.txt (for the agent Tessarin) is
+obeyed and the site's sitemaps add pages.
+
+Options:
+  -o, --output=FILE     save the site list to FILE (default and "-": standard
+                          output)
+      --subdomains      take every subdomain of the site's domain as the site
+      --max-pages=N     fetch at most N pages (default 10000)
+      --depth=D         follow links at most D steps from URL (default: any)
+      --ignore-robots   neither fetch nor obey robots.txt
+      --no-sitemaps     do not read the site's sitemaps
+  -j, --jobs=N          at most N requests at once (default 8; 4 to one host)
+      --delay=MS        wait MS milliseconds between requests to one host
+      --timeout=S       give up on an answer after S seconds (default 30)
+      --insecure        do not check certificates (a warning is shown)
+      --user-agent=TEXT send TEXT as User-Agent (default Tessarin/VERSION)
+      --links=FILE      save every occurrence of a link to FILE: page, link,
+                          site_line, rel, anchor, nofollow
+      --links-format=FORMAT
+                        csv or jsonl (default: jsonl for FILE ending in
+                          .jsonl or .json, csv otherwise; CSV as the report
+                          of tessarin-check writes it)
+      --pages=FILE      save a row for each page fetched to FILE: url,
+                          status, content_type, bytes, ms, depth, error
+      --partial         when stopped (Ctrl+C), still save what was found
+  -q, --quiet           show neither progress nor the summary
+  -h, --help            display this help and exit
+      --version         output version information and exit
+
+The results are saved only when the crawl ends: each file through a
+temporary file beside it, "-" first; on an error none is written.
+
+Exit status:
+  0    the crawl ended (pages that failed are counted in the summary)
+  2    wrong command line, a result that cannot be written, or no start URL
+       could be fetched
+  130  stopped by Ctrl+C without --partial (nothing is saved)
+)",
+     R"(Использование: tessarin-collect [ПАРАМЕТРЫ] URL...
+Обходит сайт URL и записывает его список сайта: каждую отличную внешнюю
+ссылку его страниц (<a> или <area>, ведущие на другой узел), по одной в
+строке, в порядке первой встречи, в UTF-8 с концами строк CR LF.
+
+Сайт - это узел каждого URL, с "www." и без, по http и https. Страницы
+берутся в ширину; robots.txt (для агента Tessarin) соблюдается, карты сайта
+добавляют страницы.
+
+Параметры:
+  -o, --output=ФАЙЛ     сохранить список сайта в ФАЙЛ (по умолчанию и "-":
+                          стандартный вывод)
+      --subdomains      считать сайтом все поддомены домена сайта
+      --max-pages=N     загрузить не более N страниц (по умолчанию 10000)
+      --depth=D         идти по ссылкам не дальше D шагов от URL (по
+                          умолчанию без предела)
+      --ignore-robots   не загружать и не соблюдать robots.txt
+      --no-sitemaps     не читать карты сайта
+  -j, --jobs=N          не более N запросов сразу (по умолчанию 8; 4 к узлу)
+      --delay=МС        ждать МС миллисекунд между запросами к одному узлу
+      --timeout=С       бросать ответ через С секунд (по умолчанию 30)
+      --insecure        не проверять сертификаты (с предупреждением)
+      --user-agent=ТЕКСТ
+                        посылать ТЕКСТ как User-Agent (по умолчанию
+                          Tessarin/ВЕРСИЯ)
+      --links=ФАЙЛ      сохранить каждое вхождение ссылки в ФАЙЛ: page,
+                          link, site_line, rel, anchor, nofollow
+      --links-format=ФОРМАТ
+                        csv или jsonl (по умолчанию jsonl для ФАЙЛА на
+                          .jsonl или .json, иначе csv; CSV как в отчёте
+                          tessarin-check)
+      --pages=ФАЙЛ      сохранить строку о каждой загруженной странице в
+                          ФАЙЛ: url, status, content_type, bytes, ms, depth,
+                          error
+      --partial         при остановке (Ctrl+C) всё же сохранить найденное
+  -q, --quiet           не показывать ни хода работы, ни итога
+  -h, --help            показать эту справку и выйти
+      --version         показать версию и выйти
+
+Результаты сохраняются лишь по окончании обхода: каждый файл через временный
+файл рядом с ним, "-" первым; при ошибке не пишется ни один.
+
+Код возврата:
+  0    обход окончен (неудачные страницы сосчитаны в итоге)
+  2    неверная командная строка, незаписываемый результат или ни один
+       начальный URL не загружен
+  130  остановлен Ctrl+C без --partial (ничего не сохранено)
+)"},
+    {Message::kNoStartUrl, "missing URL", "не указан URL"},
+    {Message::kInvalidCount, "invalid argument '{2}' for '{1}' (valid: a whole number)",
+     "неверное значение '{2}' для '{1}' (допустимо целое число)"},
+    {Message::kInvalidLinksFormat,
+     "invalid argument '{1}' for '--links-format' (valid: 'csv', 'jsonl')",
+     "неверное значение '{1}' для '--links-format' (допустимы: 'csv', 'jsonl')"},
+    {Message::kInsecureWarning, "warning: certificates are not checked (--insecure)",
+     "предупреждение: сертификаты не проверяются (--insecure)"},
+    {Message::kStartNotFetched, "cannot fetch {1}: {2}", "не удаётся загрузить {1}: {2}"},
+    {Message::kHttpStatus, "HTTP status {1}", "код HTTP {1}"},
+    {Message::kCrawlSummary, "pages: {1}, links: {2}, pages failed: {3}",
+     "страниц: {1}, ссылок: {2}, неудачных страниц: {3}"},
+    {Message::kCrawlStopped, "stopped", "остановлено"},
+    {Message::kCrawlProgress, "pages {1} done, {2} queued; links {3}; errors {4}; {5} pages/s",
+     "страниц {1} готово, {2} в очереди; ссылок {3}; ошибок {4}; {5} стр./с"},
 };
 
 constexpr bool InMessageOrder() {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "tessarin/report.h"
+#include "tessarin/table_file.h"
 #include "utf16.h"
 
 namespace tessarin {
@@ -18,13 +19,10 @@ constexpr std::string_view kColumns[] = {
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
-struct NoNumber {};
-// One value of a row: a number that does not apply, a number, text, a word
-// of ASCII, or a truth value.
-using Value = std::variant<NoNumber, LinkList::Index, std::u16string_view, std::string_view, bool>;
+using Value = TableCell;
 
 Value LineNumber(LinkList::Index line) {
-  return line == ReportRow::kNoLine ? Value(NoNumber{}) : Value(line + 1);
+  return line == ReportRow::kNoLine ? Value(NoNumber{}) : Value(std::int64_t{line} + 1);
 }
 
 std::array<Value, kColumnCount> ValuesOf(const ReportRow& row) {
@@ -34,7 +32,7 @@ std::array<Value, kColumnCount> ValuesOf(const ReportRow& row) {
       std::string_view(row.white ? "white" : "black"),
       LineNumber(row.site_line),
       std::u16string_view(row.site_text),
-      row.site_lines,
+      std::int64_t{row.site_lines},
       row.partial,
       HintName(row.hint),
       LineNumber(row.hint_site_line),
@@ -146,13 +144,43 @@ void AppendJsonString(std::string& out, std::u16string_view text) {
   out += '"';
 }
 
+// Returns `text` in UTF-16, each byte that is no part of well-formed UTF-8
+// as U+FFFD.
+std::u16string FromUtf8(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
+    if (!step.well_formed) {
+      text += u'\uFFFD';
+    } else {
+      std::size_t i = 0;
+      char32_t c = static_cast<unsigned char>(bytes[at]);
+      if (step.length > 1) {
+        c &= 0x7F >> step.length;
+        for (i = 1; i < step.length; ++i)
+          c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+      }
+      if (c >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        text += static_cast<char16_t>(c);
+      }
+    }
+    at += step.length;
+  }
+  return text;
+}
+
 // Appends `value` in the notation of JSON.
 void AppendJsonValue(std::string& out, const Value& value) {
   struct Writer {
     std::string& out;
     void operator()(NoNumber) const { out += "null"; }
-    void operator()(LinkList::Index number) const { out += std::to_string(number); }
+    void operator()(std::int64_t number) const { out += std::to_string(number); }
     void operator()(std::u16string_view text) const { AppendJsonString(out, text); }
+    void operator()(Utf8Text text) const { AppendJsonString(out, FromUtf8(text.bytes)); }
     void operator()(std::string_view word) const {
       out += '"';
       out += word;  // plain ASCII letters and "-": nothing to escape
@@ -170,10 +198,11 @@ void AppendCsvValue(std::string& out, const Value& value, char separator) {
     std::string& out;
     char separator;
     void operator()(NoNumber) const {}
-    void operator()(LinkList::Index number) const {
+    void operator()(std::int64_t number) const {
       AppendCsvWord(out, std::to_string(number), separator);
     }
     void operator()(std::u16string_view text) const { AppendCsvText(out, text, separator); }
+    void operator()(Utf8Text text) const { AppendCsvText(out, FromUtf8(text.bytes), separator); }
     void operator()(std::string_view word) const { AppendCsvWord(out, word, separator); }
     void operator()(bool truth) const { AppendCsvWord(out, truth ? "yes" : "no", separator); }
   };
@@ -190,37 +219,11 @@ std::size_t RoomFor(const ReportRows& rows) {
   return 256 + rows.size() * 192 + units * 3;
 }
 
-std::string EncodeCsv(const ReportRows& rows, char separator) {
-  std::string out = "\xEF\xBB\xBF";
-  out.reserve(RoomFor(rows));
-  for (std::size_t k = 0; k < kColumnCount; ++k) {
-    if (k != 0) out += separator;
-    AppendCsvWord(out, kColumns[k], separator);
-  }
-  out += "\r\n";
-  for (const ReportRow& row : rows) {
-    const std::array<Value, kColumnCount> values = ValuesOf(row);
-    for (std::size_t k = 0; k < kColumnCount; ++k) {
-      if (k != 0) out += separator;
-      AppendCsvValue(out, values[k], separator);
-    }
-    out += "\r\n";
-  }
-  return out;
-}
-
-std::string EncodeJsonLines(const ReportRows& rows) {
-  std::string out;
+std::string Encode(const ReportRows& rows, ReportFormat format, char separator) {
+  std::string out = TableStart(format, kColumns, separator);
   out.reserve(RoomFor(rows));
   for (const ReportRow& row : rows) {
-    const std::array<Value, kColumnCount> values = ValuesOf(row);
-    for (std::size_t k = 0; k < kColumnCount; ++k) {
-      out += k == 0 ? "{\"" : ",\"";
-      out += kColumns[k];  // the names need no escaping
-      out += "\":";
-      AppendJsonValue(out, values[k]);
-    }
-    out += "}\n";
+    AppendTableRow(out, format, kColumns, ValuesOf(row), separator);
   }
   return out;
 }
@@ -232,12 +235,43 @@ bool IsCsvSeparator(char c) {
   return byte != 0 && byte < 0x80 && c != '"' && c != '\r' && c != '\n' && c != '\'';
 }
 
+std::string TableStart(ReportFormat format, std::span<const std::string_view> columns,
+                       char csv_separator) {
+  if (format == ReportFormat::kJsonLines) return {};
+  std::string out = "\xEF\xBB\xBF";
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (k != 0) out += csv_separator;
+    AppendCsvWord(out, columns[k], csv_separator);
+  }
+  out += "\r\n";
+  return out;
+}
+
+void AppendTableRow(std::string& out, ReportFormat format,
+                    std::span<const std::string_view> columns, std::span<const TableCell> cells,
+                    char csv_separator) {
+  if (format == ReportFormat::kJsonLines) {
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      out += k == 0 ? "{\"" : ",\"";
+      out += columns[k];  // the names need no escaping
+      out += "\":";
+      AppendJsonValue(out, cells[k]);
+    }
+    out += "}\n";
+    return;
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k != 0) out += csv_separator;
+    AppendCsvValue(out, cells[k], csv_separator);
+  }
+  out += "\r\n";
+}
+
 std::string EncodeReport(const ReportRows& rows, ReportFormat format, char csv_separator) {
-  if (format == ReportFormat::kJsonLines) return EncodeJsonLines(rows);
-  if (!IsCsvSeparator(csv_separator)) {
+  if (format == ReportFormat::kCsv && !IsCsvSeparator(csv_separator)) {
     throw std::invalid_argument("no CSV field separator: " + std::string(1, csv_separator));
   }
-  return EncodeCsv(rows, csv_separator);
+  return Encode(rows, format, csv_separator);
 }
 
 }  // namespace tessarin

@@ -7,21 +7,36 @@
 
 namespace tessarin {
 
-void ResultFiles::Prepare(Output& output, const ResultTarget& target) {
+void PreparedTarget::Prepare(const ResultTarget& target) {
   if (const auto* path = std::get_if<std::filesystem::path>(&target)) {
-    output.file.emplace(*path);
+    file.emplace(*path);
   } else {
-    output.writer = std::get<ListWriter>(target);
+    writer = std::get<ListWriter>(target);
+  }
+}
+
+void SaveTogether(std::span<PreparedTarget> targets) {
+  for (PreparedTarget& target : targets) {
+    if (target.file) target.file->Write(target.bytes);
+  }
+  // Streams first: one that fails (a full disk, a closed pipe) finds every
+  // file as it was, and so leaves it.
+  for (PreparedTarget& target : targets) {
+    if (target.file && target.file->WritesThrough()) target.file->Commit();
+    if (target.writer) target.writer(target.bytes);
+  }
+  for (PreparedTarget& target : targets) {
+    if (target.file && !target.file->WritesThrough()) target.file->Commit();
   }
 }
 
 ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
                          const std::optional<ResultTarget>& black,
                          const std::optional<ReportTarget>& report) {
-  if (white) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kWhite)], *white);
-  if (black) Prepare(outputs_[static_cast<std::size_t>(ResultKind::kBlack)], *black);
+  if (white) outputs_[static_cast<std::size_t>(ResultKind::kWhite)].Prepare(*white);
+  if (black) outputs_[static_cast<std::size_t>(ResultKind::kBlack)].Prepare(*black);
   if (report) {
-    Prepare(outputs_[static_cast<std::size_t>(ResultKind::kReport)], report->target);
+    outputs_[static_cast<std::size_t>(ResultKind::kReport)].Prepare(report->target);
     report_format_ = report->format;
     csv_separator_ = report->csv_separator;
   }
@@ -56,30 +71,19 @@ std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& pa
 }
 
 void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
-  Output& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
-  const bool report_asked = report.file || report.writer;
+  PreparedTarget& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
+  const bool report_asked = report.Asked();
   if (report_asked && !results.report) {
     throw std::logic_error("the run made no report to save");
   }
   const LinkList* lists[] = {&results.white, &results.black};
   for (std::size_t i = 0; i < std::size(lists); ++i) {
-    if (outputs_[i].file || outputs_[i].writer) {
+    if (outputs_[i].Asked()) {
       outputs_[i].bytes = EncodeListText(*lists[i], code_page);
     }
   }
   if (report_asked) report.bytes = EncodeReport(*results.report, report_format_, csv_separator_);
-  for (Output& output : outputs_) {
-    if (output.file) output.file->Write(output.bytes);
-  }
-  // Streams first: one that fails (a full disk, a closed pipe) finds every
-  // file as it was, and so leaves it.
-  for (Output& output : outputs_) {
-    if (output.file && output.file->WritesThrough()) output.file->Commit();
-    if (output.writer) output.writer(output.bytes);
-  }
-  for (Output& output : outputs_) {
-    if (output.file && !output.file->WritesThrough()) output.file->Commit();
-  }
+  SaveTogether(outputs_);
 }
 
 }  // namespace tessarin

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh [BUILD_DIR]: builds the Debian package in BUILD_DIR
 # (default build-package/), installs it on a bare Debian 12 made with
-# debootstrap, and checks that both programs run there, that their files are
+# debootstrap, and checks that the programs run there, that their files are
 # in place, and that removing and purging the package leaves none behind.
 #
 # Needs root, debootstrap and the Debian archive (TESSARIN_DEBIAN_MIRROR,
@@ -100,6 +100,10 @@ cat "$work/err"
 grep -qx 'White List: 2' "$work/err" && grep -qx 'Black List: 1' "$work/err" ||
   fail "the example check printed other counts"
 
+output=$(in_root tessarin-collect --version) || fail "tessarin-collect --version failed"
+[ "$output" = "tessarin-collect (Tessarin) $version" ] || fail "tessarin-collect --version says '$output'"
+echo "$output"
+
 output=$(in_root tessarin --version) || fail "tessarin --version failed without a display"
 [ "$output" = "tessarin (Tessarin) $version" ] || fail "tessarin --version says '$output'"
 echo "$output"
@@ -121,17 +125,20 @@ sed 's/^/  /' "$work/window.log"
 
 step "the files"
 installed=(
-  /usr/bin/tessarin /usr/bin/tessarin-check /usr/share/applications/org.example.tessarin.desktop
+  /usr/bin/tessarin /usr/bin/tessarin-check /usr/bin/tessarin-collect
+  /usr/share/applications/org.example.tessarin.desktop
   /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,256x256}/apps/tessarin.png
   /usr/share/icons/hicolor/scalable/apps/tessarin.svg
   /usr/share/man/man1/tessarin.1.gz /usr/share/man/man1/tessarin-check.1.gz
+  /usr/share/man/man1/tessarin-collect.1.gz
   /usr/share/doc/tessarin/{README.md,copyright,changelog.gz}
   "$examples/site.txt" "$examples/expected.txt"
 )
 for file in "${installed[@]}"; do
   [ -f "$root$file" ] || fail "$file is not installed"
 done
-in_root gzip -t /usr/share/man/man1/tessarin.1.gz /usr/share/man/man1/tessarin-check.1.gz ||
+in_root gzip -t /usr/share/man/man1/tessarin.1.gz /usr/share/man/man1/tessarin-check.1.gz \
+  /usr/share/man/man1/tessarin-collect.1.gz ||
   fail "a manual page is not a sound gzip file"
 grep -qx 'Exec=tessarin %F' "$root/usr/share/applications/org.example.tessarin.desktop" ||
   fail "the desktop entry does not start tessarin"

@@ -131,17 +131,18 @@ check_changelog() {
 
 # The files the package must hold, and the patterns of all it may hold.
 readonly required_files=(
-  usr/bin/tessarin usr/bin/tessarin-check
+  usr/bin/tessarin usr/bin/tessarin-check usr/bin/tessarin-collect
   usr/share/applications/org.example.tessarin.desktop
   usr/share/metainfo/org.example.tessarin.metainfo.xml
   usr/share/icons/hicolor/16x16/apps/tessarin.png usr/share/icons/hicolor/24x24/apps/tessarin.png
   usr/share/icons/hicolor/32x32/apps/tessarin.png usr/share/icons/hicolor/48x48/apps/tessarin.png
   usr/share/icons/hicolor/256x256/apps/tessarin.png usr/share/icons/hicolor/scalable/apps/tessarin.svg
   usr/share/man/man1/tessarin.1.gz usr/share/man/man1/tessarin-check.1.gz
+  usr/share/man/man1/tessarin-collect.1.gz
   usr/share/doc/tessarin/README.md usr/share/doc/tessarin/copyright usr/share/doc/tessarin/changelog.gz
   usr/share/doc/tessarin/examples/site.txt usr/share/doc/tessarin/examples/expected.txt
 )
-readonly allowed_pattern='^usr/(bin/tessarin(-check)?|share/(applications/org\.example\.tessarin\.desktop|metainfo/org\.example\.tessarin\.metainfo\.xml|icons/hicolor/[^/]+/apps/tessarin\.(png|svg)|man/man1/tessarin(-check)?\.1\.gz|doc/tessarin/.+))$'
+readonly allowed_pattern='^usr/(bin/tessarin(-check|-collect)?|share/(applications/org\.example\.tessarin\.desktop|metainfo/org\.example\.tessarin\.metainfo\.xml|icons/hicolor/[^/]+/apps/tessarin\.(png|svg)|man/man1/tessarin(-check|-collect)?\.1\.gz|doc/tessarin/.+))$'
 
 check_contents() {
   local deb=$1 files
@@ -167,7 +168,7 @@ check_cpack() {
   [ -f "$deb" ] || fail "cpack made no $(basename "$deb"):" "$(ls "$out")"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  [[ $depends == *libicu* && $depends == *libqt6widgets6* ]] ||
+  [[ $depends == *libicu* && $depends == *libqt6widgets6* && $depends == *libcurl* ]] ||
     fail "the dependencies are not those of the programs: '$depends'"
   dpkg-deb -f "$deb" Package Version Section Depends Recommends
   check_contents "$deb"

@@ -25,6 +25,8 @@ standard library only. The answers, by path:
   /concurrency          the most at once that /hold saw since the last call,
                         one "HOST COUNT" line per host and "* COUNT" in all
   /quit                 stops the server
+  /mini/...             a tiny site of four pages (MINI_SITE below), for the
+                        collector's end-to-end tests
 """
 import argparse
 import collections
@@ -51,7 +53,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         last_request = time.monotonic()
         url = urllib.parse.urlsplit(self.path)
         self.query = dict(urllib.parse.parse_qsl(url.query))
-        route = ROUTES.get(url.path)
+        route = mini_page if url.path.startswith("/mini/") else ROUTES.get(url.path)
         if route is None:
             self.answer(404, b"not here\n")
         else:
@@ -173,6 +175,36 @@ ROUTES = {
     "/concurrency": concurrency,
     "/quit": quit_server,
 }
+
+
+# The tiny site: its pages link each other (absolute, relative, "../") and
+# reserved hosts; the collector's tests know the links it must collect from
+# it, in their order.
+MINI_SITE = {
+    "/mini/": b'<!DOCTYPE html><title>Mini</title>\n'
+              b'<a href="a.html">A</a>\n'
+              b'<a href="https://one.example/x">One</a>\n'
+              b'<a href="/mini/b.html">B</a>\n'
+              b'<a rel="NOFOLLOW noopener" href="https://two.example/">Two\n  link</a>\n',
+    "/mini/a.html": b'<!DOCTYPE html><title>A</title>\n'
+                    b'<a href="https://one.example/x">One again</a>\n'
+                    b'<a href="//three.example/p?q=1&amp;r=2">Three</a>\n'
+                    b'<a href="c.html">C</a>\n',
+    "/mini/b.html": b'<!DOCTYPE html><title>B</title>\n'
+                    b'<a href="../mini/">Home</a>\n'
+                    b'<a href="mailto:someone@four.example">Mail</a>\n'
+                    b'<a href="https://www.example/"><img alt="Www" src="w.png"></a>\n',
+    "/mini/c.html": b'<!DOCTYPE html><title>C</title>\n'
+                    b'<a href="https://two.example/">Two</a>\n',
+}
+
+
+def mini_page(handler):
+    body = MINI_SITE.get(urllib.parse.urlsplit(handler.path).path)
+    if body is None:
+        handler.answer(404, b"not here\n")
+    else:
+        handler.answer(200, body, "text/html; charset=utf-8")
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -79,6 +79,17 @@ enum class Message {
   kMalformedBytes,         // {1} the quoted list name, {2} their number
   kWhiteCount,             // {1} the number
   kBlackCount,             // {1} the number
+  // tessarin-collect.
+  kCollectHelp,
+  kNoStartUrl,
+  kInvalidCount,          // {1} the option, {2} the value
+  kInvalidLinksFormat,    // {1} the value
+  kInsecureWarning,
+  kStartNotFetched,       // {1} the start URL, {2} the reason
+  kHttpStatus,            // {1} the status
+  kCrawlSummary,          // {1} pages, {2} links, {3} pages failed
+  kCrawlStopped,
+  kCrawlProgress,         // {1} pages done, {2} queued, {3} links, {4} errors, {5} pages a second
 };
 
 // Returns `message` in the process's language, each "{N}" in it replaced by

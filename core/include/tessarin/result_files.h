@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,27 @@ struct ReportTarget {
   char csv_separator = ',';  // as EncodeReport takes it
 };
 
+// One target of results that are saved together (SaveTogether), prepared
+// before the run: a file target gets its temporary file at once.
+struct PreparedTarget {
+  // Prepares `target`. Throws FileError (kCreate) when it cannot be written.
+  void Prepare(const ResultTarget& target);
+  // Returns whether a target was prepared.
+  [[nodiscard]] bool Asked() const { return file.has_value() || static_cast<bool>(writer); }
+
+  std::optional<PendingFile> file;
+  ListWriter writer;
+  std::string bytes;  // what SaveTogether writes
+};
+
+// Saves the `bytes` of every target prepared in `targets`, streams first:
+// all are written in full into their temporary files, then the targets that
+// are streams (writers, and files written through: descriptors, devices,
+// FIFOs) take theirs, and only once every stream has taken its bytes are
+// the files put in place. Throws on the first failure; no file has changed
+// then unless the failure came while putting them in place.
+void SaveTogether(std::span<PreparedTarget> targets);
+
 // The results a run saves, in this order.
 enum class ResultKind { kWhite, kBlack, kReport };
 
@@ -43,7 +65,8 @@ enum class ResultKind { kWhite, kBlack, kReport };
 // cannot be written fails at once, and saved together so that none changes
 // unless all can:
 //
-//   tessarin::ResultFiles files(std::filesystem::path("white.txt"), std::nullopt);
+//   tessarin::ResultFiles files(std::filesystem::path("white.txt"),
+//   std::nullopt);
 //   ... load the lists, ProcessLists ...
 //   files.Save(results, code_page);
 class ResultFiles {
@@ -83,15 +106,7 @@ class ResultFiles {
   void Save(const ResultLists& results, const CodePage& code_page);
 
  private:
-  struct Output {
-    std::optional<PendingFile> file;
-    ListWriter writer;
-    std::string bytes;
-  };
-  // Prepares `output` for `target`.
-  static void Prepare(Output& output, const ResultTarget& target);
-
-  std::array<Output, 3> outputs_;  // by ResultKind
+  std::array<PreparedTarget, 3> outputs_;  // by ResultKind
   ReportFormat report_format_ = ReportFormat::kCsv;
   char csv_separator_ = ',';
 };
