@@ -47,6 +47,7 @@ rm -f "$display_file"
 echo "=== Windows tests under Wine"
 export WINEPREFIX="$BUILD/wine"
 mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true  # one left from an earlier run
 wineserver -p
 wine cmd /c exit  # makes the prefix the first time
 # A test that crashes starts Wine's debugger, which may never end: a test
