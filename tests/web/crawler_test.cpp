@@ -13,8 +13,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-Response Answer(int status, std::string body = {},
-                std::string content_type = {}) {
+Response Answer(int status, std::string body = {}, std::string content_type = {}) {
   Response response;
   response.status = status;
   response.body = std::move(body);
@@ -22,8 +21,7 @@ Response Answer(int status, std::string body = {},
   return response;
 }
 
-Response Html(std::string body,
-              std::string content_type = "text/html; charset=utf-8") {
+Response Html(std::string body, std::string content_type = "text/html; charset=utf-8") {
   return Answer(200, std::move(body), std::move(content_type));
 }
 
@@ -37,11 +35,11 @@ Response Redirect(int status, std::string location) {
 // 404. Every request started is answered in the next Wait, in the order
 // started or, with `reversed`, the latest first.
 class FakeFetcher : public Fetcher {
-public:
+ public:
   std::map<std::string, Response> answers;
   std::function<std::optional<Response>(const std::string &)> generated;
   bool reversed = false;
-  std::vector<std::string> started; // every URL asked for, in order
+  std::vector<std::string> started;  // every URL asked for, in order
   std::vector<std::chrono::steady_clock::time_point> start_times;
 
   void Start(std::uint64_t id, const std::string &url) override {
@@ -52,10 +50,8 @@ public:
 
   std::vector<Fetched> Wait(milliseconds) override {
     std::vector<Fetched> done;
-    if (reversed)
-      std::ranges::reverse(pending_);
-    for (const auto &[id, url] : pending_)
-      done.push_back({id, AnswerTo(url)});
+    if (reversed) std::ranges::reverse(pending_);
+    for (const auto &[id, url] : pending_) done.push_back({id, AnswerTo(url)});
     pending_.clear();
     return done;
   }
@@ -66,13 +62,11 @@ public:
     return std::ranges::find(started, url) != started.end();
   }
 
-private:
+ private:
   Response AnswerTo(const std::string &url) const {
-    if (const auto found = answers.find(url); found != answers.end())
-      return found->second;
+    if (const auto found = answers.find(url); found != answers.end()) return found->second;
     if (generated) {
-      if (std::optional<Response> made = generated(url))
-        return *made;
+      if (std::optional<Response> made = generated(url)) return *made;
     }
     return Answer(404, "<a href=/lost>not here</a>", "text/html");
   }
@@ -93,8 +87,7 @@ CrawlOptions From(std::string start) {
 
 std::vector<std::string> PageUrls(const CrawlResult &result) {
   std::vector<std::string> urls;
-  for (const PageRecord &page : result.pages)
-    urls.push_back(page.url);
+  for (const PageRecord &page : result.pages) urls.push_back(page.url);
   return urls;
 }
 
@@ -115,8 +108,7 @@ class PageLinksTest : public testing::TestWithParam<LinkCase> {};
 TEST_P(PageLinksTest, ResolvesAndKeepsTheExternalOnes) {
   FakeFetcher web;
   web.answers["https://a.example/dir/page.html"] = Html(GetParam().html);
-  const CrawlResult result =
-      Crawled(web, From("https://a.example/dir/page.html"));
+  const CrawlResult result = Crawled(web, From("https://a.example/dir/page.html"));
   EXPECT_EQ(result.links, GetParam().links);
   EXPECT_FALSE(result.stopped);
 }
@@ -124,9 +116,7 @@ TEST_P(PageLinksTest, ResolvesAndKeepsTheExternalOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Crawler, PageLinksTest,
     testing::Values(
-        LinkCase{"SchemeRelative",
-                 "<a href='//B.Example:443/x'>",
-                 {"https://b.example/x"}},
+        LinkCase{"SchemeRelative", "<a href='//B.Example:443/x'>", {"https://b.example/x"}},
         LinkCase{"DefaultPortsAndHostCase",
                  "<a href='HTTP://B.EXAMPLE:80/a'><a "
                  "href='https://b.example:8443/b'>",
@@ -143,44 +133,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "href='https://b.example/p#two'>"
                  "<a href='https://b.example/p'>",
                  {"https://b.example/p"}},
-        LinkCase{
-            "NotLinksToCollect",
-            "<a href='mailto:x@b.example'><a href='javascript:go()'><a "
-            "href='tel:1'>"
-            "<a href='ftp://b.example/'><!-- <a href='https://c.example/'> -->"
-            "<script>'<a href=\"https://d.example/\">'</script>"
-            "<template><a href='https://e.example/'></template><a "
-            "href='https://[::1'>",
-            {}},
+        LinkCase{"NotLinksToCollect",
+                 "<a href='mailto:x@b.example'><a href='javascript:go()'><a "
+                 "href='tel:1'>"
+                 "<a href='ftp://b.example/'><!-- <a href='https://c.example/'> -->"
+                 "<script>'<a href=\"https://d.example/\">'</script>"
+                 "<template><a href='https://e.example/'></template><a "
+                 "href='https://[::1'>",
+                 {}},
         LinkCase{"OrderOfFirstFindingAndDistinct",
                  "<a href='https://c.example/'><area href='https://b.example/'>"
                  "<a href='https://c.example/'><a href='https://d.example/'>",
-                 {"https://c.example/", "https://b.example/",
-                  "https://d.example/"}}),
-    [](const testing::TestParamInfo<LinkCase> &info) {
-      return std::string(info.param.name);
-    });
+                 {"https://c.example/", "https://b.example/", "https://d.example/"}}),
+    [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
 
 TEST(CrawlerTest, FollowsRelativeLinksWithinTheSiteBreadthFirst) {
   FakeFetcher web;
-  web.answers["https://a.example/dir/page.html"] =
-      Html("<a href='../top'>1</a><a href='?q'>2</a><a "
-           "href='//www.a.example/w'>3</a>");
-  web.answers["https://a.example/top"] =
-      Html("<a href='https://x.example/'>x</a>");
-  web.answers["https://a.example/dir/page.html?q"] =
-      Html("<a href='https://y.example/'>y</a>");
-  web.answers["https://www.a.example/w"] =
-      Html("<a href='https://z.example/'>z</a>");
-  const CrawlResult result =
-      Crawled(web, From("https://a.example/dir/page.html"));
-  EXPECT_EQ(PageUrls(result),
-            (std::vector<std::string>{"https://a.example/dir/page.html",
-                                      "https://a.example/top",
-                                      "https://a.example/dir/page.html?q",
-                                      "https://www.a.example/w"}));
-  EXPECT_EQ(result.links, (std::vector<std::string>{"https://x.example/",
-                                                    "https://y.example/",
+  web.answers["https://a.example/dir/page.html"] = Html(
+      "<a href='../top'>1</a><a href='?q'>2</a><a "
+      "href='//www.a.example/w'>3</a>");
+  web.answers["https://a.example/top"] = Html("<a href='https://x.example/'>x</a>");
+  web.answers["https://a.example/dir/page.html?q"] = Html("<a href='https://y.example/'>y</a>");
+  web.answers["https://www.a.example/w"] = Html("<a href='https://z.example/'>z</a>");
+  const CrawlResult result = Crawled(web, From("https://a.example/dir/page.html"));
+  EXPECT_EQ(PageUrls(result), (std::vector<std::string>{
+                                  "https://a.example/dir/page.html", "https://a.example/top",
+                                  "https://a.example/dir/page.html?q", "https://www.a.example/w"}));
+  EXPECT_EQ(result.links, (std::vector<std::string>{"https://x.example/", "https://y.example/",
                                                     "https://z.example/"}));
   ASSERT_EQ(result.occurrences.size(), 3u);
   EXPECT_EQ(result.occurrences[2].page, "https://www.a.example/w");
@@ -190,52 +169,43 @@ TEST(CrawlerTest, FollowsRelativeLinksWithinTheSiteBreadthFirst) {
 
 TEST(CrawlerTest, WwwAndHttpOfTheHostAreOneSite) {
   FakeFetcher web;
-  web.answers["https://www.a.example/"] =
-      Html("<a href='http://a.example/p'>p</a><a "
-           "href='HTTPS://WWW.A.EXAMPLE:443/'>home</a>");
-  web.answers["http://a.example/p"] =
-      Html("<a href='https://b.example/'>b</a>");
+  web.answers["https://www.a.example/"] = Html(
+      "<a href='http://a.example/p'>p</a><a "
+      "href='HTTPS://WWW.A.EXAMPLE:443/'>home</a>");
+  web.answers["http://a.example/p"] = Html("<a href='https://b.example/'>b</a>");
   const CrawlResult result = Crawled(web, From("https://www.a.example/"));
   EXPECT_EQ(PageUrls(result),
-            (std::vector<std::string>{"https://www.a.example/",
-                                      "http://a.example/p"}));
+            (std::vector<std::string>{"https://www.a.example/", "http://a.example/p"}));
   EXPECT_EQ(result.links, std::vector<std::string>{"https://b.example/"});
 }
 
 TEST(CrawlerTest, SubdomainsBelongToTheSiteOnlyWhenAsked) {
   FakeFetcher web;
-  web.answers["https://a.example/"] =
-      Html("<a href='https://blog.a.example/'>blog</a>");
-  web.answers["https://blog.a.example/"] =
-      Html("<a href='https://b.example/'>b</a>");
+  web.answers["https://a.example/"] = Html("<a href='https://blog.a.example/'>blog</a>");
+  web.answers["https://blog.a.example/"] = Html("<a href='https://b.example/'>b</a>");
   CrawlOptions options = From("https://a.example/");
-  EXPECT_EQ(Crawled(web, options).links,
-            std::vector<std::string>{"https://blog.a.example/"});
+  EXPECT_EQ(Crawled(web, options).links, std::vector<std::string>{"https://blog.a.example/"});
   options.subdomains = true;
-  EXPECT_EQ(Crawled(web, options).links,
-            std::vector<std::string>{"https://b.example/"});
+  EXPECT_EQ(Crawled(web, options).links, std::vector<std::string>{"https://b.example/"});
 }
 
 #ifndef _WIN32
 // Only where the platform knows the public suffixes: a sibling subdomain.
 TEST(CrawlerTest, SubdomainsReachTheRegistrableDomain) {
   FakeFetcher web;
-  web.answers["https://shop.a.example/"] =
-      Html("<a href='https://blog.a.example/'>blog</a>");
-  web.answers["https://blog.a.example/"] =
-      Html("<a href='https://b.example/'>b</a>");
+  web.answers["https://shop.a.example/"] = Html("<a href='https://blog.a.example/'>blog</a>");
+  web.answers["https://blog.a.example/"] = Html("<a href='https://b.example/'>b</a>");
   CrawlOptions options = From("https://shop.a.example/");
   options.subdomains = true;
-  EXPECT_EQ(Crawled(web, options).links,
-            std::vector<std::string>{"https://b.example/"});
+  EXPECT_EQ(Crawled(web, options).links, std::vector<std::string>{"https://b.example/"});
 }
 #endif
 
 struct RedirectCase {
   const char *name;
   Response answer;
-  std::string error;    // of the redirect's record
-  bool target_followed; // whether https://a.example/target was fetched
+  std::string error;     // of the redirect's record
+  bool target_followed;  // whether https://a.example/target was fetched
 };
 
 class RedirectTest : public testing::TestWithParam<RedirectCase> {};
@@ -244,8 +214,7 @@ TEST_P(RedirectTest, FollowsWithinTheSiteOnly) {
   FakeFetcher web;
   web.answers["https://a.example/"] = Html("<a href='/moved'>m</a>");
   web.answers["https://a.example/moved"] = GetParam().answer;
-  web.answers["https://a.example/target"] =
-      Html("<a href='https://b.example/'>b</a>");
+  web.answers["https://a.example/target"] = Html("<a href='https://b.example/'>b</a>");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   const PageRecord *moved = FindPage(result, "https://a.example/moved");
   ASSERT_NE(moved, nullptr);
@@ -260,32 +229,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RedirectCase{"Moved301", Redirect(301, "/target"), "", true},
         RedirectCase{"Found302", Redirect(302, "target#top"), "", true},
-        RedirectCase{"Temporary307",
-                     Redirect(307, "http://www.a.example/target"), "", false},
-        RedirectCase{"Permanent308",
-                     Redirect(308, "https://A.example:443/target"), "", true},
+        RedirectCase{"Temporary307", Redirect(307, "http://www.a.example/target"), "", false},
+        RedirectCase{"Permanent308", Redirect(308, "https://A.example:443/target"), "", true},
         RedirectCase{"OffTheSite", Redirect(301, "https://b.example/target"),
                      "redirect off the site: https://b.example/target", false},
         RedirectCase{"ToFtp", Redirect(302, "ftp://a.example/target"),
                      "redirect to a URL that is not http or https: "
                      "ftp://a.example/target",
                      false}),
-    [](const testing::TestParamInfo<RedirectCase> &info) {
-      return std::string(info.param.name);
-    });
+    [](const testing::TestParamInfo<RedirectCase> &info) { return std::string(info.param.name); });
 
 TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   FakeFetcher web;
-  web.answers["https://a.example/"] =
-      Html("<a href='/loop'>l</a><a href='/r?0'>r</a>");
+  web.answers["https://a.example/"] = Html("<a href='/loop'>l</a><a href='/r?0'>r</a>");
   web.answers["https://a.example/loop"] = Redirect(301, "/loop2");
   web.answers["https://a.example/loop2"] = Redirect(301, "/loop");
   web.generated = [](const std::string &url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/r?";
-    if (!url.starts_with(prefix))
-      return std::nullopt;
-    return Redirect(
-        302, "/r?" + std::to_string(std::stoi(url.substr(prefix.size())) + 1));
+    if (!url.starts_with(prefix)) return std::nullopt;
+    return Redirect(302, "/r?" + std::to_string(std::stoi(url.substr(prefix.size())) + 1));
   };
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   EXPECT_EQ(std::ranges::count(web.started, "https://a.example/loop"), 1);
@@ -293,8 +255,7 @@ TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   EXPECT_TRUE(web.Asked("https://a.example/r?10"));
   EXPECT_FALSE(web.Asked("https://a.example/r?11"));
   ASSERT_NE(FindPage(result, "https://a.example/r?10"), nullptr);
-  EXPECT_EQ(FindPage(result, "https://a.example/r?10")->error,
-            "too many redirects");
+  EXPECT_EQ(FindPage(result, "https://a.example/r?10")->error, "too many redirects");
 }
 
 TEST(CrawlerTest, RecordsFailuresAndReadsOnlyHtml) {
@@ -304,31 +265,28 @@ TEST(CrawlerTest, RecordsFailuresAndReadsOnlyHtml) {
       "<a href='/xhtml'>4</a><a href='/slow'>5</a>");
   web.answers["https://a.example/broken"] =
       Answer(500, "<a href='https://b.example/'>b</a>", "text/html");
-  web.answers["https://a.example/plain"] =
-      Html("<a href='https://c.example/'>c</a>", "text/plain");
+  web.answers["https://a.example/plain"] = Html("<a href='https://c.example/'>c</a>", "text/plain");
   web.answers["https://a.example/xhtml"] =
-      Html("<a href='https://d.example/'>d</a>",
-           "Application/XHTML+XML;charset=utf-8");
+      Html("<a href='https://d.example/'>d</a>", "Application/XHTML+XML;charset=utf-8");
   web.answers["https://a.example/slow"].error = "timed out";
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   EXPECT_EQ(result.links, std::vector<std::string>{"https://d.example/"});
   EXPECT_EQ(FindPage(result, "https://a.example/missing")->status, 404);
   EXPECT_EQ(FindPage(result, "https://a.example/broken")->status, 500);
-  EXPECT_EQ(FindPage(result, "https://a.example/plain")->content_type,
-            "text/plain");
+  EXPECT_EQ(FindPage(result, "https://a.example/plain")->content_type, "text/plain");
   EXPECT_EQ(FindPage(result, "https://a.example/slow")->error, "timed out");
-  EXPECT_FALSE(web.Asked("https://a.example/lost")); // the 404 page's link
+  EXPECT_FALSE(web.Asked("https://a.example/lost"));  // the 404 page's link
 }
 
 TEST(CrawlerTest, NofollowIsRecordedAndMetaNofollowIsNotFollowed) {
   FakeFetcher web;
-  web.answers["https://a.example/"] =
-      Html("<a href='https://b.example/' rel='NOFOLLOW noopener'>b</a>"
-           "<a href='https://c.example/' rel='sponsored'>c</a><a href='/meta' "
-           "rel=nofollow>m</a>");
-  web.answers["https://a.example/meta"] =
-      Html("<meta name=robots content='noindex, nofollow'>"
-           "<a href='https://d.example/'>d</a><a href='/hidden'>h</a>");
+  web.answers["https://a.example/"] = Html(
+      "<a href='https://b.example/' rel='NOFOLLOW noopener'>b</a>"
+      "<a href='https://c.example/' rel='sponsored'>c</a><a href='/meta' "
+      "rel=nofollow>m</a>");
+  web.answers["https://a.example/meta"] = Html(
+      "<meta name=robots content='noindex, nofollow'>"
+      "<a href='https://d.example/'>d</a><a href='/hidden'>h</a>");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   ASSERT_EQ(result.occurrences.size(), 3u);
   EXPECT_EQ(result.occurrences[0].rel, u"nofollow noopener");
@@ -342,30 +300,28 @@ TEST(CrawlerTest, NofollowIsRecordedAndMetaNofollowIsNotFollowed) {
 
 TEST(CrawlerTest, RobotsRulesAreObeyedUnlessIgnored) {
   FakeFetcher web;
-  web.answers["https://a.example/robots.txt"] = Answer(
-      200, "User-agent: *\nDisallow: /\n\n"
-           "User-agent: tessarin\nDisallow: /private\nAllow: /private/open\n"
-           "Disallow: /*.pdf$\n");
-  web.answers["https://a.example/"] =
-      Html("<a href=/private/x>1</a><a href=/private/open/y>2</a><a "
-           "href=/f.pdf>3</a>"
-           "<a href=/f.pdf?v=1>4</a>");
+  web.answers["https://a.example/robots.txt"] =
+      Answer(200,
+             "User-agent: *\nDisallow: /\n\n"
+             "User-agent: tessarin\nDisallow: /private\nAllow: /private/open\n"
+             "Disallow: /*.pdf$\n");
+  web.answers["https://a.example/"] = Html(
+      "<a href=/private/x>1</a><a href=/private/open/y>2</a><a "
+      "href=/f.pdf>3</a>"
+      "<a href=/f.pdf?v=1>4</a>");
   CrawlOptions options = From("https://a.example/");
   options.sitemaps = false;
   Crawled(web, options);
-  EXPECT_EQ(web.started,
-            (std::vector<std::string>{"https://a.example/robots.txt",
-                                      "https://a.example/",
-                                      "https://a.example/private/open/y",
-                                      "https://a.example/f.pdf?v=1"}));
+  EXPECT_EQ(web.started, (std::vector<std::string>{
+                             "https://a.example/robots.txt", "https://a.example/",
+                             "https://a.example/private/open/y", "https://a.example/f.pdf?v=1"}));
   web.started.clear();
   options.ignore_robots = true;
   Crawled(web, options);
   EXPECT_EQ(web.started,
-            (std::vector<std::string>{
-                "https://a.example/", "https://a.example/private/x",
-                "https://a.example/private/open/y", "https://a.example/f.pdf",
-                "https://a.example/f.pdf?v=1"}));
+            (std::vector<std::string>{"https://a.example/", "https://a.example/private/x",
+                                      "https://a.example/private/open/y", "https://a.example/f.pdf",
+                                      "https://a.example/f.pdf?v=1"}));
 }
 
 TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
@@ -378,7 +334,7 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
   ASSERT_EQ(result.pages.size(), 1u);
   EXPECT_EQ(result.pages[0].error, "disallowed by robots.txt");
   EXPECT_FALSE(web.Asked("https://a.example/"));
-  web.answers.erase("https://a.example/robots.txt"); // a 404
+  web.answers.erase("https://a.example/robots.txt");  // a 404
   result = Crawled(web, options);
   EXPECT_TRUE(web.Asked("https://a.example/"));
 }
@@ -386,35 +342,33 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
 TEST(CrawlerTest, SitemapsAndTheirIndexesSeedTheCrawl) {
   FakeFetcher web;
   web.answers["https://a.example/robots.txt"] =
-      Answer(200, "Sitemap: https://a.example/index.xml\nSitemap: "
-                  "https://b.example/s.xml\n");
+      Answer(200,
+             "Sitemap: https://a.example/index.xml\nSitemap: "
+             "https://b.example/s.xml\n");
   web.answers["https://a.example/"] = Html("<a href='/linked'>l</a>");
   web.answers["https://a.example/sitemap.xml"] =
-      Answer(200, "<urlset><url><loc>https://a.example/from-sitemap</loc></url>"
-                  "<url><loc>https://c.example/off-site</loc></url></urlset>");
-  web.answers["https://a.example/index.xml"] = Answer(
-      200,
-      "<sitemapindex><sitemap><loc>https://a.example/part.xml</loc></sitemap>"
-      "<sitemap><loc>https://a.example/packed.xml</loc></sitemap></"
-      "sitemapindex>");
-  web.answers["https://a.example/part.xml"] = Answer(
-      200,
-      "<urlset><url><loc>https://a.example/from-index</loc></url></urlset>");
-  web.answers["https://a.example/packed.xml"] =
-      Answer(200, "\x1F\x8B\x08 packed");
-  web.answers["https://a.example/from-index"] =
-      Html("<a href='https://x.example/'>x</a>");
+      Answer(200,
+             "<urlset><url><loc>https://a.example/from-sitemap</loc></url>"
+             "<url><loc>https://c.example/off-site</loc></url></urlset>");
+  web.answers["https://a.example/index.xml"] =
+      Answer(200,
+             "<sitemapindex><sitemap><loc>https://a.example/part.xml</loc></sitemap>"
+             "<sitemap><loc>https://a.example/packed.xml</loc></sitemap></"
+             "sitemapindex>");
+  web.answers["https://a.example/part.xml"] =
+      Answer(200, "<urlset><url><loc>https://a.example/from-index</loc></url></urlset>");
+  web.answers["https://a.example/packed.xml"] = Answer(200, "\x1F\x8B\x08 packed");
+  web.answers["https://a.example/from-index"] = Html("<a href='https://x.example/'>x</a>");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
-  EXPECT_EQ(PageUrls(result),
-            (std::vector<std::string>{"https://a.example/",
-                                      "https://a.example/linked",
-                                      "https://a.example/from-sitemap",
-                                      "https://a.example/from-index"}));
+  EXPECT_EQ(
+      PageUrls(result),
+      (std::vector<std::string>{"https://a.example/", "https://a.example/linked",
+                                "https://a.example/from-sitemap", "https://a.example/from-index"}));
   EXPECT_EQ(result.links, std::vector<std::string>{"https://x.example/"});
   EXPECT_FALSE(web.Asked("https://b.example/s.xml"));
   EXPECT_FALSE(web.Asked("https://c.example/off-site"));
-  const auto packed = std::ranges::find(
-      result.site_files, "https://a.example/packed.xml", &PageRecord::url);
+  const auto packed =
+      std::ranges::find(result.site_files, "https://a.example/packed.xml", &PageRecord::url);
   ASSERT_NE(packed, result.site_files.end());
   EXPECT_EQ(packed->error, "a gzip-compressed sitemap, not read");
 
@@ -427,12 +381,10 @@ TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
   FakeFetcher web;
   web.generated = [](const std::string &url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/cal?m=";
-    if (!url.starts_with(prefix))
-      return std::nullopt;
+    if (!url.starts_with(prefix)) return std::nullopt;
     const int month = std::stoi(url.substr(prefix.size()));
-    return Html("<a href='?m=" + std::to_string(month + 1) +
-                "'>next</a><a href='https://e" + std::to_string(month) +
-                ".example/'>ad</a>");
+    return Html("<a href='?m=" + std::to_string(month + 1) + "'>next</a><a href='https://e" +
+                std::to_string(month) + ".example/'>ad</a>");
   };
   CrawlOptions options = From("https://a.example/cal?m=0");
   options.max_pages = 25;
@@ -445,10 +397,8 @@ TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
 TEST(CrawlerTest, DepthLimitsTheLinksFollowed) {
   FakeFetcher web;
   web.answers["https://a.example/"] = Html("<a href='/1'>1</a>");
-  web.answers["https://a.example/1"] =
-      Html("<a href='/2'>2</a><a href='https://b.example/'>b</a>");
-  web.answers["https://a.example/2"] =
-      Html("<a href='https://c.example/'>c</a>");
+  web.answers["https://a.example/1"] = Html("<a href='/2'>2</a><a href='https://b.example/'>b</a>");
+  web.answers["https://a.example/2"] = Html("<a href='https://c.example/'>c</a>");
   CrawlOptions options = From("https://a.example/");
   options.depth = 1;
   const CrawlResult result = Crawled(web, options);
@@ -469,8 +419,7 @@ class PageEncodingTest : public testing::TestWithParam<EncodingCase> {};
 // "Привет" in each page's encoding.
 TEST_P(PageEncodingTest, AnchorTextIsDecoded) {
   FakeFetcher web;
-  web.answers["https://a.example/"] =
-      Html(GetParam().body, GetParam().content_type);
+  web.answers["https://a.example/"] = Html(GetParam().body, GetParam().content_type);
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   ASSERT_EQ(result.occurrences.size(), 1u);
   EXPECT_EQ(result.occurrences[0].anchor, u"Привет");
@@ -480,40 +429,30 @@ TEST_P(PageEncodingTest, AnchorTextIsDecoded) {
 std::string Utf16(std::u16string_view text, bool big_endian) {
   std::string bytes;
   for (const char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8),
-               low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
     bytes += big_endian ? std::string{high, low} : std::string{low, high};
   }
   return bytes;
 }
 
-const std::string k1251Anchor =
-    "<a href='https://b.example/'>\xCF\xF0\xE8\xE2\xE5\xF2</a>";
+const std::string k1251Anchor = "<a href='https://b.example/'>\xCF\xF0\xE8\xE2\xE5\xF2</a>";
 
 INSTANTIATE_TEST_SUITE_P(
     Crawler, PageEncodingTest,
     testing::Values(
-        EncodingCase{"Windows1251ByContentType",
-                     "text/html; charset=\"windows-1251\"", k1251Anchor},
-        EncodingCase{"Windows1251ByMeta", "text/html",
-                     "<meta charset=cp1251>" + k1251Anchor},
+        EncodingCase{"Windows1251ByContentType", "text/html; charset=\"windows-1251\"",
+                     k1251Anchor},
+        EncodingCase{"Windows1251ByMeta", "text/html", "<meta charset=cp1251>" + k1251Anchor},
         EncodingCase{"ContentTypeBeforeMeta", "text/html;charset=windows-1251",
                      "<meta charset=utf-8>" + k1251Anchor},
-        EncodingCase{"Utf8ByDefault", "text/html",
-                     "<a href='https://b.example/'>Привет</a>"},
-        EncodingCase{
-            "Utf16ByMark", "text/html; charset=windows-1251",
-            "\xFF\xFE" +
-                Utf16(u"<a href='https://b.example/'>Привет</a>", false)},
-        EncodingCase{
-            "Utf16BigEndianByMark", "text/html",
-            "\xFE\xFF" +
-                Utf16(u"<a href='https://b.example/'>Привет</a>", true)},
+        EncodingCase{"Utf8ByDefault", "text/html", "<a href='https://b.example/'>Привет</a>"},
+        EncodingCase{"Utf16ByMark", "text/html; charset=windows-1251",
+                     "\xFF\xFE" + Utf16(u"<a href='https://b.example/'>Привет</a>", false)},
+        EncodingCase{"Utf16BigEndianByMark", "text/html",
+                     "\xFE\xFF" + Utf16(u"<a href='https://b.example/'>Привет</a>", true)},
         EncodingCase{"Utf16ByContentType", "text/html; charset=UTF-16LE",
                      Utf16(u"<a href='https://b.example/'>Привет</a>", false)}),
-    [](const testing::TestParamInfo<EncodingCase> &info) {
-      return std::string(info.param.name);
-    });
+    [](const testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
 
 // A web of 30 pages, each linking to the next three and to one site.
 FakeFetcher Chain() {
@@ -544,11 +483,10 @@ TEST(CrawlerTest, TheOrderOfAnswersChangesNothing) {
 
 TEST(CrawlerTest, StoppingReturnsWhatWasFound) {
   class StopAfterFive : public CrawlProgress {
-  public:
+   public:
     void Advanced(const CrawlCounts &counts) override {
       last = counts;
-      if (counts.pages_done == 5)
-        Stop();
+      if (counts.pages_done == 5) Stop();
     }
     CrawlCounts last;
   };
@@ -564,10 +502,8 @@ TEST(CrawlerTest, StoppingReturnsWhatWasFound) {
 
 TEST(CrawlerTest, WaitsBetweenRequestsToOneHost) {
   FakeFetcher web;
-  web.answers["https://a.example/robots.txt"] =
-      Answer(200, "User-agent: *\nCrawl-delay: 0.03\n");
-  web.answers["https://a.example/"] =
-      Html("<a href='/1'>1</a><a href='/2'>2</a>");
+  web.answers["https://a.example/robots.txt"] = Answer(200, "User-agent: *\nCrawl-delay: 0.03\n");
+  web.answers["https://a.example/"] = Html("<a href='/1'>1</a><a href='/2'>2</a>");
   CrawlOptions options = From("https://a.example/");
   options.sitemaps = false;
   options.delay = milliseconds(10);
@@ -587,5 +523,5 @@ TEST(CrawlerTest, AStartUrlThatIsNoWebAddressIsAnError) {
   EXPECT_TRUE(web.started.empty());
 }
 
-} // namespace
-} // namespace tessarin::web
+}  // namespace
+}  // namespace tessarin::web

@@ -38,39 +38,32 @@ constexpr std::size_t kWindow = 64;
 // The longest the crawl waits without looking whether it was stopped.
 constexpr milliseconds kPoll{100};
 
-std::u16string Widened(std::string_view ascii) {
-  return {ascii.begin(), ascii.end()};
-}
+std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 std::string Narrowed(std::u16string_view ascii) {
   std::string narrow;
-  for (const char16_t c : ascii)
-    narrow.push_back(static_cast<char>(c));
+  for (const char16_t c : ascii) narrow.push_back(static_cast<char>(c));
   return narrow;
 }
 
 bool IsIpAddress(std::string_view host) {
-  return host.starts_with('[') ||
-         host.find_first_not_of("0123456789.") == std::string_view::npos;
+  return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 // The hosts that make the site.
 class Site {
-public:
+ public:
   Site(const std::vector<Url> &starts, bool subdomains) {
     for (const Url &start : starts) {
       std::string host = start.host;
-      if (host.starts_with("www.") && host.size() > 4)
-        host.erase(0, 4);
+      if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
       if (subdomains && !IsIpAddress(host)) {
         // Where the platform has no public suffix list (Windows), the host
         // itself, without "www.", stands for the registrable domain: its
         // subdomains are the site's.
         const std::u16string wide = Widened(host);
-        const std::u16string_view domain =
-            ::tessarin::internal::RegistrableDomain(wide);
-        if (!domain.empty())
-          host = Narrowed(domain);
+        const std::u16string_view domain = ::tessarin::internal::RegistrableDomain(wide);
+        if (!domain.empty()) host = Narrowed(domain);
         domains_.push_back(host);
       } else {
         hosts_.insert(host);
@@ -80,18 +73,16 @@ public:
   }
 
   [[nodiscard]] bool Contains(std::string_view host) const {
-    if (hosts_.contains(std::string(host)))
-      return true;
+    if (hosts_.contains(std::string(host))) return true;
     return std::ranges::any_of(domains_, [&](const std::string &domain) {
-      return host == domain ||
-             (host.size() > domain.size() && host.ends_with(domain) &&
-              host[host.size() - domain.size() - 1] == '.');
+      return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                                host[host.size() - domain.size() - 1] == '.');
     });
   }
 
-private:
+ private:
   std::unordered_set<std::string> hosts_;
-  std::vector<std::string> domains_; // each with all its subdomains
+  std::vector<std::string> domains_;  // each with all its subdomains
 };
 
 // Returns the URL of the robots.txt that rules `url`: that of its scheme,
@@ -118,27 +109,22 @@ PageRecord Failure(std::string url, unsigned depth, std::string error) {
 }
 
 bool IsRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 ||
-         status == 308;
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Returns the media type of a Content-Type value, lower case, and its
 // charset parameter (trimmed, unquoted, lower case; empty when none).
-std::pair<std::string, std::string>
-MediaTypeAndCharset(std::string_view content_type) {
+std::pair<std::string, std::string> MediaTypeAndCharset(std::string_view content_type) {
   constexpr std::string_view kBlanks = " \t";
   auto lower = [](std::string_view text) {
     std::string lowered(text);
-    for (char &c : lowered)
-      c = internal::AsciiLower(c);
+    for (char &c : lowered) c = internal::AsciiLower(c);
     return lowered;
   };
   const std::size_t semicolon = content_type.find(';');
-  std::string type =
-      lower(internal::Trim(content_type.substr(0, semicolon), kBlanks));
+  std::string type = lower(internal::Trim(content_type.substr(0, semicolon), kBlanks));
   std::string charset;
-  for (std::size_t at = semicolon;
-       at != std::string_view::npos && charset.empty();) {
+  for (std::size_t at = semicolon; at != std::string_view::npos && charset.empty();) {
     const std::size_t end = content_type.find(';', at + 1);
     const std::string_view parameter =
         internal::Trim(content_type.substr(at + 1, end - at - 1), kBlanks);
@@ -159,31 +145,26 @@ bool IsHtml(std::string_view media_type) {
 // in pages.
 std::string PageLabel(std::string label) {
   static constexpr std::string_view kWindows1252[] = {
-      "ascii",       "us-ascii",       "iso-8859-1",      "iso8859-1",
-      "iso88591",    "iso_8859-1",     "latin1",          "l1",
-      "cp819",       "ibm819",         "iso_8859-1:1987", "iso-ir-100",
-      "csisolatin1", "ansi_x3.4-1968", "x-cp1252"};
-  if (std::ranges::find(kWindows1252, label) != std::end(kWindows1252))
-    return "windows-1252";
+      "ascii",           "us-ascii",   "iso-8859-1",  "iso8859-1",      "iso88591",
+      "iso_8859-1",      "latin1",     "l1",          "cp819",          "ibm819",
+      "iso_8859-1:1987", "iso-ir-100", "csisolatin1", "ansi_x3.4-1968", "x-cp1252"};
+  if (std::ranges::find(kWindows1252, label) != std::end(kWindows1252)) return "windows-1252";
   return label;
 }
 
 // Returns whether a label names UTF-16, and which byte order: big-endian
 // for the labels of UTF-16BE, little-endian for the others.
 std::optional<bool> Utf16BigEndian(std::string_view label) {
-  if (label == "utf-16be" || label == "unicodefffe")
-    return true;
-  if (label == "utf-16" || label == "utf-16le" || label == "unicode" ||
-      label == "ucs-2" || label == "unicodefeff" || label == "csunicode" ||
-      label == "iso-10646-ucs-2") {
+  if (label == "utf-16be" || label == "unicodefffe") return true;
+  if (label == "utf-16" || label == "utf-16le" || label == "unicode" || label == "ucs-2" ||
+      label == "unicodefeff" || label == "csunicode" || label == "iso-10646-ucs-2") {
     return false;
   }
   return std::nullopt;
 }
 
 std::optional<CodePage> KnownCodePage(const std::string &label) {
-  if (label.empty())
-    return std::nullopt;
+  if (label.empty()) return std::nullopt;
   try {
     return CodePage(PageLabel(label));
   } catch (const EncodingError &) {
@@ -195,42 +176,38 @@ std::optional<CodePage> KnownCodePage(const std::string &label) {
 // its Content-Type names, else the one its <meta> declares, else UTF-8.
 TextBuffer DecodePage(std::string_view body, const std::string &charset) {
   static const CodePage utf8("UTF-8");
-  const bool marked = body.starts_with("\xFF\xFE") ||
-                      body.starts_with("\xFE\xFF") ||
+  const bool marked = body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF") ||
                       body.starts_with("\xEF\xBB\xBF");
-  if (marked)
-    return DecodeListBytes(body, utf8);
+  if (marked) return DecodeListBytes(body, utf8);
   if (const std::optional<bool> big_endian = Utf16BigEndian(charset)) {
     // UTF-16 is no code page of every platform: its mark says it instead.
-    return DecodeListBytes(
-        std::string(*big_endian ? "\xFE\xFF" : "\xFF\xFE") += body, utf8);
+    return DecodeListBytes(std::string(*big_endian ? "\xFE\xFF" : "\xFF\xFE") += body, utf8);
   }
   std::optional<CodePage> page = KnownCodePage(charset);
-  if (!page)
-    page = KnownCodePage(SniffMetaCharset(body).value_or(""));
+  if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
   return DecodeListBytes(body, page.value_or(utf8));
 }
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
   for (std::size_t at = 0; at <= tokens.size();) {
     const std::size_t end = std::min(tokens.find(u' ', at), tokens.size());
-    if (tokens.substr(at, end - at) == token)
-      return true;
+    if (tokens.substr(at, end - at) == token) return true;
     at = end + 1;
   }
   return false;
 }
 
 class Crawler {
-public:
-  Crawler(Fetcher &fetcher, const CrawlOptions &options,
-          CrawlProgress &progress)
-      : fetcher_(fetcher), options_(options), progress_(progress),
+ public:
+  Crawler(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress)
+      : fetcher_(fetcher),
+        options_(options),
+        progress_(progress),
         site_(StartUrls(), options.subdomains) {}
 
   CrawlResult Run();
 
-private:
+ private:
   enum class Kind { kPage, kSitemap, kSiteSitemaps };
 
   // A page or sitemap file to take, or the sitemaps of a start URL's scheme,
@@ -245,20 +222,20 @@ private:
   // A page or sitemap file taken.
   struct Item {
     Kind kind;
-    Url url; // what is fetched next, or was fetched last
+    Url url;  // what is fetched next, or was fetched last
     unsigned depth = 0;
     int redirects = 0;
     bool fetching = false;
     bool done = false;
     std::vector<PageRecord> records;
-    std::optional<PageLinks> links; // of a page read for links
-    std::optional<Sitemap> sitemap; // of a sitemap file read
+    std::optional<PageLinks> links;  // of a page read for links
+    std::optional<Sitemap> sitemap;  // of a sitemap file read
   };
 
   struct RobotsFile {
-    Url url; // what is fetched next, or was fetched last
+    Url url;  // what is fetched next, or was fetched last
     int redirects = 0;
-    std::optional<Robots> robots; // once known
+    std::optional<Robots> robots;  // once known
   };
 
   struct Host {
@@ -282,8 +259,7 @@ private:
   void ReadPage(const Item &item);
   void ReadSitemap(const Item &item);
   const Robots *RobotsFor(const Url &url);
-  void StartWhatMay(Clock::time_point now,
-                    std::optional<Clock::time_point> &wake);
+  void StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake);
   bool HostMayStart(const std::string &host, Clock::time_point now,
                     std::optional<Clock::time_point> &wake);
   // Starts fetching `url` for the item numbered `item`, or for the
@@ -292,8 +268,7 @@ private:
   void Finished(Fetched &fetched);
   void FinishedRobots(const std::string &key, const Response &response);
   void FinishedItem(Item &item, const Response &response);
-  [[nodiscard]] PageRecord RecordOf(const Url &url, unsigned depth,
-                                    const Response &response) const;
+  [[nodiscard]] PageRecord RecordOf(const Url &url, unsigned depth, const Response &response) const;
   [[nodiscard]] milliseconds DelayOf(const std::string &host) const;
   void CountPageDone(const std::vector<PageRecord> &records);
 
@@ -304,17 +279,17 @@ private:
   std::vector<Url> starts_;
   Site site_;
 
-  std::deque<Candidate> candidates_; // to admit, in order
-  std::deque<Item> items_;           // taken and not read back, in order
-  std::uint64_t first_item_ = 0;     // the sequence number of items_.front()
-  std::unordered_set<std::string> seen_;  // URLs taken, without fragment
-  std::unordered_set<std::string> found_; // external links found
+  std::deque<Candidate> candidates_;       // to admit, in order
+  std::deque<Item> items_;                 // taken and not read back, in order
+  std::uint64_t first_item_ = 0;           // the sequence number of items_.front()
+  std::unordered_set<std::string> seen_;   // URLs taken, without fragment
+  std::unordered_set<std::string> found_;  // external links found
   std::size_t pages_taken_ = 0;
   std::size_t sitemaps_taken_ = 0;
   std::size_t pages_read_ = 0;
   CrawlCounts counts_;
 
-  std::map<std::string, RobotsFile> robots_; // by the key of their first URL
+  std::map<std::string, RobotsFile> robots_;  // by the key of their first URL
   std::deque<std::string> robots_to_fetch_;
   std::unordered_map<std::string, Host> hosts_;
   std::unordered_map<std::uint64_t, Request> requests_;
@@ -335,10 +310,8 @@ std::vector<Url> Crawler::StartUrls() {
 }
 
 void Crawler::TakeStartUrls() {
-  for (const Url &start : starts_)
-    candidates_.push_back({Kind::kPage, start, 0, true});
-  if (!options_.sitemaps || options_.depth == 0u)
-    return;
+  for (const Url &start : starts_) candidates_.push_back({Kind::kPage, start, 0, true});
+  if (!options_.sitemaps || options_.depth == 0u) return;
   std::unordered_set<std::string> origins;
   for (const Url &start : starts_) {
     Url sitemap = RobotsUrlOf(start);
@@ -362,19 +335,15 @@ CrawlResult Crawler::Run() {
     StartWhatMay(now, wake);
     if (requests_.empty()) {
       // Nothing in flight: the rest waits for a host's delay, or is done.
-      if (!wake)
-        break;
-      std::this_thread::sleep_for(
-          std::min<Clock::duration>(*wake - now, kPoll));
+      if (!wake) break;
+      std::this_thread::sleep_for(std::min<Clock::duration>(*wake - now, kPoll));
       continue;
     }
     milliseconds timeout = kPoll;
     if (wake) {
-      timeout = std::clamp(std::chrono::ceil<milliseconds>(*wake - now),
-                           milliseconds(0), kPoll);
+      timeout = std::clamp(std::chrono::ceil<milliseconds>(*wake - now), milliseconds(0), kPoll);
     }
-    for (Fetched &fetched : fetcher_.Wait(timeout))
-      Finished(fetched);
+    for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
   return std::move(result_);
 }
@@ -409,15 +378,12 @@ bool Crawler::Admit(Candidate &candidate) {
                (options_.depth && candidate.depth > *options_.depth))) {
     return true;
   }
-  if (!page && sitemaps_taken_ >= kMaxSitemapFiles)
-    return true;
+  if (!page && sitemaps_taken_ >= kMaxSitemapFiles) return true;
   const std::string key = candidate.url.HrefWithoutFragment();
-  if (seen_.contains(key))
-    return true;
+  if (seen_.contains(key)) return true;
   if (candidate.check_robots && !options_.ignore_robots) {
     const Robots *robots = RobotsFor(candidate.url);
-    if (robots == nullptr)
-      return false;
+    if (robots == nullptr) return false;
     if (candidate.kind == Kind::kSiteSitemaps) {
       // The Sitemap lines of robots.txt go after /sitemap.xml, on the site.
       std::vector<Candidate> declared;
@@ -475,8 +441,8 @@ void Crawler::Read(Item &item) {
 
 void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
   ++counts_.pages_done;
-  counts_.errors += static_cast<std::size_t>(
-      std::ranges::count_if(records, [](const PageRecord &record) {
+  counts_.errors +=
+      static_cast<std::size_t>(std::ranges::count_if(records, [](const PageRecord &record) {
         return !record.error.empty() || record.status >= 400;
       }));
   counts_.pages_queued = pages_taken_ - std::min(pages_taken_, pages_read_);
@@ -485,42 +451,34 @@ void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
 }
 
 void Crawler::ReadPage(const Item &item) {
-  if (!item.links)
-    return;
+  if (!item.links) return;
   const std::string page = item.url.HrefWithoutFragment();
   const Url *base = &item.url;
   std::optional<Url> base_href;
-  if (item.links->base_href &&
-      (base_href = ParseUrl(*item.links->base_href, &item.url))) {
+  if (item.links->base_href && (base_href = ParseUrl(*item.links->base_href, &item.url))) {
     base = &*base_href;
   }
   const bool follow = !item.links->meta_nofollow;
   for (const PageLink &link : item.links->links) {
     std::optional<Url> url = ParseUrl(link.href, base);
-    if (!url || !IsCrawlable(*url))
-      continue;
+    if (!url || !IsCrawlable(*url)) continue;
     url->fragment.reset();
     if (site_.Contains(url->host)) {
-      if (follow)
-        candidates_.push_back(
-            {Kind::kPage, *std::move(url), item.depth + 1, true});
+      if (follow) candidates_.push_back({Kind::kPage, *std::move(url), item.depth + 1, true});
       continue;
     }
     std::string href = url->Href();
-    if (found_.insert(href).second)
-      result_.links.push_back(href);
-    result_.occurrences.push_back({page, std::move(href), link.rel, link.anchor,
-                                   !follow || HasToken(link.rel, u"nofollow")});
+    if (found_.insert(href).second) result_.links.push_back(href);
+    result_.occurrences.push_back(
+        {page, std::move(href), link.rel, link.anchor, !follow || HasToken(link.rel, u"nofollow")});
   }
 }
 
 void Crawler::ReadSitemap(const Item &item) {
-  if (!item.sitemap)
-    return;
+  if (!item.sitemap) return;
   for (const std::string &loc : item.sitemap->locs) {
     std::optional<Url> url = ParseUrl(Widened(loc));
-    if (!url || !IsCrawlable(*url) || !site_.Contains(url->host))
-      continue;
+    if (!url || !IsCrawlable(*url) || !site_.Contains(url->host)) continue;
     url->fragment.reset();
     if (item.sitemap->index) {
       candidates_.push_back({Kind::kSitemap, *std::move(url), 0, false});
@@ -532,45 +490,36 @@ void Crawler::ReadSitemap(const Item &item) {
 
 milliseconds Crawler::DelayOf(const std::string &host) const {
   const auto found = hosts_.find(host);
-  return std::max(options_.delay, found == hosts_.end()
-                                      ? milliseconds(0)
-                                      : found->second.crawl_delay);
+  return std::max(options_.delay,
+                  found == hosts_.end() ? milliseconds(0) : found->second.crawl_delay);
 }
 
 bool Crawler::HostMayStart(const std::string &host, Clock::time_point now,
                            std::optional<Clock::time_point> &wake) {
-  if (DelayOf(host) <= milliseconds(0))
-    return true;
+  if (DelayOf(host) <= milliseconds(0)) return true;
   const Host &state = hosts_[host];
-  if (state.running > 0)
-    return false; // its end sets the next start
-  if (now >= state.next_start)
-    return true;
+  if (state.running > 0) return false;  // its end sets the next start
+  if (now >= state.next_start) return true;
   wake = wake ? std::min(*wake, state.next_start) : state.next_start;
   return false;
 }
 
-void Crawler::StartWhatMay(Clock::time_point now,
-                           std::optional<Clock::time_point> &wake) {
+void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake) {
   const std::size_t window = std::min(items_.size(), kWindow);
   for (std::size_t k = 0; k < window; ++k) {
     Item &item = items_[k];
-    if (item.fetching || item.done)
-      continue;
-    if (!options_.ignore_robots &&
-        item.redirects > 0) { // admitted ones were checked
+    if (item.fetching || item.done) continue;
+    if (!options_.ignore_robots && item.redirects > 0) {  // admitted ones were checked
       const Robots *robots = RobotsFor(item.url);
-      if (robots == nullptr)
-        continue;
+      if (robots == nullptr) continue;
       if (!robots->Allowed(PathAndQuery(item.url))) {
-        item.records.push_back(Failure(item.url.HrefWithoutFragment(),
-                                       item.depth, "disallowed by robots.txt"));
+        item.records.push_back(
+            Failure(item.url.HrefWithoutFragment(), item.depth, "disallowed by robots.txt"));
         item.done = true;
         continue;
       }
     }
-    if (!HostMayStart(item.url.host, now, wake))
-      continue;
+    if (!HostMayStart(item.url.host, now, wake)) continue;
     item.fetching = true;
     Start(item.url, first_item_ + k, {});
   }
@@ -595,8 +544,7 @@ void Crawler::Start(const Url &url, std::uint64_t item, std::string robots) {
 
 void Crawler::Finished(Fetched &fetched) {
   const auto found = requests_.find(fetched.id);
-  if (found == requests_.end())
-    return; // not one of ours
+  if (found == requests_.end()) return;  // not one of ours
   const Request request = std::move(found->second);
   requests_.erase(found);
   if (request.robots.empty()) {
@@ -619,8 +567,8 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
   result_.site_files.push_back(RecordOf(file.url, 0, response));
   if (IsRedirect(response.status) && file.redirects < Robots::kMaxRedirects) {
     // RFC 9309 follows the redirects of robots.txt wherever they lead.
-    std::optional<Url> target = ParseUrl(
-        ::tessarin::internal::DecodeUtf8(response.location), &file.url);
+    std::optional<Url> target =
+        ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &file.url);
     if (target && IsCrawlable(*target)) {
       target->fragment.reset();
       file.url = *std::move(target);
@@ -630,12 +578,11 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
     }
   }
   const bool answered = response.status >= 200 && response.status < 300;
-  file.robots = answered ? Robots::Parse(response.body, options_.agent)
-                         : Robots::ForStatus(response.status);
+  file.robots =
+      answered ? Robots::Parse(response.body, options_.agent) : Robots::ForStatus(response.status);
   if (const std::optional<double> seconds = file.robots->CrawlDelay()) {
     const auto delay = std::min(
-        milliseconds(static_cast<std::int64_t>(std::min(*seconds, 1e6) * 1000)),
-        kMaxCrawlDelay);
+        milliseconds(static_cast<std::int64_t>(std::min(*seconds, 1e6) * 1000)), kMaxCrawlDelay);
     // The delay rules the host the robots.txt was asked of.
     Host &host = hosts_[robots_.at(key).url.host];
     host.crawl_delay = std::max(host.crawl_delay, delay);
@@ -644,14 +591,12 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
 
 void Crawler::FinishedItem(Item &item, const Response &response) {
   item.fetching = false;
-  PageRecord &record =
-      item.records.emplace_back(RecordOf(item.url, item.depth, response));
+  PageRecord &record = item.records.emplace_back(RecordOf(item.url, item.depth, response));
   if (IsRedirect(response.status) && !response.location.empty()) {
-    std::optional<Url> target = ParseUrl(
-        ::tessarin::internal::DecodeUtf8(response.location), &item.url);
+    std::optional<Url> target =
+        ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &item.url);
     if (!target || !IsCrawlable(*target)) {
-      record.error =
-          "redirect to a URL that is not http or https: " + response.location;
+      record.error = "redirect to a URL that is not http or https: " + response.location;
     } else if (!site_.Contains(target->host)) {
       record.error = "redirect off the site: " + target->HrefWithoutFragment();
     } else if (item.redirects >= kMaxRedirects) {
@@ -660,14 +605,13 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
       target->fragment.reset();
       item.url = *std::move(target);
       ++item.redirects;
-      return; // fetched next, as this item
+      return;  // fetched next, as this item
     }
     item.done = true;
     return;
   }
   item.done = true;
-  if (response.status < 200 || response.status >= 300)
-    return;
+  if (response.status < 200 || response.status >= 300) return;
   if (item.kind == Kind::kSitemap) {
     if (LooksGzipped(response.body)) {
       record.error = "a gzip-compressed sitemap, not read";
@@ -677,12 +621,10 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
     return;
   }
   const auto [media_type, charset] = MediaTypeAndCharset(response.content_type);
-  if (IsHtml(media_type))
-    item.links = ExtractLinks(DecodePage(response.body, charset));
+  if (IsHtml(media_type)) item.links = ExtractLinks(DecodePage(response.body, charset));
 }
 
-PageRecord Crawler::RecordOf(const Url &url, unsigned depth,
-                             const Response &response) const {
+PageRecord Crawler::RecordOf(const Url &url, unsigned depth, const Response &response) const {
   PageRecord record;
   record.url = url.HrefWithoutFragment();
   record.status = response.status;
@@ -692,17 +634,15 @@ PageRecord Crawler::RecordOf(const Url &url, unsigned depth,
   record.depth = depth;
   record.error = response.error;
   if (record.error.empty() && response.cut) {
-    record.error = "the body was cut after " +
-                   std::to_string(response.body.size()) + " bytes";
+    record.error = "the body was cut after " + std::to_string(response.body.size()) + " bytes";
   }
   return record;
 }
 
-} // namespace
+}  // namespace
 
-CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
-                  CrawlProgress &progress) {
+CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress) {
   return Crawler(fetcher, options, progress).Run();
 }
 
-} // namespace tessarin::web
+}  // namespace tessarin::web

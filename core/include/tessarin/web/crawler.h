@@ -82,10 +82,10 @@ struct CrawlOptions {
 
 // One <a> or <area> of a page that links outside the site.
 struct LinkOccurrence {
-  std::string page;   // the page's URL (after its redirects), without fragment
-  std::string link;   // the link resolved, without fragment
-  std::u16string rel; // rel's tokens, lower case, joined by spaces
-  std::u16string anchor; // the text (or an image's alt), as PageLink has it
+  std::string page;       // the page's URL (after its redirects), without fragment
+  std::string link;       // the link resolved, without fragment
+  std::u16string rel;     // rel's tokens, lower case, joined by spaces
+  std::u16string anchor;  // the text (or an image's alt), as PageLink has it
   // Whether rel holds "nofollow" or the page's meta robots says nofollow.
   bool nofollow = false;
 };
@@ -93,12 +93,12 @@ struct LinkOccurrence {
 // One request made for a page, a robots.txt or a sitemap (each redirect is
 // a request of its own).
 struct PageRecord {
-  std::string url;          // as fetched, without fragment
-  int status = 0;           // the HTTP status; 0 when no answer came
-  std::string content_type; // as the answer gave it
-  std::size_t bytes = 0;    // of the body, after decoding
+  std::string url;           // as fetched, without fragment
+  int status = 0;            // the HTTP status; 0 when no answer came
+  std::string content_type;  // as the answer gave it
+  std::size_t bytes = 0;     // of the body, after decoding
   std::chrono::milliseconds time{0};
-  unsigned depth = 0; // of the page; 0 for robots.txt and sitemaps
+  unsigned depth = 0;  // of the page; 0 for robots.txt and sitemaps
   // Why the request failed or its answer was not used in full (a transport
   // error, a cut body, a redirect that ends the page); empty otherwise. An
   // HTTP error status is told by `status` alone.
@@ -120,18 +120,17 @@ struct CrawlResult {
 
 // How far a crawl is, at the moment.
 struct CrawlCounts {
-  std::size_t pages_done = 0;   // pages whose requests have all ended
-  std::size_t pages_queued = 0; // pages taken and not done yet
-  std::size_t links = 0;        // distinct external links
-  std::size_t errors =
-      0; // page requests with an error or a status of 400 or more
+  std::size_t pages_done = 0;    // pages whose requests have all ended
+  std::size_t pages_queued = 0;  // pages taken and not done yet
+  std::size_t links = 0;         // distinct external links
+  std::size_t errors = 0;        // page requests with an error or a status of 400 or more
 };
 
 // What a crawl reports as it goes, and how it is stopped. The crawl calls
 // the callbacks on its own thread; Stop may be called from any thread or a
 // signal handler.
 class CrawlProgress {
-public:
+ public:
   virtual ~CrawlProgress() = default;
 
   // Called after each page is done.
@@ -141,7 +140,7 @@ public:
   void Stop() { stopped_.store(true); }
   [[nodiscard]] bool Stopped() const { return stopped_.load(); }
 
-private:
+ private:
   std::atomic<bool> stopped_{false};
 };
 
@@ -153,6 +152,6 @@ private:
 [[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
                                 CrawlProgress &progress);
 
-} // namespace tessarin::web
+}  // namespace tessarin::web
 
-#endif // TESSARIN_WEB_CRAWLER_H_
+#endif  // TESSARIN_WEB_CRAWLER_H_
