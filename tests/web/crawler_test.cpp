@@ -332,8 +332,15 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
   options.sitemaps = false;
   CrawlResult result = Crawled(web, options);
   ASSERT_EQ(result.pages.size(), 1u);
-  EXPECT_EQ(result.pages[0].error, "disallowed by robots.txt");
+  EXPECT_EQ(result.pages[0].error, "robots.txt answered HTTP 503");
   EXPECT_FALSE(web.Asked("https://a.example/"));
+  // No answer at all: the page names the reason.
+  Response refused;
+  refused.error = "Couldn't connect to server";
+  web.answers["https://a.example/robots.txt"] = refused;
+  result = Crawled(web, options);
+  ASSERT_EQ(result.pages.size(), 1u);
+  EXPECT_EQ(result.pages[0].error, "robots.txt could not be fetched: Couldn't connect to server");
   web.answers.erase("https://a.example/robots.txt");  // a 404
   result = Crawled(web, options);
   EXPECT_TRUE(web.Asked("https://a.example/"));

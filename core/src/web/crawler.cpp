@@ -236,6 +236,8 @@ class Crawler {
     Url url;  // what is fetched next, or was fetched last
     int redirects = 0;
     std::optional<Robots> robots;  // once known
+    // Why its pages are refused: the rules, or the file's own failure.
+    std::string refusal = "disallowed by robots.txt";
   };
 
   struct Host {
@@ -259,6 +261,10 @@ class Crawler {
   void ReadPage(const Item &item);
   void ReadSitemap(const Item &item);
   const Robots *RobotsFor(const Url &url);
+  // Why the robots.txt for `url`, once known, refuses a page.
+  const std::string &RefusalFor(const Url &url) const {
+    return robots_.at(RobotsUrlOf(url).Href()).refusal;
+  }
   void StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake);
   bool HostMayStart(const std::string &host, Clock::time_point now,
                     std::optional<Clock::time_point> &wake);
@@ -398,7 +404,7 @@ bool Crawler::Admit(Candidate &candidate) {
     if (!robots->Allowed(PathAndQuery(candidate.url))) {
       seen_.insert(key);
       if (page && candidate.depth == 0) {
-        result_.pages.push_back(Failure(key, 0, "disallowed by robots.txt"));
+        result_.pages.push_back(Failure(key, 0, RefusalFor(candidate.url)));
         CountPageDone({result_.pages.back()});
       }
       return true;
@@ -514,7 +520,7 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
       if (robots == nullptr) continue;
       if (!robots->Allowed(PathAndQuery(item.url))) {
         item.records.push_back(
-            Failure(item.url.HrefWithoutFragment(), item.depth, "disallowed by robots.txt"));
+            Failure(item.url.HrefWithoutFragment(), item.depth, RefusalFor(item.url)));
         item.done = true;
         continue;
       }
@@ -578,6 +584,11 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
     }
   }
   const bool answered = response.status >= 200 && response.status < 300;
+  if (response.status == 0) {
+    file.refusal = "robots.txt could not be fetched: " + response.error;
+  } else if (response.status >= 500) {
+    file.refusal = "robots.txt answered HTTP " + std::to_string(response.status);
+  }
   file.robots =
       answered ? Robots::Parse(response.body, options_.agent) : Robots::ForStatus(response.status);
   if (const std::optional<double> seconds = file.robots->CrawlDelay()) {
