@@ -58,7 +58,8 @@ wineserver -k || true
 echo "=== Packages"
 rm -rf "$DIST"
 mkdir -p "$DIST/$NAME/examples"
-cp "$BUILD/bin/tessarin.exe" "$BUILD/bin/tessarin-check.exe" "$DIST/$NAME/"
+cp "$BUILD/bin/tessarin.exe" "$BUILD/bin/tessarin-check.exe" "$BUILD/bin/tessarin-collect.exe" \
+  "$DIST/$NAME/"
 cp "$TESSARIN_ROOT/README.md" "$DIST/$NAME/README.txt"
 cp "$TESSARIN_ROOT/LICENSE" "$DIST/$NAME/LICENSE.txt"
 cp "$TESSARIN_ROOT/packaging/windows/THIRD-PARTY.txt" "$DIST/$NAME/"
@@ -75,7 +76,7 @@ installed="$WINEPREFIX/drive_c/Program Files/Tessarin"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin'
 wine "$DIST/$NAME-setup.exe" /S
 wineserver -w
-for file in tessarin.exe tessarin-check.exe README.txt LICENSE.txt THIRD-PARTY.txt uninstall.exe \
+for file in tessarin.exe tessarin-check.exe tessarin-collect.exe README.txt LICENSE.txt THIRD-PARTY.txt uninstall.exe \
   examples/site.txt; do
   [ -f "$installed/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
@@ -96,6 +97,8 @@ cmp "$results/white.txt" "$results/white-built.txt"
 cmp "$results/black.txt" "$results/black-built.txt"
 [ -s "$results/white.txt" ] && [ -s "$results/black.txt" ]
 rm -rf "$results"
+# The installed collector starts and names its version.
+wine "$installed/tessarin-collect.exe" --version | grep -q "$VERSION"
 wine "$installed/uninstall.exe" /S
 wineserver -w
 if [ -e "$installed" ]; then echo "left behind: $installed" >&2; exit 1; fi
