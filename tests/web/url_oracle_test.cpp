@@ -31,7 +31,7 @@ const std::vector<std::string> kBases = {
 // where a DNS label may not have them, right-to-left labels, joiners, empty
 // labels, characters that map to nothing or to a dot, punycode in any case.
 const std::vector<std::u16string> kIdnaInputs = {
-    u"http://-пример.test/", u"http://пример-.test/", u"http://пр--имер.test/",
+    u"//-пример.test/", u"http://пример-.test/", u"http://пр--имер.test/",
     u"http://\u05D0a.test/", u"http://a\u200Db.test/", u"http://пример..test/",
     u"http://пример.test./", u"http://\u00AD.test/", u"http://ß.test/",
     u"http://xn--E1AFMKFD.test/", u"http://a\u2488b.test/", u"http://\u0661.\u06F1/",
@@ -41,7 +41,7 @@ const std::vector<std::u16string> kIdnaInputs = {
 // and the reference's tr46 answer differently, and why. Keyed by input, as
 // UTF-8.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"http://-пример.test/", "ICU reports a leading hyphen; the standard checks no hyphens"},
+    {"//-пример.test/", "ICU reports a leading hyphen; the standard checks no hyphens"},
     {"http://пример-.test/", "ICU reports a trailing hyphen; the standard checks no hyphens"},
     {"http://пр--имер.test/", "ICU reports hyphens in places 3 and 4; the standard checks none"},
     {"http://\u00AD.test/", "the label maps to nothing: ICU reports an empty label, which the "

@@ -66,15 +66,16 @@ constexpr Case kCases[] = {
     {u"http://ex%25ample.test/", "", ""},
     {u"http://ex^ample.test/", "", ""},
     {u"http://xn--a.test/", "", ""},
-    // IPv4 in every form, and the names that only look like one.
-    {u"http://0x7f.1/", "", "http://127.0.0.1/"},
-    {u"http://0177.0.0.1/", "", "http://127.0.0.1/"},
-    {u"http://2130706433/", "", "http://127.0.0.1/"},
+    // IPv4 in every form, and the names that only look like one, as a page
+    // on a named host links to them.
+    {u"//0x7f.1/", "http://a.example/", "http://127.0.0.1/"},
+    {u"//0177.0.0.1/", "http://a.example/", "http://127.0.0.1/"},
+    {u"//2130706433/", "http://a.example/", "http://127.0.0.1/"},
     {u"http://127.1./", "", "http://127.0.0.1/"},
-    {u"http://4294967296/", "", ""},
-    {u"http://256.0.0.1/", "", ""},
-    {u"http://1.2.3.4.5/", "", ""},
-    {u"http://09.1/", "", ""},
+    {u"//4294967296/", "http://a.example/", ""},
+    {u"//256.0.0.1/", "http://a.example/", ""},
+    {u"//1.2.3.4.5/", "http://a.example/", ""},
+    {u"//09.1/", "http://a.example/", ""},
     {u"http://example.0x/", "", ""},
     {u"http://1.example/", "", "http://1.example/"},
     // IPv6: compressed, with an IPv4 tail, malformed.
