@@ -1,6 +1,5 @@
 // tessarin-check: see check_command.h.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,12 +21,7 @@ int main(int argc, char** argv) {
   // Interrupted, the command leaves no temporary file behind.
   tessarin::RemovePendingFilesOnSignals();
 
-  tessarin::cli::ProgressSettings progress;
-  progress.enabled = isatty(STDERR_FILENO) == 1;
-  winsize size{};
-  if (progress.enabled && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    progress.columns = size.ws_col;
-  }
+  const tessarin::cli::ProgressSettings progress = tessarin::cli::ProgressOnStandardError();
 
   // A closed standard output cannot take a result: "-" is refused at once.
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) std::cout.setstate(std::ios::badbit);

@@ -87,18 +87,6 @@ HANDLE ConsoleOf(DWORD which) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-tessarin::cli::ProgressSettings ProgressOnConsole() {
-  tessarin::cli::ProgressSettings progress;
-  CONSOLE_SCREEN_BUFFER_INFO console{};
-  progress.enabled = _isatty(_fileno(stderr)) != 0 &&
-                     GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console);
-  if (progress.enabled) {
-    const int columns = console.srWindow.Right - console.srWindow.Left + 1;
-    if (columns > 0) progress.columns = columns;
-  }
-  return progress;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -123,7 +111,8 @@ int wmain(int argc, wchar_t** argv) {
     out.setstate(std::ios::badbit);
   }
   err.setf(std::ios::unitbuf);
-  const int status = tessarin::cli::RunCheck(args, in, out, err, ProgressOnConsole());
+  const int status =
+      tessarin::cli::RunCheck(args, in, out, err, tessarin::cli::ProgressOnStandardError());
   out.flush();
   err.flush();
   return status;

@@ -27,6 +27,10 @@ struct ProgressSettings {
   int columns = 80;  // the terminal's width
 };
 
+// Returns the settings for a bar on standard error: enabled when it is a
+// terminal (a console on Windows), as wide as that is.
+[[nodiscard]] ProgressSettings ProgressOnStandardError();
+
 class ProgressBar : public RunProgress {
  public:
   ProgressBar(std::ostream& out, const ProgressSettings& settings);

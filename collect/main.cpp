@@ -3,7 +3,6 @@
 // process as it would have, leaving no temporary file behind.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -50,12 +49,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   tessarin::RemovePendingFilesOnSignals();
 
-  tessarin::cli::ProgressSettings progress;
-  progress.enabled = isatty(STDERR_FILENO) == 1;
-  winsize size{};
-  if (progress.enabled && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    progress.columns = size.ws_col;
-  }
+  const tessarin::cli::ProgressSettings progress = tessarin::cli::ProgressOnStandardError();
   if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) std::cout.setstate(std::ios::badbit);
 
   tessarin::collect::CrawlStatus status(std::cerr, progress);

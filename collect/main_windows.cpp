@@ -39,18 +39,6 @@ BOOL WINAPI StopCrawl(DWORD event) {
   return TRUE;
 }
 
-tessarin::cli::ProgressSettings ProgressOnConsole() {
-  tessarin::cli::ProgressSettings progress;
-  CONSOLE_SCREEN_BUFFER_INFO console{};
-  progress.enabled = _isatty(_fileno(stderr)) != 0 &&
-                     GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console);
-  if (progress.enabled) {
-    const int columns = console.srWindow.Right - console.srWindow.Left + 1;
-    if (columns > 0) progress.columns = columns;
-  }
-  return progress;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -67,7 +55,7 @@ int wmain(int argc, wchar_t** argv) {
     std::cout.setstate(std::ios::badbit);
   }
   std::cerr.setf(std::ios::unitbuf);
-  tessarin::collect::CrawlStatus status(std::cerr, ProgressOnConsole());
+  tessarin::collect::CrawlStatus status(std::cerr, tessarin::cli::ProgressOnStandardError());
   g_status = &status;
   SetConsoleCtrlHandler(StopCrawl, TRUE);
   const int exit_status = tessarin::collect::RunCollect(args, std::cout, std::cerr, status);
