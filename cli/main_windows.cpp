@@ -20,19 +20,9 @@
 #include "check_command.h"
 #include "descriptor_input.h"
 #include "tessarin/pending_file.h"
+#include "windows_arguments.h"
 
 namespace {
-
-// Returns `text` in UTF-8, a lone surrogate (a name Windows allows) as
-// U+FFFD: the file it named cannot be opened then, which the command says.
-std::string Utf8(const wchar_t* text) {
-  const int length = static_cast<int>(std::wcslen(text));
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 // A stream buffer that shows what is written to it on the console
 // `console` as text: each piece, when flushed, read as UTF-8 where it is
@@ -95,8 +85,7 @@ int wmain(int argc, wchar_t** argv) {
   // Interrupted, the command leaves no temporary file behind.
   tessarin::RemovePendingFilesOnSignals();
 
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  const std::vector<std::string> args = tessarin::cli::ArgumentsInUtf8(argc, argv);
   tessarin::cli::DescriptorInput standard_input(_fileno(stdin));
   std::istream in(&standard_input);
 

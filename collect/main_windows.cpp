@@ -15,20 +15,11 @@
 
 #include "collect_command.h"
 #include "tessarin/pending_file.h"
+#include "windows_arguments.h"
 
 namespace {
 
 tessarin::collect::CrawlStatus* g_status = nullptr;
-
-// Returns `text` in UTF-8, a lone surrogate as U+FFFD.
-std::string Utf8(const wchar_t* text) {
-  const int length = static_cast<int>(std::wcslen(text));
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
 
 // Registered after the one that removes temporary files, so called first:
 // the first event stops the crawl; a second one goes on to that handler.
@@ -48,8 +39,7 @@ int wmain(int argc, wchar_t** argv) {
   SetConsoleOutputCP(CP_UTF8);
   tessarin::RemovePendingFilesOnSignals();
 
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  const std::vector<std::string> args = tessarin::cli::ArgumentsInUtf8(argc, argv);
   const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (standard_output == nullptr || standard_output == INVALID_HANDLE_VALUE) {
     std::cout.setstate(std::ios::badbit);
