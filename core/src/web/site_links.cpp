@@ -1,0 +1,48 @@
+#include "tessarin/web/site_links.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace tessarin::web {
+
+SiteLinks SiteLinks::FromCrawl(const CrawlResult& result) {
+  std::unordered_map<std::string_view, LinkList::Index> lines;
+  lines.reserve(result.links.size());
+  for (std::size_t i = 0; i < result.links.size(); ++i) {
+    lines.emplace(result.links[i], static_cast<LinkList::Index>(i));
+  }
+  SiteLinks seen;
+  seen.first_.resize(result.links.size());
+  seen.followed_.resize(result.links.size());
+  for (const LinkOccurrence& found : result.occurrences) {
+    const auto line = lines.find(found.link);
+    if (line == lines.end()) continue;
+    seen.Add(line->second, {found.page, found.rel, found.anchor, found.nofollow});
+  }
+  return seen;
+}
+
+const SiteLinkSeen* SiteLinks::First(LinkList::Index line) const {
+  if (line < 0 || static_cast<std::size_t>(line) >= first_.size()) return nullptr;
+  const SiteLinkSeen& seen = first_[static_cast<std::size_t>(line)];
+  return seen.page.empty() ? nullptr : &seen;
+}
+
+bool SiteLinks::Followed(LinkList::Index line) const {
+  return line >= 0 && static_cast<std::size_t>(line) < followed_.size() &&
+         followed_[static_cast<std::size_t>(line)];
+}
+
+void SiteLinks::Add(LinkList::Index line, SiteLinkSeen seen) {
+  if (line < 0 || seen.page.empty()) return;
+  const auto at = static_cast<std::size_t>(line);
+  if (at >= first_.size()) {
+    first_.resize(at + 1);
+    followed_.resize(at + 1);
+  }
+  if (!seen.nofollow) followed_[at] = true;
+  if (first_[at].page.empty()) first_[at] = std::move(seen);
+}
+
+}  // namespace tessarin::web
