@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "command_line.h"
 #include "tessarin/errors.h"
@@ -23,20 +22,9 @@ constexpr std::string_view kProgram = "tessarin-collect";
 
 enum class Id {
   kOutput,
-  kSubdomains,
-  kMaxPages,
-  kDepth,
-  kIgnoreRobots,
-  kNoSitemaps,
-  kJobs,
-  kDelay,
-  kTimeout,
-  kInsecure,
-  kUserAgent,
   kLinks,
   kLinksFormat,
   kPages,
-  kPartial,
   kQuiet,
   kHelp,
   kVersion,
@@ -44,43 +32,19 @@ enum class Id {
 
 constexpr int operator+(Id id) { return static_cast<int>(id); }
 
-constexpr cli::OptionSpec kOptions[] = {
-    {+Id::kOutput, 'o', "output", true},
-    {+Id::kSubdomains, '\0', "subdomains", false},
-    {+Id::kMaxPages, '\0', "max-pages", true},
-    {+Id::kDepth, '\0', "depth", true},
-    {+Id::kIgnoreRobots, '\0', "ignore-robots", false},
-    {+Id::kNoSitemaps, '\0', "no-sitemaps", false},
-    {+Id::kJobs, 'j', "jobs", true},
-    {+Id::kDelay, '\0', "delay", true},
-    {+Id::kTimeout, '\0', "timeout", true},
-    {+Id::kInsecure, '\0', "insecure", false},
-    {+Id::kUserAgent, '\0', "user-agent", true},
-    {+Id::kLinks, '\0', "links", true},
-    {+Id::kLinksFormat, '\0', "links-format", true},
-    {+Id::kPages, '\0', "pages", true},
-    {+Id::kPartial, '\0', "partial", false},
-    {+Id::kQuiet, 'q', "quiet", false},
-    {+Id::kHelp, 'h', "help", false},
-    {+Id::kVersion, '\0', "version", false},
-};
-
-// The most requests at once that --jobs takes.
-constexpr std::uint64_t kMostJobs = 256;
-// The most at once to one host.
-constexpr unsigned kJobsPerHost = 4;
-
-// Returns `value` as a whole number from `least` to `most`; throws
-// UsageError naming `option` otherwise.
-std::uint64_t Count(std::string_view option, std::string_view value, std::uint64_t least,
-                    std::uint64_t most) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-      number < least || number > most) {
-    throw UsageError(Text(Message::kInvalidCount, {"--" + std::string(option), value}));
-  }
-  return number;
+// The collector's own options; the crawl's are added to them.
+std::vector<cli::OptionSpec> Options() {
+  std::vector<cli::OptionSpec> options = {
+      {+Id::kOutput, 'o', "output", true},
+      {+Id::kLinks, '\0', "links", true},
+      {+Id::kLinksFormat, '\0', "links-format", true},
+      {+Id::kPages, '\0', "pages", true},
+      {+Id::kQuiet, 'q', "quiet", false},
+      {+Id::kHelp, 'h', "help", false},
+      {+Id::kVersion, '\0', "version", false},
+  };
+  cli::AppendCrawlOptions(options, 'j');
+  return options;
 }
 
 ReportFormat LinksFormat(std::string_view value) {
@@ -91,40 +55,10 @@ ReportFormat LinksFormat(std::string_view value) {
 
 void Apply(const cli::OptionSpec& spec, const std::string& value, CollectLine& line,
            std::optional<ReportFormat>& links_format) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  if (line.CrawlLine::Apply(spec, value)) return;
   switch (static_cast<Id>(spec.id)) {
     case Id::kOutput:
       line.output_path = value;
-      break;
-    case Id::kSubdomains:
-      line.crawl.subdomains = true;
-      break;
-    case Id::kMaxPages:
-      line.crawl.max_pages = Count(spec.long_name, value, 1, kMost);
-      break;
-    case Id::kDepth:
-      line.crawl.depth = static_cast<unsigned>(Count(spec.long_name, value, 0, kMost));
-      break;
-    case Id::kIgnoreRobots:
-      line.crawl.ignore_robots = true;
-      break;
-    case Id::kNoSitemaps:
-      line.crawl.sitemaps = false;
-      break;
-    case Id::kJobs:
-      line.fetch.max_requests = static_cast<unsigned>(Count(spec.long_name, value, 1, kMostJobs));
-      break;
-    case Id::kDelay:
-      line.crawl.delay = std::chrono::milliseconds(Count(spec.long_name, value, 0, kMost));
-      break;
-    case Id::kTimeout:
-      line.fetch.response_timeout = std::chrono::seconds(Count(spec.long_name, value, 1, kMost));
-      break;
-    case Id::kInsecure:
-      line.fetch.insecure = line.insecure_warning = true;
-      break;
-    case Id::kUserAgent:
-      line.fetch.user_agent = value;
       break;
     case Id::kLinks:
       line.links_path = value;
@@ -134,9 +68,6 @@ void Apply(const cli::OptionSpec& spec, const std::string& value, CollectLine& l
       break;
     case Id::kPages:
       line.pages_path = value;
-      break;
-    case Id::kPartial:
-      line.partial = true;
       break;
     case Id::kQuiet:
       line.quiet = true;
@@ -156,15 +87,6 @@ constexpr std::string_view kLinkColumns[] = {"page", "link",   "site_line",
                                              "rel",  "anchor", "nofollow"};
 constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "bytes",
                                              "ms",  "depth",  "error"};
-
-std::string SiteListBytes(const std::vector<std::string>& links) {
-  std::string bytes;
-  for (const std::string& link : links) {
-    bytes += link;
-    bytes += "\r\n";
-  }
-  return bytes;
-}
 
 std::string LinksBytes(const web::CrawlResult& result, ReportFormat format) {
   std::unordered_map<std::string_view, std::int64_t> site_lines;
@@ -240,7 +162,7 @@ class Results {
   }
 
   void Save(const CollectLine& line, const web::CrawlResult& result) {
-    targets_[kSiteList].bytes = SiteListBytes(result.links);
+    targets_[kSiteList].bytes = cli::SiteListBytes(result.links);
     if (targets_[kLinks].Asked()) targets_[kLinks].bytes = LinksBytes(result, line.links_format);
     if (targets_[kPages].Asked()) targets_[kPages].bytes = PagesBytes(result, line.pages_format);
     SaveTogether(targets_);
@@ -255,53 +177,18 @@ class Results {
   std::array<PreparedTarget, kResultCount> targets_;
 };
 
-// Returns why no start URL could be fetched, naming the first; nothing when
-// one was. The start URLs and their redirects are the pages at depth 0.
-std::optional<std::string> StartFailure(const web::CrawlResult& result) {
-  const web::PageRecord* first = nullptr;
-  for (const web::PageRecord& page : result.pages) {
-    if (page.depth != 0) continue;
-    if (page.status >= 200 && page.status < 300) return std::nullopt;
-    if (first == nullptr) first = &page;
-  }
-  if (first == nullptr) return std::nullopt;
-  const std::string reason = !first->error.empty()
-                                 ? first->error
-                                 : Text(Message::kHttpStatus, {std::to_string(first->status)});
-  return Text(Message::kStartNotFetched, {first->url, reason});
-}
-
-std::size_t FailedPages(const web::CrawlResult& result) {
-  return static_cast<std::size_t>(
-      std::count_if(result.pages.begin(), result.pages.end(), [](const web::PageRecord& page) {
-        return !page.error.empty() || page.status == 0 || page.status >= 400;
-      }));
-}
-
-int Collect(const CollectLine& line, std::ostream& out, std::ostream& err, CrawlStatus& status) {
+int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
+            cli::CrawlStatus& status) {
   // The targets first: one that cannot be written fails before the crawl.
   Results results(line, out);
-  if (line.insecure_warning) err << kProgram << ": " << Text(Message::kInsecureWarning) << '\n';
   if (line.quiet) status.Disable();
-  const std::unique_ptr<web::Fetcher> fetcher = web::MakeFetcher(line.fetch);
-  const web::CrawlResult result = web::Crawl(*fetcher, line.crawl, status);
-  status.Clear();
-  if (result.stopped && !line.partial) {
-    err << kProgram << ": " << Text(Message::kCrawlStopped) << '\n';
-    return kStopped;
-  }
-  if (!result.stopped) {
-    if (const std::optional<std::string> failure = StartFailure(result)) {
-      err << kProgram << ": " << *failure << '\n';
-      return kFailed;
-    }
-  }
+  const web::CrawlResult result = cli::CrawlSite(line, status, err, kProgram);
   results.Save(line, result);
   if (!line.quiet) {
     err << kProgram << ": "
         << Text(Message::kCrawlSummary,
                 {std::to_string(result.pages.size()), std::to_string(result.links.size()),
-                 std::to_string(FailedPages(result))});
+                 std::to_string(cli::FailedPages(result))});
     if (result.stopped) err << " (" << Text(Message::kCrawlStopped) << ')';
     err << '\n';
   }
@@ -323,14 +210,12 @@ ReportFormat FormatByExtension(std::string_view path) {
 
 CollectLine ParseCollectLine(std::span<const std::string> args) {
   CollectLine line;
-  line.fetch.user_agent = "Tessarin/" TESSARIN_VERSION;
-  line.fetch.max_requests_per_host = kJobsPerHost;
   std::optional<ReportFormat> links_format;
   line.crawl.start_urls =
-      cli::ParseOptions(args, kOptions, [&](const cli::OptionSpec& spec, std::string value) {
+      cli::ParseOptions(args, Options(), [&](const cli::OptionSpec& spec, std::string value) {
         Apply(spec, value, line, links_format);
       });
-  line.fetch.max_requests_per_host = std::min(line.fetch.max_requests, kJobsPerHost);
+  line.Finish();
   if (line.links_path)
     line.links_format = links_format.value_or(FormatByExtension(*line.links_path));
   if (line.pages_path) line.pages_format = FormatByExtension(*line.pages_path);
@@ -341,7 +226,7 @@ CollectLine ParseCollectLine(std::span<const std::string> args) {
 }
 
 int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               CrawlStatus& status) {
+               cli::CrawlStatus& status) {
   SetLanguage(UserLanguage());
   try {
     const CollectLine line = ParseCollectLine(args);
@@ -354,6 +239,9 @@ int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ost
       return out ? kCrawled : kFailed;
     }
     return Collect(line, out, err, status);
+  } catch (const cli::CrawlStoppedError& e) {
+    err << kProgram << ": " << e.what() << '\n' << std::flush;
+    return kStopped;
   } catch (const UsageError& e) {
     err << UsageErrorText(CurrentLanguage(), kProgram, e.what());
   } catch (const std::exception& e) {

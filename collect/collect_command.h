@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crawl_options.h"
 #include "crawl_status.h"
 #include "tessarin/report.h"
 #include "tessarin/web/crawler.h"
@@ -27,19 +28,16 @@ namespace tessarin::collect {
 // Exit statuses.
 inline constexpr int kCrawled = 0;    // the crawl ended, or was stopped with --partial
 inline constexpr int kFailed = 2;     // bad command line, no start URL fetched, a result unsaved
-inline constexpr int kStopped = 130;  // stopped without --partial: 128 + SIGINT, as shells say
+inline constexpr int kStopped = cli::kCrawlStoppedStatus;  // stopped without --partial
 
-// The command line, read and checked.
-struct CollectLine {
-  web::CrawlOptions crawl;  // start_urls are the operands
-  web::FetchOptions fetch;
+// The command line, read and checked: the crawl's options (crawl_options.h;
+// start_urls are the operands) and the collector's own.
+struct CollectLine : cli::CrawlLine {
   std::optional<std::string> output_path;          // -o, --output; nothing or "-": standard output
   std::optional<std::string> links_path;           // --links
   ReportFormat links_format = ReportFormat::kCsv;  // --links-format, else by extension
   std::optional<std::string> pages_path;           // --pages
   ReportFormat pages_format = ReportFormat::kCsv;  // by extension
-  bool insecure_warning = false;                   // --insecure
-  bool partial = false;                            // --partial
   bool quiet = false;                              // -q, --quiet
   bool help = false;                               // -h, --help
   bool version = false;                            // --version
@@ -58,7 +56,7 @@ struct CollectLine {
 // the help and version texts; `err` the messages. `status` shows the
 // progress and is what Ctrl+C stops. Returns the exit status.
 int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               CrawlStatus& status);
+               cli::CrawlStatus& status);
 
 }  // namespace tessarin::collect
 

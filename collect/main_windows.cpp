@@ -1,6 +1,6 @@
 // tessarin-collect on Windows: see collect_command.h. The arguments arrive
 // in UTF-16 and are passed on in UTF-8; the standard streams carry bytes as
-// they are. Ctrl+C, Ctrl+Break and closing the console stop the crawl (what
+// they are. Ctrl+C and Ctrl+Break stop the crawl (cli::StopOnInterrupt; what
 // is found is saved with --partial).
 #include <fcntl.h>
 #include <io.h>
@@ -17,21 +17,6 @@
 #include "tessarin/pending_file.h"
 #include "windows_arguments.h"
 
-namespace {
-
-tessarin::collect::CrawlStatus* g_status = nullptr;
-
-// Registered after the one that removes temporary files, so called first:
-// the first event stops the crawl; a second one goes on to that handler.
-BOOL WINAPI StopCrawl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (g_status->Stopped()) return FALSE;
-  g_status->Stop();
-  return TRUE;
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -45,9 +30,7 @@ int wmain(int argc, wchar_t** argv) {
     std::cout.setstate(std::ios::badbit);
   }
   std::cerr.setf(std::ios::unitbuf);
-  tessarin::collect::CrawlStatus status(std::cerr, tessarin::cli::ProgressOnStandardError());
-  g_status = &status;
-  SetConsoleCtrlHandler(StopCrawl, TRUE);
+  tessarin::cli::CrawlStatus status(std::cerr, tessarin::cli::ProgressOnStandardError());
   const int exit_status = tessarin::collect::RunCollect(args, std::cout, std::cerr, status);
   std::cout.flush();
   return exit_status;

@@ -5,9 +5,9 @@
 
 #include "tessarin/messages.h"
 
-namespace tessarin::collect {
+namespace tessarin::cli {
 
-CrawlStatus::CrawlStatus(std::ostream& out, const cli::ProgressSettings& settings)
+CrawlStatus::CrawlStatus(std::ostream& out, const ProgressSettings& settings)
     : out_(out), settings_(settings), start_(Clock::now()) {}
 
 void CrawlStatus::Advanced(const web::CrawlCounts& counts) {
@@ -41,4 +41,4 @@ void CrawlStatus::Clear() {
   drawn_width_ = 0;
 }
 
-}  // namespace tessarin::collect
+}  // namespace tessarin::cli

@@ -5,8 +5,8 @@
 // Nothing is drawn until the crawl has lasted `delay`, nor more often than
 // once per `interval`, nor at all unless enabled (a terminal, no -q). It is
 // also what stops the crawl: Stop() may be called from a signal handler.
-#ifndef TESSARIN_COLLECT_CRAWL_STATUS_H_
-#define TESSARIN_COLLECT_CRAWL_STATUS_H_
+#ifndef TESSARIN_CLI_CRAWL_STATUS_H_
+#define TESSARIN_CLI_CRAWL_STATUS_H_
 
 #include <chrono>
 #include <cstddef>
@@ -15,12 +15,12 @@
 #include "progress_bar.h"
 #include "tessarin/web/crawler.h"
 
-namespace tessarin::collect {
+namespace tessarin::cli {
 
 class CrawlStatus : public web::CrawlProgress {
  public:
   // Draws on `out` as `settings` say; the crawl's clock starts here.
-  CrawlStatus(std::ostream& out, const cli::ProgressSettings& settings);
+  CrawlStatus(std::ostream& out, const ProgressSettings& settings);
   ~CrawlStatus() override { Clear(); }
   CrawlStatus(const CrawlStatus&) = delete;
   CrawlStatus& operator=(const CrawlStatus&) = delete;
@@ -37,12 +37,24 @@ class CrawlStatus : public web::CrawlProgress {
   using Clock = std::chrono::steady_clock;
 
   std::ostream& out_;
-  cli::ProgressSettings settings_;
+  ProgressSettings settings_;
   Clock::time_point start_;
   Clock::time_point last_draw_;
   std::size_t drawn_width_ = 0;  // characters on screen, 0 when none
 };
 
-}  // namespace tessarin::collect
+// While it lives, an interrupt stops the crawl that `status` watches: on
+// Linux SIGINT and SIGTERM, on Windows Ctrl+C and Ctrl+Break. A second one
+// goes on to what was there before (the process ends as it would have,
+// leaving no temporary file behind). One at a time.
+class StopOnInterrupt {
+ public:
+  explicit StopOnInterrupt(CrawlStatus& status);
+  ~StopOnInterrupt();
+  StopOnInterrupt(const StopOnInterrupt&) = delete;
+  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+};
 
-#endif  // TESSARIN_COLLECT_CRAWL_STATUS_H_
+}  // namespace tessarin::cli
+
+#endif  // TESSARIN_CLI_CRAWL_STATUS_H_

@@ -1,0 +1,169 @@
+#include "crawl_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "tessarin/errors.h"
+#include "tessarin/messages.h"
+
+namespace tessarin::cli {
+namespace {
+
+enum class Id {
+  kSubdomains = kFirstCrawlOptionId,
+  kMaxPages,
+  kDepth,
+  kIgnoreRobots,
+  kNoSitemaps,
+  kJobs,
+  kDelay,
+  kTimeout,
+  kInsecure,
+  kUserAgent,
+  kPartial,
+};
+
+constexpr int operator+(Id id) { return static_cast<int>(id); }
+
+// The most requests at once that --jobs takes.
+constexpr std::uint64_t kMostJobs = 256;
+// The most at once to one host.
+constexpr unsigned kJobsPerHost = 4;
+
+// Returns `value` as a whole number from `least` to `most`; throws
+// UsageError naming `option` otherwise.
+std::uint64_t Count(std::string_view option, std::string_view value, std::uint64_t least,
+                    std::uint64_t most) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      number < least || number > most) {
+    throw UsageError(Text(Message::kInvalidCount, {"--" + std::string(option), value}));
+  }
+  return number;
+}
+
+}  // namespace
+
+void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short) {
+  const OptionSpec crawl_options[] = {
+      {+Id::kSubdomains, '\0', "subdomains", false},
+      {+Id::kMaxPages, '\0', "max-pages", true},
+      {+Id::kDepth, '\0', "depth", true},
+      {+Id::kIgnoreRobots, '\0', "ignore-robots", false},
+      {+Id::kNoSitemaps, '\0', "no-sitemaps", false},
+      {+Id::kJobs, jobs_short, "jobs", true},
+      {+Id::kDelay, '\0', "delay", true},
+      {+Id::kTimeout, '\0', "timeout", true},
+      {+Id::kInsecure, '\0', "insecure", false},
+      {+Id::kUserAgent, '\0', "user-agent", true},
+      {+Id::kPartial, '\0', "partial", false},
+  };
+  options.insert(options.end(), std::begin(crawl_options), std::end(crawl_options));
+}
+
+CrawlLine::CrawlLine() {
+  fetch.user_agent = "Tessarin/" TESSARIN_VERSION;
+  fetch.max_requests_per_host = kJobsPerHost;
+}
+
+bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  switch (static_cast<Id>(spec.id)) {
+    case Id::kSubdomains:
+      crawl.subdomains = true;
+      return true;
+    case Id::kMaxPages:
+      crawl.max_pages = Count(spec.long_name, value, 1, kMost);
+      return true;
+    case Id::kDepth:
+      crawl.depth = static_cast<unsigned>(Count(spec.long_name, value, 0, kMost));
+      return true;
+    case Id::kIgnoreRobots:
+      crawl.ignore_robots = true;
+      return true;
+    case Id::kNoSitemaps:
+      crawl.sitemaps = false;
+      return true;
+    case Id::kJobs:
+      fetch.max_requests = static_cast<unsigned>(Count(spec.long_name, value, 1, kMostJobs));
+      return true;
+    case Id::kDelay:
+      crawl.delay = std::chrono::milliseconds(Count(spec.long_name, value, 0, kMost));
+      return true;
+    case Id::kTimeout:
+      fetch.response_timeout = std::chrono::seconds(Count(spec.long_name, value, 1, kMost));
+      return true;
+    case Id::kInsecure:
+      fetch.insecure = insecure_warning = true;
+      return true;
+    case Id::kUserAgent:
+      fetch.user_agent = value;
+      return true;
+    case Id::kPartial:
+      partial = true;
+      return true;
+  }
+  return false;
+}
+
+void CrawlLine::Finish() {
+  fetch.max_requests_per_host = std::min(fetch.max_requests, kJobsPerHost);
+}
+
+CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}
+
+web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostream& err,
+                           std::string_view program) {
+  if (line.insecure_warning) err << program << ": " << Text(Message::kInsecureWarning) << '\n';
+  const std::unique_ptr<web::Fetcher> fetcher = web::MakeFetcher(line.fetch);
+  web::CrawlResult result;
+  {
+    const StopOnInterrupt stopping(status);
+    result = web::Crawl(*fetcher, line.crawl, status);
+  }
+  status.Clear();
+  if (result.stopped && !line.partial) throw CrawlStoppedError();
+  if (!result.stopped) {
+    if (const std::optional<std::string> failure = StartFailure(result)) {
+      throw std::runtime_error(*failure);
+    }
+  }
+  return result;
+}
+
+std::optional<std::string> StartFailure(const web::CrawlResult& result) {
+  const web::PageRecord* first = nullptr;
+  for (const web::PageRecord& page : result.pages) {
+    if (page.depth != 0) continue;
+    if (page.status >= 200 && page.status < 300) return std::nullopt;
+    if (first == nullptr) first = &page;
+  }
+  if (first == nullptr) return std::nullopt;
+  const std::string reason = !first->error.empty()
+                                 ? first->error
+                                 : Text(Message::kHttpStatus, {std::to_string(first->status)});
+  return Text(Message::kStartNotFetched, {first->url, reason});
+}
+
+std::size_t FailedPages(const web::CrawlResult& result) {
+  return static_cast<std::size_t>(
+      std::count_if(result.pages.begin(), result.pages.end(), [](const web::PageRecord& page) {
+        return !page.error.empty() || page.status == 0 || page.status >= 400;
+      }));
+}
+
+std::string SiteListBytes(const std::vector<std::string>& links) {
+  std::string bytes;
+  for (const std::string& link : links) {
+    bytes += link;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+}  // namespace tessarin::cli

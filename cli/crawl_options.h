@@ -1,0 +1,94 @@
+// The crawl that both programs run: tessarin-collect always, tessarin-check
+// with --crawl. Its options are read by one code, added to each program's
+// own (command_line.h):
+//
+//   std::vector<OptionSpec> options = {... the program's own ...};
+//   AppendCrawlOptions(options, 'j');
+//   CrawlLine crawling;
+//   ParseOptions(args, options, [&](const OptionSpec& spec, std::string value) {
+//     if (crawling.Apply(spec, value)) return;
+//     ... the program's own ...
+//   });
+//   crawling.Finish();
+//   ...
+//   const web::CrawlResult result = CrawlSite(crawling, status, err, "tessarin-collect");
+#ifndef TESSARIN_CLI_CRAWL_OPTIONS_H_
+#define TESSARIN_CLI_CRAWL_OPTIONS_H_
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "crawl_status.h"
+#include "tessarin/web/crawler.h"
+#include "tessarin/web/fetch.h"
+
+namespace tessarin::cli {
+
+// The ids of the crawl's options: from here up, above any program's own.
+inline constexpr int kFirstCrawlOptionId = 1000;
+
+// Appends the crawl's options to `options`, in the order the help lists
+// them: --subdomains, --max-pages, --depth, --ignore-robots, --no-sitemaps,
+// --jobs (with the short name `jobs_short`, '\0' for none), --delay,
+// --timeout, --insecure, --user-agent, --partial.
+void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short);
+
+// A crawl as the command line asks for it.
+struct CrawlLine {
+  // The defaults: User-Agent "Tessarin/VERSION", 8 requests at once, 4 to
+  // one host.
+  CrawlLine();
+
+  // Takes `spec` with `value` when it is one of the crawl's options, and
+  // returns whether it was. Throws UsageError for a wrong value.
+  bool Apply(const OptionSpec& spec, const std::string& value);
+  // Settles what several options decide together (never more requests to
+  // one host than at once in all). Call once all are applied.
+  void Finish();
+
+  web::CrawlOptions crawl;  // start_urls are the program's to set
+  web::FetchOptions fetch;
+  bool insecure_warning = false;  // --insecure
+  bool partial = false;           // --partial
+};
+
+// Thrown by CrawlSite when the crawl was stopped without --partial; what()
+// is the message to show. Programs exit with kCrawlStoppedStatus then.
+class CrawlStoppedError : public std::runtime_error {
+ public:
+  CrawlStoppedError();
+};
+
+// The exit status of a crawl stopped without --partial: 128 + SIGINT, as
+// shells say.
+inline constexpr int kCrawlStoppedStatus = 130;
+
+// Crawls as `line` says, showing progress on `status` (Ctrl+C, or SIGINT and
+// SIGTERM, stop it while it runs) and the --insecure warning on `err` after
+// "PROGRAM: ". Returns the result, `stopped` set when it was stopped with
+// --partial. Throws CrawlStoppedError when it was stopped without --partial,
+// and std::runtime_error with StartFailure's message when no start URL could
+// be fetched.
+[[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
+                                         std::ostream& err, std::string_view program);
+
+// Returns why no start URL could be fetched, naming the first; nothing when
+// one was. The start URLs and their redirects are the pages at depth 0.
+[[nodiscard]] std::optional<std::string> StartFailure(const web::CrawlResult& result);
+
+// Returns the number of pages that failed: no answer, or a status of 400 or
+// above.
+[[nodiscard]] std::size_t FailedPages(const web::CrawlResult& result);
+
+// Returns the site list's bytes as a list file holds them: each link, in
+// order, ended by CR LF.
+[[nodiscard]] std::string SiteListBytes(const std::vector<std::string>& links);
+
+}  // namespace tessarin::cli
+
+#endif  // TESSARIN_CLI_CRAWL_OPTIONS_H_
