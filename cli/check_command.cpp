@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "crawl_options.h"
+#include "crawl_status.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 #include "tessarin/link_list.h"
@@ -17,6 +19,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/process.h"
 #include "tessarin/result_files.h"
+#include "tessarin/web/site_links.h"
 
 namespace tessarin::cli {
 namespace {
@@ -166,9 +169,16 @@ unsigned ThreadsOf(const CommandLine& line) {
 // Reads the command line, rejecting what no run could carry out.
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line = ParseCommandLine(args);
-  if (line.operands.size() > 2) {
-    throw UsageError(Text(Message::kExtraOperand, {QuotedName(line.operands[2], '\'')}));
+  // With --crawl the expected list is the one operand.
+  const std::size_t most_operands = line.crawl_url ? 1 : 2;
+  if (line.operands.size() > most_operands) {
+    throw UsageError(
+        Text(Message::kExtraOperand, {QuotedName(line.operands[most_operands], '\'')}));
   }
+  if (line.save_site_path && !line.crawl_url) {
+    throw UsageError(Text(Message::kSaveSiteWithoutCrawl));
+  }
+  if (line.crawl_url && line.site_links_path) throw UsageError(Text(Message::kCrawlWithSiteLinks));
   ReportFormatOf(line);  // refuses an unknown one now
   CsvSeparatorOf(line);
   ThreadsOf(line);
@@ -184,16 +194,18 @@ std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream
 
 // The option that names where a result goes.
 std::string OptionOf(ResultKind kind) {
-  return kind == ResultKind::kWhite   ? "--white"
-         : kind == ResultKind::kBlack ? "--black"
-                                      : "--report";
+  return kind == ResultKind::kWhite    ? "--white"
+         : kind == ResultKind::kBlack  ? "--black"
+         : kind == ResultKind::kReport ? "--report"
+                                       : "--save-site";
 }
 
 // The value of the option that names where a result goes.
 const std::optional<std::string>& PathOf(const CommandLine& line, ResultKind kind) {
-  return kind == ResultKind::kWhite   ? line.white_path
-         : kind == ResultKind::kBlack ? line.black_path
-                                      : line.report_path;
+  return kind == ResultKind::kWhite    ? line.white_path
+         : kind == ResultKind::kBlack  ? line.black_path
+         : kind == ResultKind::kReport ? line.report_path
+                                       : line.save_site_path;
 }
 
 // Refuses two results on standard output, however named: "-", or a path
@@ -201,13 +213,17 @@ const std::optional<std::string>& PathOf(const CommandLine& line, ResultKind kin
 // /dev/fd/1, /proc/self/fd/1, /dev/stderr after 2>&1, ...).
 void RefuseSharedStandardOutput(const ResultFiles& files, const CommandLine& line) {
   std::vector<ResultKind> on_output = files.WritingInto(kStandardOutput);
-  for (const ResultKind kind : {ResultKind::kWhite, ResultKind::kBlack, ResultKind::kReport}) {
+  for (const ResultKind kind : {ResultKind::kWhite, ResultKind::kBlack, ResultKind::kReport,
+                                ResultKind::kSiteList}) {
     if (PathOf(line, kind) == kStandardStream) on_output.push_back(kind);
   }
   if (on_output.size() < 2) return;
-  const bool report = std::find(on_output.begin(), on_output.end(), ResultKind::kReport) !=
-                      on_output.end();
-  throw UsageError(Text(report ? Message::kThreeOnOutput : Message::kTwoOnOutput));
+  const auto among = [&](ResultKind kind) {
+    return std::find(on_output.begin(), on_output.end(), kind) != on_output.end();
+  };
+  throw UsageError(Text(among(ResultKind::kSiteList) ? Message::kFourOnOutput
+                        : among(ResultKind::kReport) ? Message::kThreeOnOutput
+                                                     : Message::kTwoOnOutput));
 }
 
 // Refuses result targets that would replace the same file or write into
@@ -226,42 +242,99 @@ void RefuseSameFiles(const ResultFiles& files, const CommandLine& line,
   } lists[] = {{site_path, Message::kResultIsSiteList},
                {expected_path, Message::kResultIsExpectedList}};
   for (const auto& list : lists) {
-    if (list.path == kStandardStream) continue;
+    if (list.path == kStandardStream || list.path.empty()) continue;  // empty: crawled
     if (const auto kind = files.Replacing(PathFromArgument(list.path))) {
       throw UsageError(Text(list.refusal, {OptionOf(*kind), QuotedName(list.path, '\'')}));
     }
   }
 }
 
+// The site list that --crawl collects, as its saved file loads, and what
+// the crawl saw of it. Shows the crawl's progress on `err` unless --quiet.
+struct CrawledSite {
+  LinkList site;
+  std::string bytes;  // as --save-site saves them
+  web::SiteLinks links;
+};
+
+CrawledSite Crawl(const CommandLine& line, std::ostream& err,
+                  const ProgressSettings& progress_settings) {
+  CrawlLine crawling = line.crawling;
+  crawling.crawl.start_urls = {*line.crawl_url};
+  CrawlStatus status(err, progress_settings);
+  if (line.quiet) status.Disable();
+  const web::CrawlResult result = CrawlSite(crawling, status, err, kProgram);
+  CrawledSite crawled;
+  crawled.bytes = SiteListBytes(result.links);
+  crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
+  crawled.links = web::SiteLinks::FromCrawl(result);
+  return crawled;
+}
+
+// What the links table at `path` (--site-links) tells of `site`, the site
+// list as loaded.
+web::SiteLinks ReadSiteLinks(const std::string& path, const LinkList& site) {
+  ByteBuffer bytes;
+  LinkList ignored;
+  ignored.LoadFromFile(PathFromArgument(path), CodePage("UTF-8"), ListSource::kFileOrPipe,
+                       nullptr, &bytes);
+  try {
+    return web::SiteLinks::FromLinksTable(std::string_view(bytes.data(), bytes.size()), site);
+  } catch (const web::LinksTableError& e) {
+    throw CommandError(Text(Message::kLinksTableFile, {QuotedName(path), e.what()}));
+  }
+}
+
 int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
           const ProgressSettings& progress_settings) {
   // A missing operand is an empty path, as an empty field is in the window.
-  const std::string site_path = line.operands.size() > 0 ? line.operands[0] : std::string();
-  const std::string expected_path = line.operands.size() > 1 ? line.operands[1] : std::string();
-  if (ListPathsRefused(site_path, expected_path)) throw CommandError(Text(Message::kNoListFiles));
+  // With --crawl there is no site list file: the crawl makes the list.
+  const std::size_t expected_operand = line.crawl_url ? 0 : 1;
+  const std::string site_path =
+      !line.crawl_url && line.operands.size() > 0 ? line.operands[0] : std::string();
+  const std::string expected_path = line.operands.size() > expected_operand
+                                        ? line.operands[expected_operand]
+                                        : std::string();
+  if (line.crawl_url ? expected_path.empty() : ListPathsRefused(site_path, expected_path)) {
+    throw CommandError(Text(Message::kNoListFiles));
+  }
 
   const CodePage code_page =
       line.encoding ? CodePage(*line.encoding) : CodePage::FromEnvironment();
   // The result files are prepared first: one that cannot be written fails
   // now, before a long run, and none is replaced unless all can be.
   ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out),
-                           ReportTargetOf(line, out));
+                           ReportTargetOf(line, out), TargetOf(line.save_site_path, out));
   RefuseSharedStandardOutput(result_files, line);
   RefuseSameFiles(result_files, line, site_path, expected_path);
 
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;
-  ProgressBar progress(err, shown);
   std::string notes;  // shown only once the run has succeeded, before the counts
-  LinkList site = LoadList(site_path, code_page, in, notes);
+  // The expected list before the crawl: one that cannot be read fails now.
   LinkList expected = LoadList(expected_path, code_page, in, notes);
+  std::optional<CrawledSite> crawled;
+  if (line.crawl_url) crawled = Crawl(line, err, shown);
+  ProgressBar progress(err, shown);
+  LinkList site = crawled ? std::move(crawled->site) : LoadList(site_path, code_page, in, notes);
+  std::optional<web::SiteLinks> site_links;
+  if (crawled) {
+    site_links = std::move(crawled->links);
+  } else if (line.site_links_path) {
+    site_links = ReadSiteLinks(*line.site_links_path, site);
+  }
   const RunOptions options{.report = line.report_path ? RunReport::kRows : RunReport::kNone,
                            .threads = ThreadsOf(line)};
   const ResultLists results = ProcessLists(site, expected, progress, options);
   progress.Refresh();  // the full bar, last
   progress.Clear();
 
-  result_files.Save(results, code_page);
+  // `site` holds the normalised lines now, which the site_* columns need.
+  std::optional<ReportSiteLinks> report_links;
+  if (site_links && results.report) report_links.emplace(*site_links, site, *results.report);
+  result_files.Save(results, code_page,
+                    {.site_list = crawled ? std::string_view(crawled->bytes) : std::string_view(),
+                     .report_links = report_links ? &*report_links : nullptr});
   if (!line.quiet) {
     err << notes << Text(Message::kWhiteCount, {std::to_string(results.white.Count())}) << '\n'
         << Text(Message::kBlackCount, {std::to_string(results.black.Count())}) << '\n'
@@ -287,6 +360,9 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return 0;
     }
     return Check(line, in, out, err, progress);
+  } catch (const CrawlStoppedError& e) {
+    err << kProgram << ": " << e.what() << '\n' << std::flush;
+    return kCrawlStoppedStatus;
   } catch (const UsageError& e) {
     err << UsageErrorText(CurrentLanguage(), kProgram, e.what());
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "tessarin/messages.h"
@@ -18,11 +19,15 @@ enum class Id {
   kQuiet,
   kHelp,
   kVersion,
+  kCrawl,
+  kSaveSite,
+  kSiteLinks,
 };
 
 constexpr int operator+(Id id) { return static_cast<int>(id); }
 
-constexpr OptionSpec kOptions[] = {
+// tessarin-check's own options; the crawl's are added to them.
+constexpr OptionSpec kOwnOptions[] = {
     {+Id::kWhite, 'w', "white", true},
     {+Id::kBlack, 'b', "black", true},
     {+Id::kReport, 'r', "report", true},
@@ -33,6 +38,9 @@ constexpr OptionSpec kOptions[] = {
     {+Id::kQuiet, 'q', "quiet", false},
     {+Id::kHelp, 'h', "help", false},
     {+Id::kVersion, '\0', "version", false},
+    {+Id::kCrawl, '\0', "crawl", true},
+    {+Id::kSaveSite, '\0', "save-site", true},
+    {+Id::kSiteLinks, '\0', "site-links", true},
 };
 
 void Apply(Id id, std::string value, CommandLine& line) {
@@ -66,6 +74,15 @@ void Apply(Id id, std::string value, CommandLine& line) {
       break;
     case Id::kVersion:
       line.version = true;
+      break;
+    case Id::kCrawl:
+      line.crawl_url = std::move(value);
+      break;
+    case Id::kSaveSite:
+      line.save_site_path = std::move(value);
+      break;
+    case Id::kSiteLinks:
+      line.site_links_path = std::move(value);
       break;
   }
 }
@@ -178,9 +195,14 @@ std::vector<std::string> ParseOptions(std::span<const std::string> args,
 
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   CommandLine line;
-  line.operands = ParseOptions(args, kOptions, [&](const OptionSpec& spec, std::string value) {
+  std::vector<OptionSpec> options(std::begin(kOwnOptions), std::end(kOwnOptions));
+  // -j is --threads here: --jobs has no short name.
+  AppendCrawlOptions(options, '\0');
+  line.operands = ParseOptions(args, options, [&](const OptionSpec& spec, std::string value) {
+    if (line.crawling.Apply(spec, value)) return;
     Apply(static_cast<Id>(spec.id), std::move(value), line);
   });
+  line.crawling.Finish();
   return line;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crawl_options.h"
 #include "tessarin/errors.h"
 
 namespace tessarin::cli {
@@ -29,6 +30,10 @@ struct CommandLine {
   bool quiet = false;                        // -q, --quiet
   bool help = false;                         // -h, --help
   bool version = false;                      // --version
+  std::optional<std::string> crawl_url;        // --crawl
+  std::optional<std::string> save_site_path;   // --save-site
+  std::optional<std::string> site_links_path;  // --site-links
+  CrawlLine crawling;  // the crawl's options (crawl_options.h); --jobs long only
 };
 
 // One option of a command.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "command_line.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
 

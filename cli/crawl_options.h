@@ -22,12 +22,13 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
 #include "crawl_status.h"
 #include "tessarin/web/crawler.h"
 #include "tessarin/web/fetch.h"
 
 namespace tessarin::cli {
+
+struct OptionSpec;  // command_line.h
 
 // The ids of the crawl's options: from here up, above any program's own.
 inline constexpr int kFirstCrawlOptionId = 1000;

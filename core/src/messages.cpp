@@ -395,6 +395,30 @@ Exit status:
     {Message::kCrawlStopped, "stopped", "остановлено"},
     {Message::kCrawlProgress, "pages {1} done, {2} queued; links {3}; errors {4}; {5} pages/s",
      "страниц {1} готово, {2} в очереди; ссылок {3}; ошибок {4}; {5} стр./с"},
+    // check: tessarin-check --crawl, --save-site, --site-links.
+    {Message::kSaveSiteWithoutCrawl, "--save-site needs --crawl", "--save-site требует --crawl"},
+    {Message::kCrawlWithSiteLinks, "--site-links cannot go with --crawl",
+     "--site-links нельзя сочетать с --crawl"},
+    {Message::kFourOnOutput,
+     "only one of --white, --black, --report and --save-site may write to standard output",
+     "на стандартный вывод может писать лишь один из --white, --black, --report и --save-site"},
+    {Message::kLinksTableFile, "{1}: {2}", "{1}: {2}"},
+    {Message::kLinksTableLine, "line {1}: {2}", "строка {1}: {2}"},
+    {Message::kLinksTableNoColumn, "no {1} column", "нет столбца {1}"},
+    {Message::kLinksTableOpenQuote, "a quoted field is not closed", "поле в кавычках не закрыто"},
+    {Message::kLinksTableFields, "{1} fields where the header has {2}",
+     "полей {1}, а в заголовке {2}"},
+    {Message::kLinksTableNotJson, "not a JSON object of strings, numbers, true, false and null",
+     "не объект JSON из строк, чисел, true, false и null"},
+    {Message::kLinksTableBadValue, "wrong value in the {1} column",
+     "неверное значение в столбце {1}"},
+    {Message::kLinksTableLineBeyond,
+     "site_line {1} is beyond the {2} lines of the site list: the table was not collected with "
+     "this site list",
+     "site_line {1} за пределами {2} строк списка сайта: таблица собрана не с этим списком"},
+    {Message::kLinksTableOtherLink,
+     "the link is not line {1} of the site list: the table was not collected with this site list",
+     "ссылка не совпадает со строкой {1} списка сайта: таблица собрана не с этим списком"},
 };
 
 constexpr bool InMessageOrder() {

@@ -1,13 +1,16 @@
 // EncodeReport: the CSV and JSON Lines forms of the report. Both write the
 // same values, column by column, each in its own notation.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <variant>
 
+#include "tessarin/classify.h"
 #include "tessarin/report.h"
 #include "tessarin/table_file.h"
+#include "tessarin/web/site_links.h"
 #include "utf16.h"
 
 namespace tessarin {
@@ -18,6 +21,13 @@ constexpr std::string_view kColumns[] = {
     "site_lines",    "partial", "hint", "hint_site_line", "hint_site_text",
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
+// The columns with the site links' four after them.
+constexpr std::string_view kSiteColumns[] = {
+    "expected_line", "entry",      "list",      "site_line",   "site_text",
+    "site_lines",    "partial",    "hint",      "hint_site_line", "hint_site_text",
+    "site_page",     "site_rel",   "site_anchor", "site_nofollow_only",
+};
+constexpr std::size_t kSiteColumnCount = std::size(kSiteColumns);
 
 using Value = TableCell;
 
@@ -219,11 +229,35 @@ std::size_t RoomFor(const ReportRows& rows) {
   return 256 + rows.size() * 192 + units * 3;
 }
 
-std::string Encode(const ReportRows& rows, ReportFormat format, char separator) {
-  std::string out = TableStart(format, kColumns, separator);
+// The values of `row` with those of the site links after them.
+std::array<Value, kSiteColumnCount> SiteValuesOf(const ReportRow& row,
+                                                 const ReportSiteLinks& site_links,
+                                                 bool nofollow_only) {
+  std::array<Value, kSiteColumnCount> values;
+  std::ranges::copy(ValuesOf(row), values.begin());
+  const web::SiteLinkSeen* first = row.white ? site_links.links.First(row.site_line) : nullptr;
+  if (first != nullptr) {
+    values[kColumnCount] = Utf8Text{first->page};
+    values[kColumnCount + 1] = std::u16string_view(first->rel);
+    values[kColumnCount + 2] = std::u16string_view(first->anchor);
+  }
+  if (row.white) values[kColumnCount + 3] = nofollow_only;
+  return values;
+}
+
+std::string Encode(const ReportRows& rows, ReportFormat format, char separator,
+                   const ReportSiteLinks* site_links) {
+  std::string out = site_links ? TableStart(format, kSiteColumns, separator)
+                               : TableStart(format, kColumns, separator);
   out.reserve(RoomFor(rows));
-  for (const ReportRow& row : rows) {
-    AppendTableRow(out, format, kColumns, ValuesOf(row), separator);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const ReportRow& row = rows[r];
+    if (site_links) {
+      AppendTableRow(out, format, kSiteColumns,
+                     SiteValuesOf(row, *site_links, site_links->nofollow_only[r]), separator);
+    } else {
+      AppendTableRow(out, format, kColumns, ValuesOf(row), separator);
+    }
   }
   return out;
 }
@@ -267,11 +301,25 @@ void AppendTableRow(std::string& out, ReportFormat format,
   out += "\r\n";
 }
 
-std::string EncodeReport(const ReportRows& rows, ReportFormat format, char csv_separator) {
+ReportSiteLinks::ReportSiteLinks(const web::SiteLinks& site_links, const LinkList& site,
+                                 const ReportRows& rows)
+    : links(site_links), nofollow_only(rows.size(), false) {
+  LinkList followed;
+  for (LinkList::Index i = 0; i < site.Count(); ++i) {
+    if (links.Followed(i)) followed.Add(site.View(i));
+  }
+  LinkList entries;
+  for (const ReportRow& row : rows) entries.Add(row.white ? std::u16string_view(row.entry) : u"");
+  const std::vector<bool> found = FindExpected(followed, entries);
+  for (std::size_t r = 0; r < rows.size(); ++r) nofollow_only[r] = rows[r].white && !found[r];
+}
+
+std::string EncodeReport(const ReportRows& rows, ReportFormat format, char csv_separator,
+                         const ReportSiteLinks* site_links) {
   if (format == ReportFormat::kCsv && !IsCsvSeparator(csv_separator)) {
     throw std::invalid_argument("no CSV field separator: " + std::string(1, csv_separator));
   }
-  return Encode(rows, format, csv_separator);
+  return Encode(rows, format, csv_separator, site_links);
 }
 
 }  // namespace tessarin

@@ -32,7 +32,8 @@ void SaveTogether(std::span<PreparedTarget> targets) {
 
 ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
                          const std::optional<ResultTarget>& black,
-                         const std::optional<ReportTarget>& report) {
+                         const std::optional<ReportTarget>& report,
+                         const std::optional<ResultTarget>& site_list) {
   if (white) outputs_[static_cast<std::size_t>(ResultKind::kWhite)].Prepare(*white);
   if (black) outputs_[static_cast<std::size_t>(ResultKind::kBlack)].Prepare(*black);
   if (report) {
@@ -40,6 +41,7 @@ ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
     report_format_ = report->format;
     csv_separator_ = report->csv_separator;
   }
+  if (site_list) outputs_[static_cast<std::size_t>(ResultKind::kSiteList)].Prepare(*site_list);
 }
 
 std::optional<std::pair<ResultKind, ResultKind>> ResultFiles::SameFile() const {
@@ -70,7 +72,8 @@ std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
+void ResultFiles::Save(const ResultLists& results, const CodePage& code_page,
+                       const SiteResults& site) {
   PreparedTarget& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
   const bool report_asked = report.Asked();
   if (report_asked && !results.report) {
@@ -82,7 +85,12 @@ void ResultFiles::Save(const ResultLists& results, const CodePage& code_page) {
       outputs_[i].bytes = EncodeListText(*lists[i], code_page);
     }
   }
-  if (report_asked) report.bytes = EncodeReport(*results.report, report_format_, csv_separator_);
+  if (report_asked) {
+    report.bytes =
+        EncodeReport(*results.report, report_format_, csv_separator_, site.report_links);
+  }
+  PreparedTarget& site_list = outputs_[static_cast<std::size_t>(ResultKind::kSiteList)];
+  if (site_list.Asked()) site_list.bytes = site.site_list;
   SaveTogether(outputs_);
 }
 

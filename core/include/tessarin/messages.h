@@ -90,6 +90,19 @@ enum class Message {
   kCrawlSummary,          // {1} pages, {2} links, {3} pages failed
   kCrawlStopped,
   kCrawlProgress,         // {1} pages done, {2} queued, {3} links, {4} errors, {5} pages a second
+  // check: tessarin-check --crawl, --save-site, --site-links.
+  kSaveSiteWithoutCrawl,
+  kCrawlWithSiteLinks,
+  kFourOnOutput,
+  kLinksTableFile,         // {1} the quoted file name, {2} what is wrong
+  kLinksTableLine,         // {1} the line number, {2} the reason
+  kLinksTableNoColumn,     // {1} the column's name
+  kLinksTableOpenQuote,
+  kLinksTableFields,       // {1} the fields of the row, {2} those of the header
+  kLinksTableNotJson,
+  kLinksTableBadValue,     // {1} the column's name
+  kLinksTableLineBeyond,   // {1} the site_line, {2} the site list's lines
+  kLinksTableOtherLink,    // {1} the site_line
 };
 
 // Returns `message` in the process's language, each "{N}" in it replaced by

@@ -24,6 +24,10 @@
 
 namespace tessarin {
 
+namespace web {
+class SiteLinks;
+}  // namespace web
+
 // Why a missing entry may be missing after all. MakeReport tries them in this
 // order and gives the first that applies.
 enum class Hint {
@@ -129,16 +133,38 @@ enum class ReportFormat {
 // character other than NUL, '"', CR, LF and the apostrophe.
 [[nodiscard]] bool IsCsvSeparator(char c);
 
+// What the crawl that made the site list saw of it (web/site_links.h), for
+// the four site_* columns of a white row:
+//   site_page, site_rel, site_anchor: those of the first occurrence of the
+//     link of the row's site_line (SiteLinks::First);
+//   site_nofollow_only: whether every occurrence in every site line that
+//     contains the entry is nofollow, that is whether the entry occurs in no
+//     site line that was followed (SiteLinks::Followed), found as
+//     FindExpected finds it.
+struct ReportSiteLinks {
+  // Finds site_nofollow_only for each of `rows`, made with the normalised
+  // site list `site` of which `links` tells. `links` must outlive this.
+  ReportSiteLinks(const web::SiteLinks& links, const LinkList& site, const ReportRows& rows);
+
+  const web::SiteLinks& links;
+  std::vector<bool> nofollow_only;  // by row
+};
+
 // Returns the bytes of the report file for `rows`. The columns are, in this
 // order: expected_line, entry, list ("white" or "black"), site_line,
 // site_text, site_lines, partial ("yes" or "no" in CSV), hint, hint_site_line,
 // hint_site_text; line numbers from 1, and an empty field (CSV) or null
-// (JSON) for a number that does not apply. Text is written as UTF-8; a lone
-// surrogate, which UTF-8 cannot hold, becomes U+FFFD in both forms. CSV
-// fields are separated by `csv_separator`, which must pass IsCsvSeparator
-// (else std::invalid_argument is thrown).
+// (JSON) for a number that does not apply. With `site_links` (the site list
+// came from a crawl, or with its links table), site_page, site_rel,
+// site_anchor and site_nofollow_only (a truth value) follow, empty (null) for
+// a black row and for a white one whose site line no occurrence is known
+// of; without, the report is the ten columns alone. Text is written as
+// UTF-8; a lone surrogate, which UTF-8 cannot hold, becomes U+FFFD in both
+// forms. CSV fields are separated by `csv_separator`, which must pass
+// IsCsvSeparator (else std::invalid_argument is thrown).
 [[nodiscard]] std::string EncodeReport(const ReportRows& rows, ReportFormat format,
-                                       char csv_separator = ',');
+                                       char csv_separator = ',',
+                                       const ReportSiteLinks* site_links = nullptr);
 
 }  // namespace tessarin
 

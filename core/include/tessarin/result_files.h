@@ -58,8 +58,17 @@ struct PreparedTarget {
 // then unless the failure came while putting them in place.
 void SaveTogether(std::span<PreparedTarget> targets);
 
-// The results a run saves, in this order.
-enum class ResultKind { kWhite, kBlack, kReport };
+// The results a run saves, in this order. The site list is saved when a
+// crawl made it (tessarin-check --crawl --save-site).
+enum class ResultKind { kWhite, kBlack, kReport, kSiteList };
+
+// What a run on a site list that a crawl made, or whose links table was
+// given, adds to its results.
+struct SiteResults {
+  std::string_view site_list;  // the bytes for the kSiteList target
+  // The report's site_* columns; the ten columns alone when null.
+  const ReportSiteLinks* report_links = nullptr;
+};
 
 // The targets of a run's results, prepared before the run so that one that
 // cannot be written fails at once, and saved together so that none changes
@@ -74,7 +83,8 @@ class ResultFiles {
   // Prepares the targets given: a temporary file beside each file target.
   // Throws FileError (kCreate) when one cannot be written.
   ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black,
-              const std::optional<ReportTarget>& report = std::nullopt);
+              const std::optional<ReportTarget>& report = std::nullopt,
+              const std::optional<ResultTarget>& site_list = std::nullopt);
 
   // Returns the first two file targets, in the order of ResultKind (white
   // and black, white and report, black and report), that would replace the
@@ -93,7 +103,8 @@ class ResultFiles {
   [[nodiscard]] std::optional<ResultKind> Replacing(const std::filesystem::path& path) const;
 
   // Saves the White List and the Black List to their targets, in
-  // `code_page`, and the report rows in their format, streams first: all
+  // `code_page`, the report rows in their format (with the site_* columns
+  // of `site`, when it has them) and the site list of `site`, streams first: all
   // are encoded and written in full into their temporary files, then the
   // results that go to streams (writers, and targets written through:
   // descriptors, devices, FIFOs) are written and flushed, and only once
@@ -103,10 +114,10 @@ class ResultFiles {
   // signal that ends the process while a stream is written (SIGPIPE) finds
   // no file replaced either. Throws std::logic_error, before writing
   // anything, when there is a report target but `results` holds no report.
-  void Save(const ResultLists& results, const CodePage& code_page);
+  void Save(const ResultLists& results, const CodePage& code_page, const SiteResults& site = {});
 
  private:
-  std::array<PreparedTarget, 3> outputs_;  // by ResultKind
+  std::array<PreparedTarget, 4> outputs_;  // by ResultKind
   ReportFormat report_format_ = ReportFormat::kCsv;
   char csv_separator_ = ',';
 };

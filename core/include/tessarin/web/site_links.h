@@ -13,6 +13,7 @@
 #ifndef TESSARIN_WEB_SITE_LINKS_H_
 #define TESSARIN_WEB_SITE_LINKS_H_
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ struct SiteLinkSeen {
   std::u16string rel;     // rel's tokens, lower case, joined by spaces
   std::u16string anchor;  // the link's text, as LinkOccurrence has it
   bool nofollow = false;  // of this occurrence
+};
+
+// A links table that FromLinksTable cannot take; what() names the line
+// (from 1) and the reason, in the process's language ("line 7: no site_line
+// column").
+class LinksTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class SiteLinks {
@@ -50,6 +59,18 @@ class SiteLinks {
   // Whether some occurrence of line `line` is not nofollow. False when none
   // is known.
   [[nodiscard]] bool Followed(LinkList::Index line) const;
+
+  // From the table of links that tessarin-collect --links saved (CSV with
+  // its byte-order mark, or JSON Lines: told by the first byte after any
+  // byte-order mark, '{' for JSON Lines), for the site list `site` as loaded
+  // with it. The columns are found by their names in the header (CSV) or
+  // keys (JSON): page, link, site_line, rel, anchor and nofollow; others are
+  // skipped. CSV quoting is undone, and the apostrophe written before a text
+  // that begins with = + - @, a tab or a CR. A row whose site_line is empty
+  // (null) is skipped. Throws LinksTableError for a table that cannot be
+  // read, and for one not collected with `site`: a site_line beyond its
+  // lines, or a link that is not that line's text, whole.
+  [[nodiscard]] static SiteLinks FromLinksTable(std::string_view bytes, const LinkList& site);
 
   // Sets what is known of `line`, growing the lines to hold it; the first
   // occurrence set for a line stays its first. For readers of saved tables.
