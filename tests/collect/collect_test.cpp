@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check_command.h"
 #include "collect_command.h"
 #include "outcome.h"
 #include "tessarin/errors.h"
@@ -249,6 +250,35 @@ TEST_F(CollectProgramTest, SavesTheLinksAndPagesTables) {
   EXPECT_EQ(files.Names(), (std::vector<std::string>{"err", "links.csv", "pages.csv", "site.txt"}));
 }
 
+// tessarin-check --crawl: the same crawl, checked at once, its site list
+// saved as tessarin-collect saves it, and the report's site_* columns.
+TEST_F(CollectProgramTest, CheckCrawlsChecksAndSavesTheSiteList) {
+  TempFolder files;
+  const std::string mini = server_->Url("/mini/");
+  const std::string expected = files.Write("expected.txt", "two.example\r\nmissing.example\r\n");
+  std::istringstream in;
+  std::ostringstream out, err;
+  const int status =
+      cli::RunCheck({"-q", "--crawl", mini, "--no-sitemaps", "--save-site",
+                     files.Path("site.txt"), "-r", "-", "--report-format=jsonl", expected},
+                    in, out, err);
+  EXPECT_EQ(status, 1) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(files.Read("site.txt"), kMiniSiteList);
+  // two.example: first seen nofollow on the start page, followed on c.html.
+  EXPECT_EQ(out.str(),
+            "{\"expected_line\":1,\"entry\":\"two.example\",\"list\":\"white\",\"site_line\":2,"
+            "\"site_text\":\"https://two.example/\",\"site_lines\":1,\"partial\":false,"
+            "\"hint\":\"\",\"hint_site_line\":null,\"hint_site_text\":\"\",\"site_page\":\"" +
+                mini +
+                "\",\"site_rel\":\"nofollow noopener\",\"site_anchor\":\"Two link\","
+                "\"site_nofollow_only\":false}\n"
+                "{\"expected_line\":2,\"entry\":\"missing.example\",\"list\":\"black\","
+                "\"site_line\":null,\"site_text\":\"\",\"site_lines\":0,\"partial\":false,"
+                "\"hint\":\"\",\"hint_site_line\":null,\"hint_site_text\":\"\",\"site_page\":null,"
+                "\"site_rel\":null,\"site_anchor\":null,\"site_nofollow_only\":null}\n");
+}
+
 TEST_F(CollectProgramTest, MakesNothingWhenTheOutputFolderIsMissing) {
   TempFolder files;
   const Outcome run = RunCollector(
@@ -299,6 +329,16 @@ TEST(CollectUnreachableTest, FailsWithOneMessageWhenTheStartCannotBeFetched) {
   EXPECT_EQ(run.err.rfind("tessarin-collect: cannot fetch " + start + ": ", 0), 0u) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(files.Names(), std::vector<std::string>{"err"});
+
+  // tessarin-check --crawl says the same, and writes nothing either.
+  std::istringstream in;
+  std::ostringstream out, err;
+  const std::string expected = files.Write("expected.txt", "a.example\r\n");
+  EXPECT_EQ(cli::RunCheck({"--crawl", start, "-w", files.Path("white.txt"), expected}, in, out,
+                          err),
+            2);
+  EXPECT_EQ(err.str().rfind("tessarin-check: cannot fetch " + start + ": ", 0), 0u) << err.str();
+  EXPECT_EQ(files.Names(), (std::vector<std::string>{"err", "expected.txt"}));
 }
 
 }  // namespace
