@@ -310,13 +310,16 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
 
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;
-  std::string notes;  // shown only once the run has succeeded, before the counts
+  // Shown only once the run has succeeded, before the counts: the site
+  // list's, then the expected list's.
+  std::string notes, expected_notes;
   // The expected list before the crawl: one that cannot be read fails now.
-  LinkList expected = LoadList(expected_path, code_page, in, notes);
+  LinkList expected = LoadList(expected_path, code_page, in, expected_notes);
   std::optional<CrawledSite> crawled;
   if (line.crawl_url) crawled = Crawl(line, err, shown);
   ProgressBar progress(err, shown);
   LinkList site = crawled ? std::move(crawled->site) : LoadList(site_path, code_page, in, notes);
+  notes += expected_notes;
   std::optional<web::SiteLinks> site_links;
   if (crawled) {
     site_links = std::move(crawled->links);
