@@ -93,6 +93,7 @@ Russian under a Russian locale (LC_ALL, LC_MESSAGES, LANG), English otherwise.
 
     {Message::kCheckHelp,
      R"(Usage: tessarin-check [OPTIONS] SITE_LIST EXPECTED_LIST
+  or:  tessarin-check [OPTIONS] --crawl=URL EXPECTED_LIST
 Checks which links of EXPECTED_LIST are among the external links of a site,
 listed in SITE_LIST.
 
@@ -142,6 +143,23 @@ Options:
   -j, --threads=N       normalise and search on N threads (default: one for
                           each core; 1 runs on one); the results are the
                           same whatever N is
+      --site-links=FILE the links table that tessarin-collect --links saved
+                          with SITE_LIST (CSV or JSON Lines): the report
+                          gains site_page, site_rel, site_anchor (of the
+                          first link in the white entry's site line) and
+                          site_nofollow_only (yes when every site line
+                          holding the entry was only seen nofollow)
+      --crawl=URL       collect the site list from the site of URL, as
+                          tessarin-collect does (progress on a terminal;
+                          Ctrl+C stops: exit 130, or the check of what was
+                          found with --partial), with the report's site_*
+                          columns; these options of tessarin-collect apply:
+                          --subdomains, --max-pages, --depth,
+                          --ignore-robots, --no-sitemaps, --jobs (no -j),
+                          --delay, --timeout, --insecure, --user-agent,
+                          --partial
+      --save-site=FILE  with --crawl: save the site list to FILE, as
+                          tessarin-collect -o does ("-": standard output)
   -q, --quiet           print neither the counts nor a progress bar
   -h, --help            print this help and exit
       --version         print the version and exit
@@ -170,10 +188,12 @@ progress bar on a terminal during a long run.
 Exit status:
   0  every expected entry was found (the Black List is empty)
   1  some expected entries are missing (the Black List is not empty)
-  2  an error: bad command line, unreadable list, unwritable result, or
-     unknown encoding
+  2  an error: bad command line, unreadable list, unwritable result,
+     unknown encoding, or no start URL of --crawl could be fetched
+  130  --crawl stopped by Ctrl+C without --partial (nothing is saved)
 )",
      R"(Запуск: tessarin-check [ПАРАМЕТРЫ] СПИСОК_САЙТА ОЖИДАЕМЫЙ_СПИСОК
+  или: tessarin-check [ПАРАМЕТРЫ] --crawl=URL ОЖИДАЕМЫЙ_СПИСОК
 Проверяет, какие ссылки из ОЖИДАЕМОГО_СПИСКА есть среди внешних ссылок сайта,
 перечисленных в СПИСКЕ_САЙТА.
 
@@ -225,6 +245,23 @@ Exit status:
   -j, --threads=N       нормализовать и искать в N потоках (по умолчанию: по
                           одному на ядро; 1 - в одном); результаты одни и те
                           же при любом N
+      --site-links=ФАЙЛ таблица ссылок, которую tessarin-collect --links
+                          сохранил вместе со СПИСКОМ_САЙТА (CSV или JSON
+                          Lines): отчёт получает site_page, site_rel,
+                          site_anchor (первой ссылки в строке сайта белой
+                          записи) и site_nofollow_only (yes, если все
+                          строки сайта с записью видены лишь с nofollow)
+      --crawl=URL       собрать список сайта с сайта URL, как
+                          tessarin-collect (ход на терминале; Ctrl+C
+                          останавливает: код 130, или проверка найденного с
+                          --partial), со столбцами site_* в отчёте;
+                          действуют параметры tessarin-collect:
+                          --subdomains, --max-pages, --depth,
+                          --ignore-robots, --no-sitemaps, --jobs (без -j),
+                          --delay, --timeout, --insecure, --user-agent,
+                          --partial
+      --save-site=ФАЙЛ  с --crawl: сохранить список сайта в ФАЙЛ, как
+                          tessarin-collect -o ("-": стандартный вывод)
   -q, --quiet           не выводить ни числа ссылок, ни индикатор хода
   -h, --help            показать эту справку и выйти
       --version         показать версию и выйти
@@ -256,7 +293,8 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
   0  все ожидаемые записи найдены (Black List пуст)
   1  некоторых ожидаемых записей нет (Black List не пуст)
   2  ошибка: неверная командная строка, нечитаемый список, незаписываемый
-     результат или неизвестная кодировка
+     результат, неизвестная кодировка или не загружен начальный URL --crawl
+  130  --crawl остановлен Ctrl+C без --partial (ничего не сохранено)
 )"},
     {Message::kInvalidReportFormat,
      "invalid argument '{1}' for '--report-format' (valid: 'csv', 'jsonl')",
