@@ -102,7 +102,8 @@ std::vector<Row> CsvRows(std::string_view bytes) {
       Fail(row_line, Text(Message::kLinksTableFields,
                           {std::to_string(fields.size()), std::to_string(header.size())}));
     }
-    Row row{.line = row_line};
+    Row row;
+    row.line = row_line;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
       std::string& field = fields[place[c]];
       if (c == kSiteLine && field.empty()) continue;  // no number
@@ -122,7 +123,8 @@ class JsonObject {
   JsonObject(std::string_view text, std::size_t line) : text_(text), line_(line) {}
 
   Row Read() {
-    Row row{.line = line_};
+    Row row;
+    row.line = line_;
     Expect('{');
     if (!Take('}')) {
       do {
