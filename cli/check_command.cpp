@@ -227,8 +227,8 @@ void RefuseSharedStandardOutput(const ResultFiles& files, const CommandLine& lin
 }
 
 // Refuses result targets that would replace the same file or write into
-// the same one, and a result that would replace a list (which "-" and pipes
-// are not).
+// the same one, and a result that would replace a list or the links table
+// (which "-" and pipes are not).
 void RefuseSameFiles(const ResultFiles& files, const CommandLine& line,
                      const std::string& site_path, const std::string& expected_path) {
   if (const auto same = files.SameFile()) {
@@ -240,7 +240,8 @@ void RefuseSameFiles(const ResultFiles& files, const CommandLine& line,
     const std::string& path;
     Message refusal;
   } lists[] = {{site_path, Message::kResultIsSiteList},
-               {expected_path, Message::kResultIsExpectedList}};
+               {expected_path, Message::kResultIsExpectedList},
+               {line.site_links_path.value_or(""), Message::kResultIsLinksTable}};
   for (const auto& list : lists) {
     if (list.path == kStandardStream || list.path.empty()) continue;  // empty: crawled
     if (const auto kind = files.Replacing(PathFromArgument(list.path))) {

@@ -317,6 +317,8 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
      "{1} и список сайта называют один и тот же файл {2}"},
     {Message::kResultIsExpectedList, "{1} and the expected list name the same file {2}",
      "{1} и ожидаемый список называют один и тот же файл {2}"},
+    {Message::kResultIsLinksTable, "{1} and --site-links name the same file {2}",
+     "{1} и --site-links называют один и тот же файл {2}"},
     {Message::kFallbackReading, "{1} is not UTF-8; read as {2}",
      "{1} - не UTF-8; прочитан как {2}"},
     {Message::kOneMalformedByte, "{1}: 1 byte is not UTF-8; read as U+FFFD",

@@ -46,6 +46,13 @@ TEST(SiteLinksCommandTest, AddsTheSiteColumnsFromTheLinksTable) {
   EXPECT_EQ(refused.err, "tessarin-check: \"" + links + "\"" +
                              ": line 1: the link is not line 1 of the site list: the table was "
                              "not collected with this site list\n");
+
+  // The report may not replace the table it is made from.
+  const Outcome replacing = RunCheckHere({"-q", "-r", links, "--site-links", links, site, expected});
+  EXPECT_EQ(replacing.status, 2);
+  EXPECT_EQ(replacing.err, "tessarin-check: --report and --site-links name the same file '" +
+                               links + "'\nTry 'tessarin-check --help' for more information.\n");
+  EXPECT_EQ(files.Read("links.jsonl").substr(0, 9), "{\"page\":\"");
 }
 
 TEST(SiteLinksCommandTest, RefusesCrawlOptionsThatDoNotGoTogether) {

@@ -74,6 +74,7 @@ enum class Message {
   kSameResultFile,         // {1} and {2} the options, {3} the quoted file name
   kResultIsSiteList,       // {1} the option, {2} the quoted file name
   kResultIsExpectedList,   // {1} the option, {2} the quoted file name
+  kResultIsLinksTable,     // {1} the option, {2} the quoted file name
   kFallbackReading,        // {1} the quoted list name, {2} the code page
   kOneMalformedByte,       // {1} the quoted list name
   kMalformedBytes,         // {1} the quoted list name, {2} their number
