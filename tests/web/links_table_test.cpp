@@ -50,6 +50,14 @@ TEST(LinksTableTest, ReadsCsvAndJsonLinesAlike) {
   }
 }
 
+TEST(LinksTableTest, ReadsAnEmptyFileAsTheJsonLinesTableOfNoLinks) {
+  LinkList site;
+  site.Add(u"https://a.example/");
+  const web::SiteLinks seen = web::SiteLinks::FromLinksTable("", site);
+  EXPECT_EQ(seen.First(0), nullptr);
+  EXPECT_FALSE(seen.Followed(0));
+}
+
 TEST(LinksTableTest, RefusesWhatItCannotReadNamingTheLine) {
   SetLanguage(Language::kEnglish);
   const std::string header = "page,link,site_line,rel,anchor,nofollow\r\n";
@@ -57,7 +65,7 @@ TEST(LinksTableTest, RefusesWhatItCannotReadNamingTheLine) {
     std::string table;
     std::string message;
   } cases[] = {
-      {"", "line 1: no page column"},
+      {"\xEF\xBB\xBF", "line 1: no page column"},
       {"page,link,rel,anchor,nofollow\r\n", "line 1: no site_line column"},
       {header + "p,https://a.example/,1,,,no\r\np,x\r\n", "line 3: 2 fields where the header has 6"},
       {header + "p,https://a.example/,1,,\"open,no\r\n", "line 2: a quoted field is not closed"},

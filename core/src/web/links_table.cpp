@@ -267,7 +267,9 @@ std::optional<LinkList::Index> LineNumber(std::string_view text) {
 SiteLinks SiteLinks::FromLinksTable(std::string_view bytes, const LinkList& site) {
   const bool bom = bytes.starts_with(kByteOrderMark);
   if (bom) bytes.remove_prefix(kByteOrderMark.size());
-  const bool json = !bytes.empty() && bytes.front() == '{';
+  // An empty file is the JSON Lines form of a table without rows (the CSV
+  // form always has its header).
+  const bool json = bytes.empty() ? !bom : bytes.front() == '{';
   const std::vector<Row> rows = json ? JsonRows(bytes) : CsvRows(bytes);
 
   SiteLinks seen;
