@@ -169,7 +169,7 @@ void ExpectRecordsWhatWentWrongWithAPage() {
       {"/cases/ftp", 302, "not http or https"},
       {"/cases/chain/10", 302, "too many redirects"},
       {"/cases/loop-a", 301, ""},
-      {"/cases/loop-b", 302, ""},  // back to loop-a, taken already: the end
+      {"/cases/loop-b", 302, "redirect loop"},  // back to loop-a
       {"/cases/r301", 301, ""},
       {"/cases/t301.html", 200, ""},
       {"/cases/r308", 308, ""},
@@ -201,9 +201,17 @@ void ExpectRecordsWhatWentWrongWithAPage() {
 void ExpectObeysRobotsTxtAndReadsTheSitemaps() {
   EXPECT_EQ(RecordsOf(result_->site_files, "/robots.txt").at(0).status, 200);
   for (const char* path : {"/sitemap.xml", "/sitemap-index.xml", "/sitemaps/a.xml",
-                           "/sitemaps/b.xml"}) {
-    EXPECT_EQ(RecordsOf(result_->site_files, path).size(), 1u) << path;
+                           "/sitemaps/b.xml", "/sitemaps/c.xml.gz"}) {
+    const std::vector<PageRecord> records = RecordsOf(result_->site_files, path);
+    ASSERT_EQ(records.size(), 1u) << path;
+    EXPECT_EQ(records[0].error, "") << path;
   }
+  // The gzip bomb of a sitemap is read as far as the bound: its first page
+  // is taken, its last is not.
+  const std::vector<PageRecord> bomb = RecordsOf(result_->site_files, "/sitemaps/bomb.xml.gz");
+  ASSERT_EQ(bomb.size(), 1u);
+  EXPECT_EQ(bomb[0].error, "the gzipped sitemap was cut after 10485760 bytes inflated");
+  EXPECT_EQ(RecordsOf(result_->pages, "/orphan/late").size(), 0u);
   // Disallowed: by a prefix, by "$" after an Allow, by wildcards; reached
   // through links or sitemaps alike. Not reached: behind meta nofollow.
   for (const char* path : {"/private/", "/private/secret.html", "/private/open.html?more",
@@ -211,7 +219,8 @@ void ExpectObeysRobotsTxtAndReadsTheSitemaps() {
     EXPECT_EQ(RecordsOf(result_->pages, path).size(), 0u) << path;
   }
   // Allowed, or reached through the sitemaps only.
-  for (const char* path : {"/private/open.html", "/tool.cgi?x=1", "/orphan/0", "/orphan/3"}) {
+  for (const char* path : {"/private/open.html", "/tool.cgi?x=1", "/orphan/0", "/orphan/3",
+                           "/orphan/4", "/orphan/5"}) {
     EXPECT_EQ(RecordsOf(result_->pages, path).size(), 1u) << path;
   }
 }
