@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -47,9 +48,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// test_site.py, serving for as long as the object lives.
+// test_site.py, serving for as long as the object lives. Under Wine the
+// test cannot start the host's Python: the test runner starts the server
+// before the tests and stops it after them (test_site_server.sh), and
+// TESSARIN_TEST_SITE_PORT_FILE names the file that holds its port.
 class SiteServer {
  public:
+#ifdef _WIN32
+  SiteServer() {
+    const char* port_file = std::getenv("TESSARIN_TEST_SITE_PORT_FILE");
+    if (port_file == nullptr) throw std::runtime_error("TESSARIN_TEST_SITE_PORT_FILE is not set");
+    std::ifstream in(port_file);
+    int port = 0;
+    if (!(in >> port)) throw std::runtime_error(std::string("no port in ") + port_file);
+    origin_ = "http://127.0.0.1:" + std::to_string(port);
+  }
+#else
   SiteServer() {
     const std::string command = "python3 '" TESSARIN_TEST_SITE "' --pages " +
                                 std::to_string(kGeneratedPages);
@@ -61,9 +75,6 @@ class SiteServer {
     origin_ = "http://127.0.0.1:" + std::to_string(std::atoi(line));
   }
 
-  SiteServer(const SiteServer&) = delete;
-  SiteServer& operator=(const SiteServer&) = delete;
-
   ~SiteServer() {
     try {
       Get(Url("/quit"));
@@ -72,6 +83,10 @@ class SiteServer {
     }
     pclose(pipe_);
   }
+#endif
+
+  SiteServer(const SiteServer&) = delete;
+  SiteServer& operator=(const SiteServer&) = delete;
 
   [[nodiscard]] std::string Url(const std::string& path) const { return origin_ + path; }
 
@@ -81,7 +96,9 @@ class SiteServer {
   }
 
  private:
+#ifndef _WIN32
   FILE* pipe_ = nullptr;
+#endif
   std::string origin_;
 };
 
