@@ -5,7 +5,7 @@
 # What building and showing the two programs needs, and nothing more.
 TESSARIN_RUN_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libicu-dev libpsl-dev libcurl4-openssl-dev
+  libicu-dev libpsl-dev libcurl4-openssl-dev zlib1g-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
 )
 

@@ -8,7 +8,7 @@
 # a silent uninstall that must leave nothing behind.
 set -euo pipefail
 TESSARIN_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-TESSARIN_EXTRA_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis xvfb xauth zip unzip locales icoutils)
+TESSARIN_EXTRA_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis xvfb xauth zip unzip locales icoutils)
 source "$TESSARIN_ROOT/scripts/setup.sh"
 tessarin_install_packages
 # Wine takes the ANSI code page from the locale, which must be installed:

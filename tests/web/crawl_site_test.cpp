@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -47,9 +48,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// test_site.py, serving for as long as the object lives.
+// test_site.py, serving for as long as the object lives. Under Wine the
+// test cannot start the host's Python: the test runner starts the server
+// before the tests and stops it after them (test_site_server.sh), and
+// TESSARIN_TEST_SITE_PORT_FILE names the file that holds its port.
 class SiteServer {
  public:
+#ifdef _WIN32
+  SiteServer() {
+    const char* port_file = std::getenv("TESSARIN_TEST_SITE_PORT_FILE");
+    if (port_file == nullptr) throw std::runtime_error("TESSARIN_TEST_SITE_PORT_FILE is not set");
+    std::ifstream in(port_file);
+    int port = 0;
+    if (!(in >> port)) throw std::runtime_error(std::string("no port in ") + port_file);
+    origin_ = "http://127.0.0.1:" + std::to_string(port);
+  }
+#else
   SiteServer() {
     const std::string command = "python3 '" TESSARIN_TEST_SITE "' --pages " +
                                 std::to_string(kGeneratedPages);
@@ -61,9 +75,6 @@ class SiteServer {
     origin_ = "http://127.0.0.1:" + std::to_string(std::atoi(line));
   }
 
-  SiteServer(const SiteServer&) = delete;
-  SiteServer& operator=(const SiteServer&) = delete;
-
   ~SiteServer() {
     try {
       Get(Url("/quit"));
@@ -72,6 +83,10 @@ class SiteServer {
     }
     pclose(pipe_);
   }
+#endif
+
+  SiteServer(const SiteServer&) = delete;
+  SiteServer& operator=(const SiteServer&) = delete;
 
   [[nodiscard]] std::string Url(const std::string& path) const { return origin_ + path; }
 
@@ -81,7 +96,9 @@ class SiteServer {
   }
 
  private:
+#ifndef _WIN32
   FILE* pipe_ = nullptr;
+#endif
   std::string origin_;
 };
 
@@ -169,7 +186,7 @@ void ExpectRecordsWhatWentWrongWithAPage() {
       {"/cases/ftp", 302, "not http or https"},
       {"/cases/chain/10", 302, "too many redirects"},
       {"/cases/loop-a", 301, ""},
-      {"/cases/loop-b", 302, ""},  // back to loop-a, taken already: the end
+      {"/cases/loop-b", 302, "redirect loop"},  // back to loop-a
       {"/cases/r301", 301, ""},
       {"/cases/t301.html", 200, ""},
       {"/cases/r308", 308, ""},
@@ -201,9 +218,17 @@ void ExpectRecordsWhatWentWrongWithAPage() {
 void ExpectObeysRobotsTxtAndReadsTheSitemaps() {
   EXPECT_EQ(RecordsOf(result_->site_files, "/robots.txt").at(0).status, 200);
   for (const char* path : {"/sitemap.xml", "/sitemap-index.xml", "/sitemaps/a.xml",
-                           "/sitemaps/b.xml"}) {
-    EXPECT_EQ(RecordsOf(result_->site_files, path).size(), 1u) << path;
+                           "/sitemaps/b.xml", "/sitemaps/c.xml.gz"}) {
+    const std::vector<PageRecord> records = RecordsOf(result_->site_files, path);
+    ASSERT_EQ(records.size(), 1u) << path;
+    EXPECT_EQ(records[0].error, "") << path;
   }
+  // The gzip bomb of a sitemap is read as far as the bound: its first page
+  // is taken, its last is not.
+  const std::vector<PageRecord> bomb = RecordsOf(result_->site_files, "/sitemaps/bomb.xml.gz");
+  ASSERT_EQ(bomb.size(), 1u);
+  EXPECT_EQ(bomb[0].error, "the gzipped sitemap was cut after 10485760 bytes inflated");
+  EXPECT_EQ(RecordsOf(result_->pages, "/orphan/late").size(), 0u);
   // Disallowed: by a prefix, by "$" after an Allow, by wildcards; reached
   // through links or sitemaps alike. Not reached: behind meta nofollow.
   for (const char* path : {"/private/", "/private/secret.html", "/private/open.html?more",
@@ -211,7 +236,8 @@ void ExpectObeysRobotsTxtAndReadsTheSitemaps() {
     EXPECT_EQ(RecordsOf(result_->pages, path).size(), 0u) << path;
   }
   // Allowed, or reached through the sitemaps only.
-  for (const char* path : {"/private/open.html", "/tool.cgi?x=1", "/orphan/0", "/orphan/3"}) {
+  for (const char* path : {"/private/open.html", "/tool.cgi?x=1", "/orphan/0", "/orphan/3",
+                           "/orphan/4", "/orphan/5"}) {
     EXPECT_EQ(RecordsOf(result_->pages, path).size(), 1u) << path;
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gzipped.h"
+
 namespace tessarin::web {
 namespace {
 
@@ -256,6 +258,22 @@ TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   EXPECT_FALSE(web.Asked("https://a.example/r?11"));
   ASSERT_NE(FindPage(result, "https://a.example/r?10"), nullptr);
   EXPECT_EQ(FindPage(result, "https://a.example/r?10")->error, "too many redirects");
+  ASSERT_NE(FindPage(result, "https://a.example/loop2"), nullptr);
+  EXPECT_EQ(FindPage(result, "https://a.example/loop2")->error, "redirect loop");
+  EXPECT_EQ(FindPage(result, "https://a.example/loop")->error, "");
+}
+
+TEST(CrawlerTest, ARedirectToAPageTakenAlreadyIsNoLoop) {
+  FakeFetcher web;
+  web.answers["https://a.example/"] = Html("<a href='/old'>o</a><a href='/self'>s</a>");
+  web.answers["https://a.example/old"] = Redirect(301, "/");
+  web.answers["https://a.example/self"] = Redirect(302, "/self#again");
+  const CrawlResult result = Crawled(web, From("https://a.example/"));
+  ASSERT_NE(FindPage(result, "https://a.example/old"), nullptr);
+  EXPECT_EQ(FindPage(result, "https://a.example/old")->error, "");
+  ASSERT_NE(FindPage(result, "https://a.example/self"), nullptr);
+  EXPECT_EQ(FindPage(result, "https://a.example/self")->error, "redirect loop");
+  EXPECT_EQ(std::ranges::count(web.started, "https://a.example/"), 1);
 }
 
 TEST(CrawlerTest, RecordsFailuresAndReadsOnlyHtml) {
@@ -360,24 +378,34 @@ TEST(CrawlerTest, SitemapsAndTheirIndexesSeedTheCrawl) {
   web.answers["https://a.example/index.xml"] =
       Answer(200,
              "<sitemapindex><sitemap><loc>https://a.example/part.xml</loc></sitemap>"
-             "<sitemap><loc>https://a.example/packed.xml</loc></sitemap></"
-             "sitemapindex>");
+             "<sitemap><loc>https://a.example/packed.xml</loc></sitemap>"
+             "<sitemap><loc>https://a.example/broken.xml.gz</loc></sitemap></sitemapindex>");
   web.answers["https://a.example/part.xml"] =
       Answer(200, "<urlset><url><loc>https://a.example/from-index</loc></url></urlset>");
-  web.answers["https://a.example/packed.xml"] = Answer(200, "\x1F\x8B\x08 packed");
+  web.answers["https://a.example/packed.xml"] = Answer(
+      200, Gzipped("<urlset><url><loc>https://a.example/from-packed</loc></url></urlset>"),
+      "application/octet-stream");
+  web.answers["https://a.example/broken.xml.gz"] = Answer(200, "\x1F\x8B\x08 broken");
   web.answers["https://a.example/from-index"] = Html("<a href='https://x.example/'>x</a>");
+  web.answers["https://a.example/from-packed"] = Html("<a href='https://y.example/'>y</a>");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
-  EXPECT_EQ(
-      PageUrls(result),
-      (std::vector<std::string>{"https://a.example/", "https://a.example/linked",
-                                "https://a.example/from-sitemap", "https://a.example/from-index"}));
-  EXPECT_EQ(result.links, std::vector<std::string>{"https://x.example/"});
+  EXPECT_EQ(PageUrls(result),
+            (std::vector<std::string>{"https://a.example/", "https://a.example/linked",
+                                      "https://a.example/from-sitemap",
+                                      "https://a.example/from-index",
+                                      "https://a.example/from-packed"}));
+  EXPECT_EQ(result.links, (std::vector<std::string>{"https://x.example/", "https://y.example/"}));
   EXPECT_FALSE(web.Asked("https://b.example/s.xml"));
   EXPECT_FALSE(web.Asked("https://c.example/off-site"));
   const auto packed =
       std::ranges::find(result.site_files, "https://a.example/packed.xml", &PageRecord::url);
   ASSERT_NE(packed, result.site_files.end());
-  EXPECT_EQ(packed->error, "a gzip-compressed sitemap, not read");
+  EXPECT_EQ(packed->error, "");
+  const auto broken =
+      std::ranges::find(result.site_files, "https://a.example/broken.xml.gz", &PageRecord::url);
+  ASSERT_NE(broken, result.site_files.end());
+  EXPECT_EQ(broken->error,
+            "the gzipped sitemap could not be inflated: the compressed data are corrupt");
 
   CrawlOptions options = From("https://a.example/");
   options.sitemaps = false;

@@ -20,8 +20,9 @@ is made from the seed alone (the same seed, the same site) and holds:
   /cal/YYYY-MM          a calendar whose next month never ends (a trap)
   /robots.txt           Allow, Disallow, wildcards and $, a group for
                         Tessarin and one for everyone else, a Sitemap line
-  /sitemap.xml, /sitemap-index.xml, /sitemaps/*.xml
-                        the only way to the pages /orphan/N
+  /sitemap.xml, /sitemap-index.xml, /sitemaps/*.xml, /sitemaps/*.xml.gz
+                        the only way to the pages /orphan/N; two files
+                        gzipped without a Content-Encoding, one a bomb
   /private/...          pages robots.txt disallows, with external links
   /__expected?crawl=C   the expected external links, one a line, as a
                         crawl resolves them: C=main (a crawl from / that
@@ -65,16 +66,19 @@ class Answer:
     """One answer of the site: status, Content-Type, body (bytes, or text
     where ORIGIN and HOST stand for the server's), headers."""
 
-    def __init__(self, body=b"", content_type=HTML, status=200, headers=()):
+    def __init__(self, body=b"", content_type=HTML, status=200, headers=(), packed=None):
         self.body = body
         self.content_type = content_type
         self.status = status
         self.headers = list(headers)
+        self.packed = packed  # makes the bytes sent of the body's, if given
 
     def render(self, origin, host):
         body = self.body() if callable(self.body) else self.body
         if isinstance(body, str):
             body = body.replace("ORIGIN", origin).replace("HOST", host).encode()
+        if self.packed:
+            body = self.packed(body)
         headers = [(name, value.replace("ORIGIN", origin).replace("HOST", host))
                    for name, value in self.headers]
         return self.status, self.content_type, body, headers
@@ -284,13 +288,24 @@ class Site:
         xml = "application/xml"
         self.page("/sitemap.xml", urlset.format(locs("url", ["/", "/orphan/0"])), content_type=xml)
         self.page("/sitemap-index.xml", index.format(
-            locs("sitemap", ["/sitemaps/a.xml", "/sitemaps/b.xml"])), content_type=xml)
+            locs("sitemap", ["/sitemaps/a.xml", "/sitemaps/b.xml", "/sitemaps/c.xml.gz",
+                             "/sitemaps/bomb.xml.gz"])), content_type=xml)
         self.page("/sitemaps/a.xml", urlset.format(locs("url", ["/orphan/1", "/orphan/2"])),
                   content_type=xml)
         self.page("/sitemaps/b.xml", urlset.format(
             locs("url", ["/orphan/3", "/private/secret.html", "/cases/a-secret.html"])),
                   content_type=xml)
-        for k in range(4):
+        # Gzipped files, sent as they are (no Content-Encoding): one whole,
+        # one that inflates to far more than a crawl reads of it, its last
+        # page beyond that.
+        gz = "application/x-gzip"
+        self.page("/sitemaps/c.xml.gz", urlset.format(locs("url", ["/orphan/4"])),
+                  content_type=gz, packed=gzip.compress)
+        self.page("/sitemaps/bomb.xml.gz", urlset.format(
+            locs("url", ["/orphan/5"]) + "BOMB" + locs("url", ["/orphan/late"])),
+                  content_type=gz, packed=sitemap_bomb)
+        self.page("/orphan/late", html(a("http://no-sitemap-bomb-late.example/")))
+        for k in range(6):
             link = f"http://ext-orphan-{k}.example/"
             self.page(f"/orphan/{k}", html(a(link)), [link])
         self.page("/cases/a-secret.html", html(a("http://no-wildcard-secret.example/")))
@@ -364,6 +379,18 @@ def bomb():
         parts.append(compressor.flush())
         return b"".join(parts)
     return cached("bomb", make)
+
+
+def sitemap_bomb(xml):
+    """`xml` gzipped, with BOMB_BYTES of blanks in place of "BOMB": three
+    gzip members in a row, the middle one made once."""
+    def blanks():
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+        spaces = b" " * (1 << 20)
+        parts = [compressor.compress(spaces) for _ in range(BOMB_BYTES >> 20)]
+        return b"".join(parts) + compressor.flush()
+    before, after = xml.split(b"BOMB")
+    return gzip.compress(before) + cached("sitemap-bomb", blanks) + gzip.compress(after)
 
 
 class Handler(test_server.Handler):

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gzipped.h"
 #include "tessarin/web/fetch.h"
 
 namespace tessarin::web {
@@ -132,6 +133,17 @@ class TestServer {
       } else {
         body = "hello, decoded";
       }
+    } else if (path == "/gzip-always" || path == "/deflate-always") {
+      // Encoded whatever the request accepts, as some servers do.
+      const bool gzip = path == "/gzip-always";
+      headers += gzip ? "Content-Encoding: gzip\r\n" : "Content-Encoding: deflate\r\n";
+      body = Gzipped("hello, decoded", gzip ? 15 + 16 : -15);
+    } else if (path == "/bomb") {
+      headers += "Content-Encoding: gzip\r\n";
+      body = Gzipped(std::string(std::size_t{20} << 20, '\0'));
+    } else if (path == "/br") {
+      headers += "Content-Encoding: br\r\n";
+      body = "not brotli";
     } else if (path == "/slow") {
       std::unique_lock lock(mutex_);
       ended_.wait_for(lock, 20s, [this] { return ending_; });
@@ -254,6 +266,36 @@ TEST(WindowsFetchTest, GzippedBodyIsDecodedOrNotAskedFor) {
   const Response answer = FetchAll(*fetcher, {server.Url("/gzip")})[0];
   EXPECT_EQ(answer.body, "hello, decoded");
   EXPECT_EQ(answer.error, "");
+}
+
+TEST(WindowsFetchTest, BodiesEncodedUnaskedAreDecodedAndBoundedAfterDecoding) {
+  TestServer server;
+  auto fetcher = MakeFetcher({.user_agent = kAgent, .max_body = std::size_t{1} << 20});
+  auto answers = FetchAll(*fetcher, {server.Url("/gzip-always"), server.Url("/deflate-always"),
+                                     server.Url("/bomb"), server.Url("/br")});
+  for (const std::uint64_t id : {0, 1}) {
+    EXPECT_EQ(answers[id].body, "hello, decoded") << id;
+    EXPECT_EQ(answers[id].error, "") << id;
+  }
+  // A decompression bomb: 20 MiB of zeros in 20 KiB, cut at the limit.
+  EXPECT_EQ(answers[2].body, std::string(std::size_t{1} << 20, '\0'));
+  EXPECT_TRUE(answers[2].cut);
+  // What is not decoded says so, where the system does not decode it either.
+  if (!answers[3].error.empty()) {
+    EXPECT_NE(answers[3].error.find("br"), std::string::npos) << answers[3].error;
+  }
+}
+
+TEST(WindowsFetchTest, EndingTheFetcherCancelsRequestsUnderWay) {
+  TestServer server;
+  auto fetcher = MakeFetcher({.user_agent = kAgent, .response_timeout = 60s});
+  fetcher->Start(1, server.Url("/slow"));    // no answer before the server ends
+  fetcher->Start(2, server.Url("/stall"));   // half a body, then nothing
+  EXPECT_TRUE(fetcher->Wait(500ms).empty());
+  const auto start = std::chrono::steady_clock::now();
+  fetcher.reset();
+  // Not the 60 s of the time limit, nor the 20 s the server holds them.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(WindowsFetchTest, SlowAnswerTimesOut) {

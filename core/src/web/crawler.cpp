@@ -24,6 +24,7 @@
 #include "tessarin/web/url.h"
 #include "text_services.h"
 #include "web/ascii_text.h"
+#include "web/gunzip.h"
 
 namespace tessarin::web {
 namespace {
@@ -186,6 +187,21 @@ TextBuffer DecodePage(std::string_view body, const std::string &charset) {
   std::optional<CodePage> page = KnownCodePage(charset);
   if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
   return DecodeListBytes(body, page.value_or(utf8));
+}
+
+// Returns the locs of a sitemap file, inflated first when it is gzipped (a
+// .xml.gz the server sent as it is), at most kMaxSitemapInflatedBytes of it;
+// a cut or a fault of the gzip data is told in `record`.
+Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
+  if (!LooksGzipped(body)) return ParseSitemap(body);
+  const internal::Inflated xml = internal::Gunzip(body, kMaxSitemapInflatedBytes);
+  if (!xml.error.empty()) {
+    record.error = "the gzipped sitemap could not be inflated: " + xml.error;
+  } else if (xml.cut) {
+    record.error = "the gzipped sitemap was cut after " + std::to_string(xml.bytes.size()) +
+                   " bytes inflated";
+  }
+  return ParseSitemap(xml.bytes);
 }
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
@@ -610,6 +626,9 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
       record.error = "redirect to a URL that is not http or https: " + response.location;
     } else if (!site_.Contains(target->host)) {
       record.error = "redirect off the site: " + target->HrefWithoutFragment();
+    } else if (std::ranges::find(item.records, target->HrefWithoutFragment(), &PageRecord::url) !=
+               item.records.end()) {
+      record.error = "redirect loop";  // back to a URL of this page's own redirects
     } else if (item.redirects >= kMaxRedirects) {
       record.error = "too many redirects";
     } else if (seen_.insert(target->HrefWithoutFragment()).second) {
@@ -624,11 +643,7 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
   item.done = true;
   if (response.status < 200 || response.status >= 300) return;
   if (item.kind == Kind::kSitemap) {
-    if (LooksGzipped(response.body)) {
-      record.error = "a gzip-compressed sitemap, not read";
-    } else {
-      item.sitemap = ParseSitemap(response.body);
-    }
+    item.sitemap = ReadSitemapFile(response.body, record);
     return;
   }
   const auto [media_type, charset] = MediaTypeAndCharset(response.content_type);

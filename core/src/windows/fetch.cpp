@@ -6,8 +6,15 @@
 //
 // A request's time limit is kept by the worker itself: before each call
 // that may block, the request's time-outs are set to what is left of it.
-// No other thread ever closes a request handle that a worker may still be
-// using, as a handle's value may be taken again by the next one opened.
+// The end of the fetcher cancels the requests under way by closing their
+// handles from its own thread, as WinHTTP allows: handles are opened and
+// closed under the transport's lock, and none is opened once it ends, so
+// the value of a handle closed that way is never one a worker opened anew.
+// It waits for its workers a second at most: Wine's WinHTTP cancels no call
+// under way, and such a worker ends on its own at the request's time limit.
+//
+// Where WinHTTP decodes no Content-Encoding (Wine's), the fetcher inflates
+// gzip and deflate bodies itself, with the core's bounded inflater.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "tessarin/web/fetch.h"
+#include "web/gunzip.h"
 
 namespace tessarin::web {
 namespace {
@@ -136,6 +144,71 @@ std::string CrackUrl(const std::string& url, Job& job) {
   return {};
 }
 
+// What the fetcher's workers share with it: the session, the queues and
+// the requests under way. A worker holds it as long as it runs, so that a
+// worker that WinHTTP keeps in a call the fetcher could not cancel (Wine's
+// WinHTTP cancels none) may outlive the fetcher and end on its own.
+class Transport {
+ public:
+  explicit Transport(const FetchOptions& options);
+
+  // Queues a request for the workers.
+  void Queue(Job job);
+  // Gives an answer back to the fetcher.
+  void Answer(Fetched done);
+  // Waits at most `timeout` for answers; returns those that came.
+  std::vector<Fetched> TakeAnswers(std::chrono::milliseconds timeout);
+  // Takes requests from the queue and runs them, until the end.
+  void Work();
+  // Ends the work: no request starts any more, and those under way are
+  // cancelled by closing their handles.
+  void End();
+  // Waits at most `timeout` for every worker to return from Work; returns
+  // whether they all did.
+  bool WaitForWorkers(std::chrono::milliseconds timeout);
+
+  const std::string& session_error() const { return session_error_; }
+  bool has_session() const { return session_ != nullptr; }
+
+ private:
+  // Returns the first waiting request whose host is below its limit, taken
+  // from the queue and counted against the host; false when there is none.
+  bool TakeJob(Job& job);
+  // Runs one request to its end.
+  Response Fetch(const Job& job);
+  // Opens the connection and the request of `job` and counts the request
+  // among those under way; nullptr when the work ends (or the opening
+  // fails, GetLastError telling why).
+  HINTERNET OpenRequest(const Job& job, Internet& connection);
+  // Closes a request that OpenRequest opened, unless End closed it already.
+  void CloseRequest(HINTERNET request);
+  // Sends the request and reads the answer into `response`.
+  void Exchange(HINTERNET request, Clock::time_point deadline, Response& response);
+  // Reads the body, at most max_body bytes of it, inflated by `inflater`
+  // when there is one.
+  void ReadBody(HINTERNET request, Clock::time_point deadline, internal::Inflater* inflater,
+                Response& response);
+  // Sets the time-outs of `request` to what is left until `deadline`;
+  // false when nothing is left.
+  bool LimitTo(HINTERNET request, Clock::time_point deadline) const;
+
+  const FetchOptions options_;
+  Internet session_;
+  bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
+  std::string session_error_;
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;     // a request is queued, or the end
+  std::condition_variable done_ready_;     // an answer is queued
+  std::condition_variable workers_ended_;  // a worker returned from Work
+  std::deque<Job> waiting_;
+  std::vector<std::pair<std::wstring, unsigned>> active_per_host_;
+  std::vector<Fetched> done_;
+  std::vector<HINTERNET> requests_;  // the request handles under way
+  bool ending_ = false;
+  unsigned working_ = 0;  // workers in Work
+};
+
 class WinHttpFetcher final : public Fetcher {
  public:
   explicit WinHttpFetcher(const FetchOptions& options);
@@ -148,66 +221,53 @@ class WinHttpFetcher final : public Fetcher {
   [[nodiscard]] std::size_t Running() const override { return running_; }
 
  private:
-  // Takes requests from the queue and runs them, until the fetcher ends.
-  void Work();
-  // Returns the first waiting request whose host is below its limit, taken
-  // from the queue and counted against the host; false when there is none.
-  bool TakeJob(Job& job);
-  // Runs one request to its end.
-  Response Fetch(const Job& job);
-  // Sends the request and reads the answer into `response`.
-  void Exchange(HINTERNET request, Clock::time_point deadline, Response& response);
-  // Reads the body, decoded, at most max_body bytes of it.
-  void ReadBody(HINTERNET request, Clock::time_point deadline, Response& response);
-  // Sets the time-outs of `request` to what is left until `deadline`;
-  // false when nothing is left.
-  bool LimitTo(HINTERNET request, Clock::time_point deadline) const;
-
-  const FetchOptions options_;
-  Internet session_;
-  bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
-  std::string session_error_;
-
-  std::mutex mutex_;
-  std::condition_variable work_ready_;  // a request is queued, or the end
-  std::condition_variable done_ready_;  // an answer is queued
-  std::deque<Job> waiting_;
-  std::vector<std::pair<std::wstring, unsigned>> active_per_host_;
-  std::vector<Fetched> done_;
-  bool ending_ = false;
+  std::shared_ptr<Transport> transport_;
   std::vector<std::thread> workers_;
-
   std::size_t running_ = 0;  // the caller's thread's alone
 };
 
-WinHttpFetcher::WinHttpFetcher(const FetchOptions& options)
+// The longest the end of a fetcher waits for its workers once it cancelled
+// their requests.
+constexpr std::chrono::milliseconds kWorkersEnd{1000};
+
+Transport::Transport(const FetchOptions& options)
     : options_(options),
       session_(WinHttpOpen(Wide(options.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {
   if (!session_) {
     session_error_ = WinHttpErrorText(GetLastError());
-  } else {
-    // Used where the system decodes (from Windows 8.1; not under Wine).
-    DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
-    decodes_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &decoding,
-                                sizeof(decoding)) != FALSE;
-    const int connect = static_cast<int>(options.connect_timeout.count());
-    const int response = static_cast<int>(options.response_timeout.count());
-    WinHttpSetTimeouts(session_.get(), connect, connect, response, response);
+    return;
   }
+  // Used where the system decodes (from Windows 8.1; not under Wine).
+  DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
+  decodes_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &decoding,
+                              sizeof(decoding)) != FALSE;
+  const int connect = static_cast<int>(options.connect_timeout.count());
+  const int response = static_cast<int>(options.response_timeout.count());
+  WinHttpSetTimeouts(session_.get(), connect, connect, response, response);
+}
+
+WinHttpFetcher::WinHttpFetcher(const FetchOptions& options)
+    : transport_(std::make_shared<Transport>(options)) {
   const unsigned count = std::max(1U, options.max_requests);
   workers_.reserve(count);
-  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+  for (unsigned i = 0; i < count; ++i) {
+    workers_.emplace_back([transport = transport_] { transport->Work(); });
+  }
 }
 
 WinHttpFetcher::~WinHttpFetcher() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
+  transport_->End();
+  const bool ended = transport_->WaitForWorkers(kWorkersEnd);
+  for (std::thread& worker : workers_) {
+    // A worker that WinHTTP still keeps ends by the request's time limit,
+    // holding the transport until then.
+    if (ended) {
+      worker.join();
+    } else {
+      worker.detach();
+    }
   }
-  work_ready_.notify_all();
-  // Requests under way end at the latest at their time limit.
-  for (std::thread& worker : workers_) worker.join();
 }
 
 void WinHttpFetcher::Start(std::uint64_t id, const std::string& url) {
@@ -215,15 +275,24 @@ void WinHttpFetcher::Start(std::uint64_t id, const std::string& url) {
   Job job;
   job.id = id;
   std::string wrong = CrackUrl(url, job);
-  if (wrong.empty() && !session_) wrong = session_error_;
+  if (wrong.empty() && !transport_->has_session()) wrong = transport_->session_error();
   if (!wrong.empty()) {
     Fetched done;
     done.id = id;
     done.response.error = std::move(wrong);
-    std::lock_guard lock(mutex_);
-    done_.push_back(std::move(done));
+    transport_->Answer(std::move(done));
     return;
   }
+  transport_->Queue(std::move(job));
+}
+
+std::vector<Fetched> WinHttpFetcher::Wait(std::chrono::milliseconds timeout) {
+  std::vector<Fetched> done = transport_->TakeAnswers(timeout);
+  running_ -= done.size();
+  return done;
+}
+
+void Transport::Queue(Job job) {
   {
     std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(job));
@@ -231,16 +300,39 @@ void WinHttpFetcher::Start(std::uint64_t id, const std::string& url) {
   work_ready_.notify_one();
 }
 
-std::vector<Fetched> WinHttpFetcher::Wait(std::chrono::milliseconds timeout) {
+void Transport::Answer(Fetched done) {
+  {
+    std::lock_guard lock(mutex_);
+    done_.push_back(std::move(done));
+  }
+  done_ready_.notify_one();
+}
+
+std::vector<Fetched> Transport::TakeAnswers(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   done_ready_.wait_for(lock, timeout, [this] { return !done_.empty(); });
   std::vector<Fetched> done;
   done.swap(done_);
-  running_ -= done.size();
   return done;
 }
 
-bool WinHttpFetcher::TakeJob(Job& job) {
+void Transport::End() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    // Closing a request's handle cancels what a worker waits for on it.
+    for (HINTERNET request : requests_) WinHttpCloseHandle(request);
+    requests_.clear();
+  }
+  work_ready_.notify_all();
+}
+
+bool Transport::WaitForWorkers(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return workers_ended_.wait_for(lock, timeout, [this] { return working_ == 0; });
+}
+
+bool Transport::TakeJob(Job& job) {
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     auto host = std::find_if(active_per_host_.begin(), active_per_host_.end(),
                              [&](const auto& entry) { return entry.first == it->host; });
@@ -260,12 +352,13 @@ bool WinHttpFetcher::TakeJob(Job& job) {
   return false;
 }
 
-void WinHttpFetcher::Work() {
+void Transport::Work() {
   std::unique_lock lock(mutex_);
+  ++working_;
   while (true) {
     Job job;
     work_ready_.wait(lock, [&] { return ending_ || TakeJob(job); });
-    if (ending_ && job.url.empty()) return;
+    if (ending_ && job.url.empty()) break;
     lock.unlock();
     Fetched done{.id = job.id, .response = Fetch(job)};
     lock.lock();
@@ -277,30 +370,53 @@ void WinHttpFetcher::Work() {
     // The host's count fell: a request that waited for it may go now.
     work_ready_.notify_one();
   }
+  --working_;
+  workers_ended_.notify_all();
 }
 
-Response WinHttpFetcher::Fetch(const Job& job) {
+Response Transport::Fetch(const Job& job) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + options_.response_timeout;
   Response response;
-  const Internet connection(WinHttpConnect(session_.get(), job.host.c_str(), job.port, 0));
-  const Internet request(
-      connection ? WinHttpOpenRequest(connection.get(), L"GET", job.object.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      (job.secure ? WINHTTP_FLAG_SECURE : 0) |
-                                          WINHTTP_FLAG_ESCAPE_DISABLE |
-                                          WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)
-                 : nullptr);
+  Internet connection;
+  const HINTERNET request = OpenRequest(job, connection);
   if (!request) {
     response.error = WinHttpErrorText(GetLastError());
   } else {
-    Exchange(request.get(), deadline, response);
+    Exchange(request, deadline, response);
+    CloseRequest(request);
   }
   response.time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   return response;
 }
 
-bool WinHttpFetcher::LimitTo(HINTERNET request, Clock::time_point deadline) const {
+HINTERNET Transport::OpenRequest(const Job& job, Internet& connection) {
+  std::lock_guard lock(mutex_);
+  if (ending_) {
+    SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+    return nullptr;
+  }
+  // Opening sends nothing: it does not block.
+  connection.reset(WinHttpConnect(session_.get(), job.host.c_str(), job.port, 0));
+  if (!connection) return nullptr;
+  const HINTERNET request = WinHttpOpenRequest(
+      connection.get(), L"GET", job.object.c_str(), nullptr, WINHTTP_NO_REFERER,
+      WINHTTP_DEFAULT_ACCEPT_TYPES,
+      (job.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
+          WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
+  if (request) requests_.push_back(request);
+  return request;
+}
+
+void Transport::CloseRequest(HINTERNET request) {
+  std::lock_guard lock(mutex_);
+  const auto found = std::find(requests_.begin(), requests_.end(), request);
+  if (found == requests_.end()) return;  // closed by the end of the fetcher
+  requests_.erase(found);
+  WinHttpCloseHandle(request);
+}
+
+bool Transport::LimitTo(HINTERNET request, Clock::time_point deadline) const {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return false;
@@ -330,7 +446,7 @@ std::wstring Header(HINTERNET request, DWORD query) {
   return value;
 }
 
-void WinHttpFetcher::Exchange(HINTERNET request, Clock::time_point deadline, Response& response) {
+void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response& response) {
   // Redirects come back to the crawler, which decides whether to follow.
   DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
@@ -342,8 +458,9 @@ void WinHttpFetcher::Exchange(HINTERNET request, Clock::time_point deadline, Res
                    SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
     WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof(ignore));
   }
-  // Where the system cannot decode, the server is asked not to encode.
-  const wchar_t* headers = decodes_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
+  // Where the system cannot decode, the fetcher does.
+  const wchar_t* headers =
+      decodes_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: gzip, deflate";
   if (!LimitTo(request, deadline) ||
       !WinHttpSendRequest(request, headers, decodes_ ? 0 : static_cast<DWORD>(-1),
                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
@@ -358,15 +475,25 @@ void WinHttpFetcher::Exchange(HINTERNET request, Clock::time_point deadline, Res
   response.status = static_cast<int>(status);
   response.location = Utf8(Header(request, WINHTTP_QUERY_LOCATION));
   response.content_type = Utf8(Header(request, WINHTTP_QUERY_CONTENT_TYPE));
-  const std::wstring encoding = Header(request, WINHTTP_QUERY_CONTENT_ENCODING);
-  if (!decodes_ && !encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
-    response.error = "the body is encoded as " + Utf8(encoding) + ", which is not decoded here";
-    return;
+  std::unique_ptr<internal::Inflater> inflater;
+  if (!decodes_) {
+    const std::wstring encoding = Header(request, WINHTTP_QUERY_CONTENT_ENCODING);
+    if (_wcsicmp(encoding.c_str(), L"gzip") == 0 || _wcsicmp(encoding.c_str(), L"x-gzip") == 0) {
+      inflater = std::make_unique<internal::Inflater>(internal::Inflater::Format::kGzip,
+                                                      options_.max_body);
+    } else if (_wcsicmp(encoding.c_str(), L"deflate") == 0) {
+      inflater = std::make_unique<internal::Inflater>(internal::Inflater::Format::kDeflate,
+                                                      options_.max_body);
+    } else if (!encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
+      response.error = "the body is encoded as " + Utf8(encoding) + ", which is not decoded here";
+      return;
+    }
   }
-  ReadBody(request, deadline, response);
+  ReadBody(request, deadline, inflater.get(), response);
 }
 
-void WinHttpFetcher::ReadBody(HINTERNET request, Clock::time_point deadline, Response& response) {
+void Transport::ReadBody(HINTERNET request, Clock::time_point deadline,
+                              internal::Inflater* inflater, Response& response) {
   std::vector<char> chunk(std::size_t{64} << 10);
   while (true) {
     // Only what has come is read, so that a time-out keeps it.
@@ -379,7 +506,20 @@ void WinHttpFetcher::ReadBody(HINTERNET request, Clock::time_point deadline, Res
       response.error = Failure(deadline, GetLastError());
       return;
     }
-    if (available == 0 || read == 0) return;
+    if (available == 0 || read == 0) {
+      if (inflater) inflater->Finish();
+      if (inflater && !inflater->error().empty()) response.error = inflater->error();
+      return;
+    }
+    if (inflater) {
+      // The rest is not read once the bound is reached or the data are wrong.
+      if (!inflater->Add(std::string_view(chunk.data(), read), response.body)) {
+        response.cut = inflater->cut();
+        response.error = inflater->error();
+        return;
+      }
+      continue;
+    }
     const std::size_t room = options_.max_body - response.body.size();
     response.body.append(chunk.data(), std::min<std::size_t>(read, room));
     if (read > room) {

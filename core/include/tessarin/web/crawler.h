@@ -24,11 +24,14 @@
 //     followed, while a rel="nofollow" on a link of the site is followed
 //     (the page behind it belongs to the site all the same).
 //   - A redirect within the site is followed, at most kMaxRedirects times;
-//     one off the site, or to a scheme other than http and https, ends the
-//     page, as an error.
+//     one off the site, to a scheme other than http and https, back to a
+//     URL of the page's own redirects (a loop) or past kMaxRedirects ends
+//     the page, as an error. One to a URL that another page took already
+//     ends it quietly: that page reads it.
 //   - The site's sitemaps (/sitemap.xml of each start URL's scheme, host and
 //     port, and the Sitemap lines of its robots.txt; indexes followed) seed
-//     the crawl at depth 1, after the start pages.
+//     the crawl at depth 1, after the start pages. A sitemap file whose
+//     bytes are gzip's (a .xml.gz) is inflated first.
 //   - Results come in the order the pages were taken, whatever order the
 //     answers arrive in: the same site gives the same result.
 #ifndef TESSARIN_WEB_CRAWLER_H_
@@ -52,6 +55,9 @@ inline constexpr int kMaxRedirects = 10;
 inline constexpr std::chrono::milliseconds kMaxCrawlDelay{10'000};
 // The most sitemap files read in one crawl (indexes and the files they name).
 inline constexpr std::size_t kMaxSitemapFiles = 1000;
+// The most of a gzipped sitemap file (one served as it is, without a
+// Content-Encoding) read once inflated: as much as of any body.
+inline constexpr std::size_t kMaxSitemapInflatedBytes = std::size_t{10} << 20;
 
 struct CrawlOptions {
   // Where the crawl starts: absolute http or https URLs. Their hosts make

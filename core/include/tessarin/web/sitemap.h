@@ -44,8 +44,8 @@ struct Sitemap {
 [[nodiscard]] Sitemap ParseSitemap(std::string_view xml);
 
 // Returns whether `bytes` start as a gzip stream does (1F 8B): a sitemap the
-// server sent compressed without saying so, which the transport must inflate
-// first.
+// server sent compressed without saying so (a .xml.gz), which the crawler
+// inflates before it reads it.
 [[nodiscard]] bool LooksGzipped(std::string_view bytes);
 
 }  // namespace tessarin::web
