@@ -89,19 +89,15 @@ constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "b
                                              "ms",  "depth",  "error"};
 
 std::string LinksBytes(const web::CrawlResult& result, ReportFormat format) {
-  std::unordered_map<std::string_view, std::int64_t> site_lines;
-  for (std::size_t i = 0; i < result.links.size(); ++i) {
-    site_lines.emplace(result.links[i], static_cast<std::int64_t>(i) + 1);
-  }
   std::string bytes = TableStart(format, kLinkColumns);
-  for (const web::LinkOccurrence& found : result.occurrences) {
-    const auto line = site_lines.find(found.link);
+  for (std::size_t i = 0; i < result.occurrences.size(); ++i) {
+    const web::LinkOccurrence found = result.occurrences[i];
     const TableCell cells[] = {
         Utf8Text{found.page},
-        Utf8Text{found.link},
-        line == site_lines.end() ? TableCell(NoNumber{}) : TableCell(line->second),
-        std::u16string_view(found.rel),
-        std::u16string_view(found.anchor),
+        Utf8Text{result.links[found.link]},
+        static_cast<std::int64_t>(found.link) + 1,
+        found.rel,
+        found.anchor,
         found.nofollow,
     };
     AppendTableRow(bytes, format, kLinkColumns, cells);

@@ -127,10 +127,11 @@ std::vector<PageRecord> RecordsOf(const std::vector<PageRecord>& records,
   return found;
 }
 
-std::vector<const LinkOccurrence*> OccurrencesOf(const std::string& link) {
-  std::vector<const LinkOccurrence*> found;
-  for (const LinkOccurrence& occurrence : result_->occurrences) {
-    if (occurrence.link == link) found.push_back(&occurrence);
+std::vector<LinkOccurrence> OccurrencesOf(const std::string& link) {
+  std::vector<LinkOccurrence> found;
+  for (std::size_t i = 0; i < result_->occurrences.size(); ++i) {
+    const LinkOccurrence occurrence = result_->occurrences[i];
+    if (result_->links[occurrence.link] == link) found.push_back(occurrence);
   }
   return found;
 }
@@ -267,14 +268,14 @@ void ExpectTellsRelNofollowAndAnchorsOfEachOccurrence() {
     SCOPED_TRACE(c.link);
     const auto occurrences = OccurrencesOf(c.link);
     ASSERT_EQ(occurrences.size(), 1u);
-    EXPECT_TRUE(occurrences[0]->rel == c.rel);
-    EXPECT_EQ(occurrences[0]->nofollow, c.nofollow);
-    EXPECT_TRUE(occurrences[0]->anchor == c.anchor);
+    EXPECT_TRUE(occurrences[0].rel == c.rel);
+    EXPECT_EQ(occurrences[0].nofollow, c.nofollow);
+    EXPECT_TRUE(occurrences[0].anchor == c.anchor);
   }
   // The page of an occurrence is where its redirects ended, fragment-free.
-  EXPECT_EQ(OccurrencesOf("http://ext-t301.example/").at(0)->page,
+  EXPECT_EQ(OccurrencesOf("http://ext-t301.example/").at(0).page,
             server_->Url("/cases/t301.html"));
-  EXPECT_EQ(OccurrencesOf("http://ext-page.example/").at(0)->page,
+  EXPECT_EQ(OccurrencesOf("http://ext-page.example/").at(0).page,
             server_->Url("/cases/dir/sub/page.html"));
 }
 

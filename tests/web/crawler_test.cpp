@@ -310,7 +310,7 @@ TEST(CrawlerTest, NofollowIsRecordedAndMetaNofollowIsNotFollowed) {
   EXPECT_EQ(result.occurrences[0].rel, u"nofollow noopener");
   EXPECT_TRUE(result.occurrences[0].nofollow);
   EXPECT_FALSE(result.occurrences[1].nofollow);
-  EXPECT_EQ(result.occurrences[2].link, "https://d.example/");
+  EXPECT_EQ(result.links[result.occurrences[2].link], "https://d.example/");
   EXPECT_TRUE(result.occurrences[2].nofollow);
   EXPECT_TRUE(web.Asked("https://a.example/meta"));
   EXPECT_FALSE(web.Asked("https://a.example/hidden"));
@@ -458,7 +458,7 @@ TEST_P(PageEncodingTest, AnchorTextIsDecoded) {
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   ASSERT_EQ(result.occurrences.size(), 1u);
   EXPECT_EQ(result.occurrences[0].anchor, u"Привет");
-  EXPECT_EQ(result.occurrences[0].link, "https://b.example/");
+  EXPECT_EQ(result.links[result.occurrences[0].link], "https://b.example/");
 }
 
 std::string Utf16(std::u16string_view text, bool big_endian) {

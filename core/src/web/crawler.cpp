@@ -305,7 +305,8 @@ class Crawler {
   std::deque<Item> items_;                 // taken and not read back, in order
   std::uint64_t first_item_ = 0;           // the sequence number of items_.front()
   std::unordered_set<std::string> seen_;   // URLs taken, without fragment
-  std::unordered_set<std::string> found_;  // external links found
+  // The external links found, with their index in result_.links.
+  std::unordered_map<std::string, std::size_t> found_;
   std::size_t pages_taken_ = 0;
   std::size_t sitemaps_taken_ = 0;
   std::size_t pages_read_ = 0;
@@ -489,10 +490,10 @@ void Crawler::ReadPage(const Item &item) {
       if (follow) candidates_.push_back({Kind::kPage, *std::move(url), item.depth + 1, true});
       continue;
     }
-    std::string href = url->Href();
-    if (found_.insert(href).second) result_.links.push_back(href);
-    result_.occurrences.push_back(
-        {page, std::move(href), link.rel, link.anchor, !follow || HasToken(link.rel, u"nofollow")});
+    auto [found, added] = found_.try_emplace(url->Href(), result_.links.size());
+    if (added) result_.links.push_back(found->first);
+    result_.occurrences.Add(page, found->second, link.rel, link.anchor,
+                            !follow || HasToken(link.rel, u"nofollow"));
   }
 }
 
@@ -669,6 +670,33 @@ PageRecord Crawler::RecordOf(const Url &url, unsigned depth, const Response &res
 
 CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress) {
   return Crawler(fetcher, options, progress).Run();
+}
+
+LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {
+  const Record &record = records_[i];
+  return {pages_[record.page], record.link, rels_[record.rel],
+          std::u16string_view(anchor_blocks_[record.anchor_block])
+              .substr(record.anchor_start, record.anchor_size),
+          record.nofollow != 0};
+}
+
+void LinkOccurrences::Add(std::string_view page, std::size_t link, std::u16string_view rel,
+                          std::u16string_view anchor, bool nofollow) {
+  if (pages_.empty() || pages_.back() != page) pages_.emplace_back(page);
+  auto [number, added] =
+      rel_numbers_.try_emplace(std::u16string(rel), static_cast<std::uint32_t>(rels_.size()));
+  if (added) rels_.emplace_back(rel);
+  if (anchor_blocks_.empty() ||
+      anchor_blocks_.back().size() + anchor.size() > anchor_blocks_.back().capacity()) {
+    anchor_blocks_.emplace_back().reserve(std::max(kAnchorBlock, anchor.size()));
+  }
+  std::u16string &block = anchor_blocks_.back();
+  records_.push_back({static_cast<std::uint32_t>(pages_.size() - 1),
+                      static_cast<std::uint32_t>(link), number->second,
+                      static_cast<std::uint32_t>(anchor_blocks_.size() - 1),
+                      static_cast<std::uint32_t>(block.size()),
+                      static_cast<std::uint32_t>(anchor.size()), nofollow ? 1u : 0u});
+  block.append(anchor);
 }
 
 }  // namespace tessarin::web

@@ -1,24 +1,19 @@
 #include "tessarin/web/site_links.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <string>
 #include <utility>
 
 namespace tessarin::web {
 
 SiteLinks SiteLinks::FromCrawl(const CrawlResult& result) {
-  std::unordered_map<std::string_view, LinkList::Index> lines;
-  lines.reserve(result.links.size());
-  for (std::size_t i = 0; i < result.links.size(); ++i) {
-    lines.emplace(result.links[i], static_cast<LinkList::Index>(i));
-  }
   SiteLinks seen;
   seen.first_.resize(result.links.size());
   seen.followed_.resize(result.links.size());
-  for (const LinkOccurrence& found : result.occurrences) {
-    const auto line = lines.find(found.link);
-    if (line == lines.end()) continue;
-    seen.Add(line->second, {found.page, found.rel, found.anchor, found.nofollow});
+  for (std::size_t i = 0; i < result.occurrences.size(); ++i) {
+    const LinkOccurrence found = result.occurrences[i];
+    seen.Add(static_cast<LinkList::Index>(found.link),
+             {std::string(found.page), std::u16string(found.rel), std::u16string(found.anchor),
+              found.nofollow});
   }
   return seen;
 }

@@ -41,7 +41,10 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tessarin/web/fetch.h"
@@ -86,14 +89,50 @@ struct CrawlOptions {
   std::string agent = "Tessarin";
 };
 
-// One <a> or <area> of a page that links outside the site.
+// One <a> or <area> of a page that links outside the site, as
+// LinkOccurrences hands it out: its texts view the store, and stay valid
+// until the next Add.
 struct LinkOccurrence {
-  std::string page;       // the page's URL (after its redirects), without fragment
-  std::string link;       // the link resolved, without fragment
-  std::u16string rel;     // rel's tokens, lower case, joined by spaces
-  std::u16string anchor;  // the text (or an image's alt), as PageLink has it
+  std::string_view page;       // the page's URL (after its redirects), without fragment
+  std::size_t link = 0;        // the link resolved, without fragment: its index in the links
+  std::u16string_view rel;     // rel's tokens, lower case, joined by spaces
+  std::u16string_view anchor;  // the text (or an image's alt), as PageLink has it
   // Whether rel holds "nofollow" or the page's meta robots says nofollow.
   bool nofollow = false;
+};
+
+// Every occurrence of an external link, in the order found. A crawl of many
+// pages finds millions, so each is kept in a few bytes: its page and rel as
+// numbers in tables of the distinct ones, its anchor in shared blocks.
+class LinkOccurrences {
+ public:
+  [[nodiscard]] std::size_t size() const { return records_.size(); }
+  [[nodiscard]] bool empty() const { return records_.empty(); }
+  [[nodiscard]] LinkOccurrence operator[](std::size_t i) const;
+
+  // Adds an occurrence; pages come in runs (a page's links one after the
+  // other), and only a page that differs from the last one's is stored anew.
+  void Add(std::string_view page, std::size_t link, std::u16string_view rel,
+           std::u16string_view anchor, bool nofollow);
+
+ private:
+  struct Record {
+    std::uint32_t page;
+    std::uint32_t link;
+    std::uint32_t rel;
+    std::uint32_t anchor_block;
+    std::uint32_t anchor_start;
+    std::uint32_t anchor_size : 31;
+    std::uint32_t nofollow : 1;
+  };
+  // Anchors are laid end to end in blocks of at least this many units.
+  static constexpr std::size_t kAnchorBlock = std::size_t{1} << 16;
+
+  std::vector<Record> records_;
+  std::vector<std::string> pages_;
+  std::vector<std::u16string> rels_;
+  std::unordered_map<std::u16string, std::uint32_t> rel_numbers_;
+  std::vector<std::u16string> anchor_blocks_;
 };
 
 // One request made for a page, a robots.txt or a sitemap (each redirect is
@@ -115,7 +154,7 @@ struct CrawlResult {
   // The distinct external links, in the order first found.
   std::vector<std::string> links;
   // Every occurrence of an external link, in the order found.
-  std::vector<LinkOccurrence> occurrences;
+  LinkOccurrences occurrences;
   // The requests for pages, in the order the pages were taken.
   std::vector<PageRecord> pages;
   // The requests for robots.txt and sitemap files, in the order made.
