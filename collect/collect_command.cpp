@@ -157,15 +157,6 @@ constexpr std::string_view kLinkColumns[] = {"page", "link",   "site_line",
 constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "bytes",
                                              "ms",  "depth",  "error"};
 
-std::string SiteListBytes(const std::vector<std::string>& links) {
-  std::string bytes;
-  for (const std::string& link : links) {
-    bytes += link;
-    bytes += "\r\n";
-  }
-  return bytes;
-}
-
 std::string LinksBytes(const web::CrawlResult& result, ReportFormat format) {
   std::unordered_map<std::string_view, std::int64_t> site_lines;
   for (std::size_t i = 0; i < result.links.size(); ++i) {
