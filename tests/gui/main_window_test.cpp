@@ -1227,7 +1227,7 @@ void MainWindowTest::linkDetailsOfALinkPastTheReadPartOfALine() {
   tessarin::NormalizeList(site, [] {});  // as a run leaves its lists
   RunEvidence evidence(site, expected, {});
   evidence.Keep(tessarin::ByteBuffer(site_bytes.begin(), site_bytes.end()),
-                tessarin::CodePage("UTF-8"));
+                tessarin::CodePage("UTF-8"), "site.txt");
   QCOMPARE(QString::fromStdU16String(evidence.Explain(u"http://b.example", false)),
            "Ссылка http://b.example не найдена в списке ссылок сайта.\n"
            "Строка 2 списка ссылок сайта длиннее 4096 символов, и читается только её начало; "
