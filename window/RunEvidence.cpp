@@ -128,9 +128,13 @@ std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const
   const tessarin::web::SiteLinkSeen* seen = collected_->seen.First(row.site_line);
   if (seen == nullptr) return {};
   const std::u16string none = ui_text::kNothing;
-  return u'\n' + FormatText(ui_text::kSitePage, {Shown(std::u16string(seen->page.begin(), seen->page.end()))}) +
-         u'\n' + FormatText(ui_text::kSiteRel, {seen->rel.empty() ? none : Shown(seen->rel)}) +
-         u'\n' + FormatText(ui_text::kSiteAnchor, {seen->anchor.empty() ? none : Shown(seen->anchor)});
+  const auto shown_or_none = [&](std::u16string_view text) {
+    return text.empty() ? none : Shown(text);
+  };
+  const std::u16string page(seen->page.begin(), seen->page.end());  // ASCII
+  return u'\n' + FormatText(ui_text::kSitePage, {Shown(page)}) + u'\n' +
+         FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
+         FormatText(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
 }
 
 std::string RunEvidence::ReportCsv(char separator) {

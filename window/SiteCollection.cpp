@@ -216,6 +216,7 @@ web::CrawlResult SiteCollection::Crawl(const std::string& start_url) {
     ShowProgress(crawl.Wait(kEventInterval));
     view_.HandlePendingEvents();
   }
+  ShowProgress(crawl.Wait(std::chrono::milliseconds(0)));  // the last counts
   return crawl.TakeResult();
 }
 
