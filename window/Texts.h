@@ -74,6 +74,9 @@ inline const char16_t kNotSiteAddress[] =
     u"«%1» — не адрес сайта. Укажите адрес вида http://example.com/ или https://example.com/.";
 inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1.";
 inline const char16_t kSiteListFilter[] = u"Текстовой документ (*.txt)";
+// The buttons of the native window's address dialog.
+inline const char16_t kOk[] = u"ОК";
+inline const char16_t kCancel[] = u"Отмена";
 // The lines the details add for a White List entry whose site list was
 // collected in this session: %1 the page the link was first seen on, its
 // rel, its text; kNothing for an empty rel or text.
