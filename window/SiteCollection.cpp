@@ -244,7 +244,11 @@ void SiteCollection::Save(const std::string& start_url, web::CrawlResult result)
 bool SiteCollection::AskToStop() {
   if (!Running()) return false;
   if (crawl_->Stopping()) return true;
-  if (!view_.AskYesNo(ui_text::kStopCollecting)) return false;
+  // The question is answered with the pointer's own cursor.
+  view_.SetBusyCursor(false);
+  const bool stop = view_.AskYesNo(ui_text::kStopCollecting);
+  view_.SetBusyCursor(true);
+  if (!stop) return false;
   // The crawl may have ended while the question was open.
   if (crawl_ != nullptr) crawl_->Stop();
   return true;

@@ -1360,6 +1360,34 @@ TEST_F(CollectTest, SiteFieldMenuOffersCollectingAfterTheEditCommands) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// The address dialog itself, shown for real: a thread of the test types
+// into it and presses OK, or Cancel.
+TEST_F(CollectTest, AddressDialogReturnsWhatWasTyped) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm);
+    std::wstring prompt;
+    std::thread user([&] {
+      for (int i = 0; i < 500; ++i) {
+        const HWND box = FindWindowW(L"#32770", L"Сбор ссылок с сайта");
+        if (box != nullptr && IsWindowVisible(box)) {
+          wchar_t label[64] = {};
+          GetWindowTextW(GetWindow(GetDlgItem(box, 100), GW_HWNDPREV), label, 64);
+          prompt = label;
+          SetDlgItemTextW(box, 100, L" пример.испытание ");
+          PostMessageW(box, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+          return;
+        }
+        Sleep(20);
+      }
+    });
+    const std::optional<std::wstring> typed =
+        saved_desktop_.input_box(form_->Handle(), L"Сбор ссылок с сайта", L"Адрес сайта:");
+    user.join();
+    EXPECT_EQ(prompt, L"Адрес сайта:");
+    EXPECT_EQ(typed, confirm ? std::optional<std::wstring>(L" пример.испытание ") : std::nullopt);
+  }
+}
+
 TEST_F(CollectTest, CrawlsASiteIntoTheSiteField) {
   const SiteServer server;
   TForm1& f = *form_;

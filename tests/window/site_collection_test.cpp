@@ -20,6 +20,7 @@
 #include "Texts.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
+#include "tessarin/errors.h"
 
 namespace {
 
@@ -191,11 +192,12 @@ class FakeView final : public CollectView {
   std::u16string site_path;
   int questions = 0;
   bool running = false;
+  bool busy_cursor = false;
   int progress_maximum = -1;
   int progress_position = -1;
 
   void SetRunning(bool on) override { running = on; }
-  void SetBusyCursor(bool) override {}
+  void SetBusyCursor(bool busy) override { busy_cursor = busy; }
   void HandlePendingEvents() override {
     if (on_events) on_events();
   }
@@ -218,6 +220,7 @@ class FakeView final : public CollectView {
   std::optional<std::u16string> AskSiteAddress() override { return address; }
   bool AskYesNo(std::u16string_view question) override {
     EXPECT_EQ(question, ui_text::kStopCollecting);
+    EXPECT_FALSE(busy_cursor);
     ++questions;
     return stop_answer;
   }
@@ -330,6 +333,7 @@ TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
   int events = 0;
   view_.on_events = [&] {
     EXPECT_TRUE(view_.running);
+    EXPECT_TRUE(view_.busy_cursor);
     if (++events == 1) {
       view_.stop_answer = false;
       EXPECT_FALSE(collection_.AskToStop());
@@ -345,6 +349,16 @@ TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
   EXPECT_EQ(files_.Read("site.txt"), "");
   EXPECT_FALSE(collection_.AskToStop());  // none in progress
   EXPECT_EQ(view_.questions, 2);
+  EXPECT_FALSE(view_.busy_cursor);
+}
+
+TEST_F(SiteCollectionRunTest, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
+  view_.address = u"a.example";
+  view_.save_as = SavePath("no folder/site.txt");
+  EXPECT_THROW(collection_.Run(), tessarin::FileError);
+  EXPECT_TRUE(view_.site_path.empty());
+  EXPECT_FALSE(view_.running);
+  EXPECT_FALSE(view_.busy_cursor);
 }
 
 TEST_F(SiteCollectionRunTest, StopForClosingSavesNothing) {
