@@ -131,6 +131,9 @@ void SiteCrawl::Work(web::CrawlOptions options) {
     result = {};
     result.stopped = true;
   }
+  // Here, not on the window's thread: a fetcher may wait for the requests
+  // still under way as it goes, and the window handles events meanwhile.
+  fetcher_.reset();
   {
     const std::lock_guard lock(mutex_);
     result_ = std::move(result);

@@ -79,7 +79,7 @@ class SiteCrawl {
   // Waits at most `timeout` for the crawl to advance or end; returns the
   // counts as they are then.
   tessarin::web::CrawlCounts Wait(std::chrono::milliseconds timeout);
-  // Returns whether the crawl has ended.
+  // Returns whether the crawl has ended, its fetcher gone.
   [[nodiscard]] bool Done() const;
   // Asks the crawl to end soon, with what it has found; any thread.
   void Stop() { progress_.Stop(); }
@@ -100,7 +100,7 @@ class SiteCrawl {
 
   void Work(tessarin::web::CrawlOptions options);
 
-  std::unique_ptr<tessarin::web::Fetcher> fetcher_;
+  std::unique_ptr<tessarin::web::Fetcher> fetcher_;  // the worker's, which ends it
   Progress progress_{*this};
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -137,6 +137,12 @@ class FakeFetcher : public web::Fetcher {
 
   [[nodiscard]] std::size_t Running() const override { return pending_.size(); }
 
+  // Set, if given, to the thread the fetcher ends on.
+  std::thread::id* ended_on = nullptr;
+  ~FakeFetcher() override {
+    if (ended_on != nullptr) *ended_on = std::this_thread::get_id();
+  }
+
  private:
   std::map<std::string, web::Response> pages_;
   bool hang_;
@@ -167,11 +173,18 @@ TEST(SiteCrawlTest, CrawlsOnItsOwnThread) {
 }
 
 TEST(SiteCrawlTest, StopEndsACrawlThatGetsNoAnswer) {
-  SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, true), From("http://a.example/"));
+  auto fetcher = std::make_unique<FakeFetcher>(kSite, true);
+  std::thread::id ended_on;
+  fetcher->ended_on = &ended_on;
+  SiteCrawl crawl(std::move(fetcher), From("http://a.example/"));
   (void)crawl.Wait(std::chrono::milliseconds(20));
   EXPECT_FALSE(crawl.Done());
   crawl.Stop();
   EXPECT_TRUE(crawl.TakeResult().stopped);
+  // The fetcher, which may wait for its requests as it ends, ended on the
+  // crawl's thread, while the window's went on.
+  EXPECT_NE(ended_on, std::thread::id());
+  EXPECT_NE(ended_on, std::this_thread::get_id());
 }
 
 TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
