@@ -10,16 +10,16 @@
 #ifndef TESSARIN_WINDOW_SITECOLLECTION_H_
 #define TESSARIN_WINDOW_SITECOLLECTION_H_
 
+#include <chrono>
 #include <condition_variable>
-#include <cstddef>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "ListRun.h"
 #include "tessarin/web/crawler.h"
