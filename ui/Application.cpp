@@ -11,10 +11,11 @@
 
 namespace {
 
-// Holds the main window open while a run is in progress. A close asked for
-// meanwhile (the window's close button, a shortcut) is refused and kept;
-// the window closes once the handler that ran the run has returned, with
-// its completion message or error report answered.
+// Holds the main window open while a run or a collection is in progress. A
+// close asked for meanwhile (the window's close button, a shortcut) is
+// refused and kept (a collection first asks whether to stop, and forgets the
+// close unless told to); the window closes once the handler that ran the run
+// has returned, with its completion message or error report answered.
 class CloseAfterRun : public QObject {
  public:
   CloseAfterRun(TApplication& application, TForm1& form) : form_(form) {
@@ -27,7 +28,7 @@ class CloseAfterRun : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &form_ || event->type() != QEvent::Close || !form_.Running()) return false;
-    close_asked_ = true;
+    close_asked_ = form_.CloseAfterRunning();
     event->ignore();
     return true;
   }

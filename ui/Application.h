@@ -33,7 +33,9 @@ class TApplication : public QApplication {
   // Shows `form` and handles events until it has been closed. A close asked
   // for while a run is in progress waits: the window stays, its commands
   // off, until the run has ended and its completion message or error report
-  // has been answered; then it closes. Returns the event loop's exit code.
+  // has been answered; then it closes. A collection of a site's links asks
+  // first whether to stop, and stops (or the window stays, as it was).
+  // Returns the event loop's exit code.
   int Run(TForm1& form);
 
   // Shows the standard error report for `message` (UTF-8), its text

@@ -212,6 +212,21 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
+QMenu* TEdit::NewContextMenu() {
+  QMenu* menu = createStandardContextMenu();
+  if (menu_items_) {
+    menu->addSeparator();
+    menu_items_(*menu);
+  }
+  return menu;
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = NewContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
 QString TEdit::DroppedPath(const QMimeData* data) const {
   if (isReadOnly() || !data->hasUrls()) return {};
   // An empty "text/uri-list" counts as URLs, yet holds none.

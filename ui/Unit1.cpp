@@ -4,9 +4,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -60,7 +63,7 @@ void FitCounts(TStatusBar* bar) {
 QString MakerUrl() { return QStringLiteral(TESSARIN_MAKER_URL); }
 
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
-    : QWidget(parent), run_(*this, std::move(code_page)) {
+    : QWidget(parent), run_(*this, std::move(code_page)), collection_(*this, run_) {
   setWindowTitle(QString::fromUtf16(ui_text::kCaption));
   setFont(DesignFont());
   resize(design::kClientSize.width, design::kClientSize.height);
@@ -168,6 +171,9 @@ void TForm1::CreateDialogs() {
   SaveDialog2 = new TSaveDialog(this);
   SaveDialog2->setNameFilter(QString::fromUtf16(ui_text::kReportFilter));
   SaveDialog2->setDefaultSuffix(QString::fromUtf16(ui_text::kReportExtension));
+  SaveDialog3 = new TSaveDialog(this);
+  SaveDialog3->setNameFilter(QString::fromUtf16(ui_text::kSiteListFilter));
+  SaveDialog3->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
 }
 
 void TForm1::SetTabOrder() {
@@ -193,6 +199,22 @@ void TForm1::ConnectHandlers() {
   for (TMemo* memo : {Memo1, Memo2}) {
     memo->SetMenuItems([this, memo](QMenu& menu, int line) { AddLinkItems(menu, memo, line); });
   }
+  Edit1->SetMenuItems([this](QMenu& menu) { AddSiteItems(menu); });
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape_->setEnabled(false);
+  bind(escape_, &QShortcut::activated, &TForm1::EscapePress);
+}
+
+// Adds the collection of a site's links to the site path field's context
+// menu; it does not start while a run or another collection is in progress.
+// The collection handles events for as long as it lasts, so it starts once
+// the menu has closed and is gone, not from within the menu's own handler.
+void TForm1::AddSiteItems(QMenu& menu) {
+  QAction* collect = menu.addAction(QString::fromUtf16(ui_text::kCollectSiteItem));
+  collect->setEnabled(!Running());
+  connect(collect, &QAction::triggered, this, [this] {
+    QTimer::singleShot(0, this, [this] { TApplication::Dispatch([this] { CollectSiteClick(); }); });
+  });
 }
 
 // Adds the details of line `line` of `memo` and the saving of the report to
@@ -290,6 +312,14 @@ void TForm1::SaveReportClick() {
   run_.SaveReport(ToPath(SaveDialog2->FileName()), ',');
 }
 
+void TForm1::CollectSiteClick() { collection_.Run(); }
+
+void TForm1::EscapePress() { collection_.AskToStop(); }
+
+bool TForm1::CloseAfterRunning() {
+  return !collection_.Running() || collection_.AskToStopForClosing();
+}
+
 void TForm1::Button3Click() { run_.Run(Edit1->text().toStdU16String(), Edit2->text().toStdU16String()); }
 
 void TForm1::BrowseInto(QLineEdit* edit) {
@@ -316,6 +346,7 @@ void TForm1::SetRunning(bool running) {
   Edit2->setReadOnly(running);
   Memo1->setReadOnly(running);
   Memo2->setReadOnly(running);
+  escape_->setEnabled(running && collection_.Running());
 
   if (!running && focus_before_run_) focus_before_run_->setFocus();
 }
@@ -361,3 +392,29 @@ void TForm1::ShowCountTexts(std::u16string_view white, std::u16string_view black
 std::filesystem::path TForm1::FilePath(std::u16string_view typed) const {
   return ToPath(FromUtf16(typed));
 }
+
+// ---- CollectView ----
+
+std::optional<std::u16string> TForm1::AskSiteAddress() {
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(QString::fromUtf16(ui_text::kCollectSiteTitle));
+  dialog.setLabelText(QString::fromUtf16(ui_text::kSiteAddressPrompt));
+  dialog.setInputMode(QInputDialog::TextInput);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdU16String();
+}
+
+bool TForm1::AskYesNo(std::u16string_view question) {
+  TMessageBox box(QMessageBox::Question, windowTitle(), FromUtf16(question),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::u16string> TForm1::AskSitePath(std::u16string_view name) {
+  SaveDialog3->selectFile(FromUtf16(name));
+  if (!SaveDialog3->Execute()) return std::nullopt;
+  return SaveDialog3->FileName().toStdU16String();
+}
+
+void TForm1::SetSitePath(std::u16string_view path) { Edit1->setText(FromUtf16(path)); }

@@ -9,9 +9,10 @@
 // user's commands are the private slots named after the control and the
 // event that runs them (Button3Click, Label5Click, ...); besides them, the
 // two items that the result boxes add to their context menu (a line's
-// evidence, the run's report), and the resize, show and move event
-// overrides that call FormResize or centre the window at its first
-// appearance.
+// evidence, the run's report), the item that the site path field adds to
+// its own (collecting a site's links, SiteCollection's), and the resize,
+// show and move event overrides that call FormResize or centre the window
+// at its first appearance.
 //
 // The handlers catch no exceptions: each runs through TApplication::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
@@ -31,6 +32,7 @@
 
 #include "Controls.h"
 #include "ListRun.h"
+#include "SiteCollection.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -38,19 +40,28 @@
 class QGroupBox;
 class QMenu;
 class QPushButton;
+class QShortcut;
 
 // The maker's web address shown by the link label and opened on click.
 QString MakerUrl();
 
-class TForm1 : public QWidget, private RunView {
+class TForm1 : public QWidget, private CollectView {
   Q_OBJECT
  public:
   // Builds the window. List files without a byte-order mark are read, and
   // results are saved, in `code_page`.
   explicit TForm1(tessarin::CodePage code_page, QWidget* parent = nullptr);
 
-  // Returns whether a processing run is in progress.
-  [[nodiscard]] bool Running() const { return run_.Running(); }
+  // Returns whether a processing run or a collection of a site's links is
+  // in progress.
+  [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
+  // Returns whether the window may close after the run or collection in
+  // progress has ended: a run always goes on to its end; a collection is
+  // stopped if the user says so, and false is returned if not.
+  bool CloseAfterRunning();
+
+  // Test seam: see SiteCollection::SetFetcherMaker.
+  void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
 
   // Test seam: see ListRun::SetStepHook.
   void SetStepHook(std::function<void(std::uint64_t done)> hook) {
@@ -83,6 +94,7 @@ class TForm1 : public QWidget, private RunView {
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
   TSaveDialog* SaveDialog2;  // the report's
+  TSaveDialog* SaveDialog3;  // the collected site list's
 
  private slots:
   void Button1Click();
@@ -94,6 +106,8 @@ class TForm1 : public QWidget, private RunView {
   void Label5MouseMove();
   void Label5MouseLeave();
   void SaveReportClick();
+  void CollectSiteClick();
+  void EscapePress();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -116,6 +130,7 @@ class TForm1 : public QWidget, private RunView {
   void SaveList(const TMemo* memo);
   void AddLinkItems(QMenu& menu, const TMemo* memo, int line);
   void LinkDetailsClick(const TMemo* memo, int line);
+  void AddSiteItems(QMenu& menu);
 
   // RunView
   void SetRunning(bool running) override;
@@ -130,10 +145,18 @@ class TForm1 : public QWidget, private RunView {
   void ShowCountTexts(std::u16string_view white, std::u16string_view black) override;
   [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override;
 
+  // CollectView
+  std::optional<std::u16string> AskSiteAddress() override;
+  bool AskYesNo(std::u16string_view question) override;
+  std::optional<std::u16string> AskSitePath(std::u16string_view name) override;
+  void SetSitePath(std::u16string_view path) override;
+
   bool shown_before_ = false;
   QSize outer_size_;  // the outer size FormResize last worked from
   QPointer<QWidget> focus_before_run_;
+  QShortcut* escape_;  // stops a collection, while one is in progress
   ListRun run_;
+  SiteCollection collection_;
 };
 
 #endif  // TESSARIN_UI_UNIT1_H_

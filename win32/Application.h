@@ -14,6 +14,7 @@
 #include <commdlg.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ struct TDesktop {
   std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
   std::function<BOOL(OPENFILENAMEW* dialog)> save_dialog = GetSaveFileNameW;
   std::function<void(HWND owner, const wchar_t* address)> open_address;
+  // A small modal dialog that asks for one line of text: `title` its
+  // caption, `prompt` the label above the field. Returns the text typed, or
+  // nothing when cancelled.
+  std::function<std::optional<std::wstring>(HWND owner, const wchar_t* title,
+                                            const wchar_t* prompt)>
+      input_box;
   // Shows the popup menu `menu` at `at` (screen coordinates) for `owner` and
   // returns the identifier of the item chosen, 0 when none was.
   std::function<UINT(HMENU menu, POINT at, HWND owner)> popup_menu;

@@ -366,6 +366,37 @@ bool TEdit::ReadOnly() const { return (GetWindowLongW(handle_, GWL_STYLE) & ES_R
 
 void TEdit::SetReadOnly(bool read_only) { Edit_SetReadOnly(handle_, read_only); }
 
+void TEdit::SetFieldMenuItems(FieldMenuItems items) {
+  field_menu_items_ = std::move(items);
+  SetWindowSubclass(handle_, FieldProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK TEdit::FieldProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                  UINT_PTR /*id*/, DWORD_PTR field) {
+  if (message == WM_CONTEXTMENU) {
+    reinterpret_cast<TEdit*>(field)->ShowFieldMenu(lparam);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, FieldProc, 0);
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void TEdit::ShowFieldMenu(LPARAM at) {
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (point.x == -1 && point.y == -1) {
+    // Opened from the keyboard: at the caret.
+    point = {};
+    if (GetFocus() == handle_) GetCaretPos(&point);
+    ClientToScreen(handle_, &point);
+  }
+  if (GetFocus() != handle_) SetFocus(handle_);
+  TPopupMenu menu;
+  AddEditCommands(menu);
+  menu.AddSeparator();
+  field_menu_items_(menu);
+  menu.Show(handle_, point);
+}
+
 void TButton::Create(HWND parent, std::wstring_view caption, std::function<void()> click) {
   TControl::Create(L"BUTTON", caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
   click_ = std::move(click);
@@ -683,9 +714,7 @@ void TMemo::ShowContextMenu(LPARAM at) {
   menu.Show(handle_, point);
 }
 
-// Adds the standard edit commands, enabled as Windows' own edit menu
-// enables them.
-void TMemo::AddEditCommands(TPopupMenu& menu) {
+void TEdit::AddEditCommands(TPopupMenu& menu) {
   const EditCommandNames& names = EditCommands();
   const HWND box = handle_;
   const auto send = [box](UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
@@ -890,9 +919,11 @@ bool TOpenDialog::Execute(HWND owner) {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = kLongestPath;
-  // Until a path is chosen, the dialog would open in the current folder,
-  // the program's own when a shortcut starts it there.
-  const std::wstring documents = file_name_.empty() ? DocumentsFolder() : std::wstring();
+  // Until a path is chosen (or with only a name offered), the dialog would
+  // open in the current folder, the program's own when a shortcut starts it
+  // there.
+  const bool has_folder = file_name_.find_first_of(L"\\/:") != std::wstring::npos;
+  const std::wstring documents = has_folder ? std::wstring() : DocumentsFolder();
   if (!documents.empty()) dialog.lpstrInitialDir = documents.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
   if (kind_ == Kind::kSave) {

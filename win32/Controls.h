@@ -85,6 +85,8 @@ using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, TIconDeleter>;
 
 // ---- Controls ----
 
+class TPopupMenu;
+
 // A child window: the calls that every control answers.
 class TControl {
  public:
@@ -135,12 +137,32 @@ class TLabel : public TControl {
   void PlaceAt(int left, int top);
 };
 
-// A single-line edit field.
+// A single-line edit field. Given items for its context menu, it shows its
+// own: the standard edit commands, as Windows' own menu has them, then a
+// separator and those items.
 class TEdit : public TControl {
  public:
+  // Adds items to the context menu.
+  using FieldMenuItems = std::function<void(TPopupMenu& menu)>;
+
   void Create(HWND parent);
   [[nodiscard]] bool ReadOnly() const;
   void SetReadOnly(bool read_only);
+  // Sets what the field's context menu adds after the standard edit
+  // commands. Call once, after Create.
+  void SetFieldMenuItems(FieldMenuItems items);
+
+ protected:
+  // Adds the standard edit commands, enabled as Windows' own edit menu
+  // enables them.
+  void AddEditCommands(TPopupMenu& menu);
+
+ private:
+  static LRESULT CALLBACK FieldProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR field);
+  void ShowFieldMenu(LPARAM at);
+
+  FieldMenuItems field_menu_items_;
 };
 
 // A push button, with an optional image left of its caption, that runs its
@@ -277,7 +299,6 @@ class TMemo : public TEdit {
   void NoteEdit(const EditedLines& before);
   [[nodiscard]] int Origin(int line) const { return edited_ ? origins_[line] : line; }
   void ShowContextMenu(LPARAM at);
-  void AddEditCommands(TPopupMenu& menu);
   [[nodiscard]] int CaretLine() const;
 
   tessarin::LinkList shown_;  // as the last SetLines gave it
@@ -393,6 +414,8 @@ class TOpenDialog {
   bool Execute(HWND owner);
   // Returns the path last chosen.
   [[nodiscard]] const std::wstring& FileName() const { return file_name_; }
+  // Sets the name offered the next time the dialog is shown.
+  void SetFileName(std::wstring name) { file_name_ = std::move(name); }
 
  private:
   Kind kind_;

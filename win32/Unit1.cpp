@@ -23,7 +23,7 @@ std::filesystem::path ToPath(const std::wstring& text) { return std::filesystem:
 std::wstring MakerUrl() { return L"" TESSARIN_MAKER_URL; }
 
 TForm1::TForm1(tessarin::CodePage code_page)
-    : run_(*this, std::move(code_page)) {
+    : run_(*this, std::move(code_page)), collection_(*this, run_) {
   RegisterWindowClass();
   handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
@@ -70,6 +70,7 @@ void TForm1::CreatePanel1() {
   const HWND box = GroupBox1.Handle();
   Label1.Create(box, Wide(ui_text::kSiteListLabel));
   Edit1.Create(box);
+  Edit1.SetFieldMenuItems([this](TPopupMenu& menu) { AddSiteItems(menu); });
   Button1.Create(box, Wide(ui_text::kBrowse), [this] { RunCommand(&TForm1::Button1Click); });
   Label2.Create(box, Wide(ui_text::kExpectedListLabel));
   Edit2.Create(box);
@@ -147,7 +148,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void TForm1::OnCommand(HWND /*window*/, int /*id*/, HWND control, UINT code) {
+void TForm1::OnCommand(HWND /*window*/, int id, HWND control, UINT code) {
+  // Escape (application::HandleMessage) comes as the command IDCANCEL.
+  if (id == IDCANCEL && control == nullptr) {
+    RunCommand(&TForm1::EscapePress);
+    return;
+  }
   if (code == BN_CLICKED) TButton::Clicked(control);
 }
 
@@ -189,9 +195,14 @@ void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimi
 }
 
 void TForm1::OnClose(HWND window) {
-  // A run goes on to its end: the window closes once it is over.
+  // A run goes on to its end: the window closes once it is over. A
+  // collection stops first if the user says so; the window stays otherwise.
   if (run_.Running()) {
     close_asked_ = true;
+    return;
+  }
+  if (collection_.Running()) {
+    application::Dispatch([this] { close_asked_ = collection_.AskToStopForClosing(); });
     return;
   }
   DestroyWindow(window);
@@ -211,7 +222,7 @@ void TForm1::OnNextControl(bool backwards) {
 void TForm1::RunCommand(const std::function<void()>& handler) {
   application::Dispatch(handler);
   // A close asked for during a run is carried out now that it is over.
-  if (!run_.Running() && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
+  if (!Running() && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::FormCreate() {
@@ -243,6 +254,17 @@ void TForm1::AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line) {
   menu.Add(Wide(ui_text::kSaveReportItem), run_.OffersEvidence(),
            [this] { RunCommand(&TForm1::SaveReportClick); });
 }
+
+// Adds the collection of a site's links to the site path field's context
+// menu; it does not start while a run or another collection is in progress.
+void TForm1::AddSiteItems(TPopupMenu& menu) {
+  menu.Add(Wide(ui_text::kCollectSiteItem), !Running(),
+           [this] { RunCommand(&TForm1::CollectSiteClick); });
+}
+
+void TForm1::CollectSiteClick() { collection_.Run(); }
+
+void TForm1::EscapePress() { collection_.AskToStop(); }
 
 void TForm1::LinkDetailsClick(const TMemo& memo, int line) {
   ShowMessage(run_.Explain(memo.ShownLine(line), &memo == &Memo1));
@@ -325,3 +347,27 @@ void TForm1::ShowCountTexts(std::u16string_view white, std::u16string_view black
 }
 
 std::filesystem::path TForm1::FilePath(std::u16string_view typed) const { return ToPath(Wide(typed)); }
+
+// ---- CollectView ----
+
+std::optional<std::u16string> TForm1::AskSiteAddress() {
+  const std::optional<std::wstring> typed =
+      Desktop().input_box(handle_, Wide(ui_text::kCollectSiteTitle).c_str(),
+                          Wide(ui_text::kSiteAddressPrompt).c_str());
+  if (!typed) return std::nullopt;
+  return std::u16string(typed->begin(), typed->end());
+}
+
+bool TForm1::AskYesNo(std::u16string_view question) {
+  return Desktop().message_box(handle_, Wide(question).c_str(), WindowText(handle_).c_str(),
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+std::optional<std::u16string> TForm1::AskSitePath(std::u16string_view name) {
+  SaveDialog3.SetFileName(Wide(name));
+  if (!SaveDialog3.Execute(handle_)) return std::nullopt;
+  const std::wstring& chosen = SaveDialog3.FileName();
+  return std::u16string(chosen.begin(), chosen.end());
+}
+
+void TForm1::SetSitePath(std::u16string_view path) { Edit1.SetText(Wide(path)); }

@@ -11,7 +11,9 @@
 // ...), each button holding its own; besides them, the window procedure,
 // which hands each message to one On... function, and the two items that
 // the result boxes add to their context menu (a line's evidence, the run's
-// report).
+// report), and the one the site path field adds to its own (collecting a
+// site's links, SiteCollection's; Escape, or closing the window, asks to
+// stop it).
 //
 // The handlers catch no exceptions: each runs through application::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +33,7 @@
 #include "Controls.h"
 #include "Design.h"
 #include "ListRun.h"
+#include "SiteCollection.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
@@ -37,7 +41,7 @@
 // Returns the maker's web address shown by the link label and opened on click.
 [[nodiscard]] std::wstring MakerUrl();
 
-class TForm1 : private RunView {
+class TForm1 : private CollectView {
  public:
   // Builds the window, hidden. List files without a byte-order mark are
   // read, and results are saved, in `code_page`.
@@ -47,8 +51,12 @@ class TForm1 : private RunView {
   TForm1& operator=(const TForm1&) = delete;
 
   [[nodiscard]] HWND Handle() const { return handle_; }
-  // Returns whether a processing run is in progress.
-  [[nodiscard]] bool Running() const { return run_.Running(); }
+  // Returns whether a processing run or a collection of a site's links is
+  // in progress.
+  [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
+
+  // Test seam: see SiteCollection::SetFetcherMaker.
+  void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
 
   // Test seam: see ListRun::SetStepHook.
   void SetStepHook(std::function<void(std::uint64_t done)> hook) {
@@ -84,6 +92,8 @@ class TForm1 : private RunView {
                           ui_text::kListExtension};
   TOpenDialog SaveDialog2{TOpenDialog::Kind::kSave, ui_text::kReportFilter,
                           ui_text::kReportExtension};  // the report's
+  TOpenDialog SaveDialog3{TOpenDialog::Kind::kSave, ui_text::kSiteListFilter,
+                          ui_text::kListExtension};  // the collected site list's
 
  private:
   void Button1Click();
@@ -95,6 +105,8 @@ class TForm1 : private RunView {
   void Label5MouseMove();
   void Label5MouseLeave();
   void SaveReportClick();
+  void CollectSiteClick();
+  void EscapePress();
 
   static void RegisterWindowClass();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -149,6 +161,13 @@ class TForm1 : private RunView {
   void SaveList(const TMemo& memo);
   void AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line);
   void LinkDetailsClick(const TMemo& memo, int line);
+  void AddSiteItems(TPopupMenu& menu);
+
+  // CollectView
+  std::optional<std::u16string> AskSiteAddress() override;
+  bool AskYesNo(std::u16string_view question) override;
+  std::optional<std::u16string> AskSitePath(std::u16string_view name) override;
+  void SetSitePath(std::u16string_view path) override;
 
   // The window's style: a frame that sizes, its children clipped.
   static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -167,6 +186,7 @@ class TForm1 : private RunView {
   bool close_asked_ = false;  // a close that waits for the run to end
   HWND focus_before_run_ = nullptr;
   ListRun run_;
+  SiteCollection collection_;
 };
 
 #endif  // TESSARIN_WIN32_UNIT1_H_

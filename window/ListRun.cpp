@@ -94,8 +94,8 @@ void ListRun::Run(std::u16string_view site_path, std::u16string_view expected_pa
   }
   Guard guard(*this);
 
-  RunInput input =
-      ReadRunInput(view_.FilePath(site_path), view_.FilePath(expected_path), code_page_);
+  const std::filesystem::path site_file = view_.FilePath(site_path);
+  RunInput input = ReadRunInput(site_file, view_.FilePath(expected_path), code_page_);
   evidence_.Clear();
   site_ = std::move(input.site);
   expected_ = std::move(input.expected);
@@ -104,7 +104,7 @@ void ListRun::Run(std::u16string_view site_path, std::u16string_view expected_pa
   tessarin::ResultLists results = tessarin::ProcessLists(site_, expected_, progress);
   view_.SetResults(std::move(results.white), std::move(results.black));
   ShowCounts();
-  evidence_.Keep(std::move(input.site_bytes), code_page_);
+  evidence_.Keep(std::move(input.site_bytes), code_page_, site_file);
 
   guard.EndBusyCursor();
   view_.SetProgressPosition(progress_maximum_);

@@ -92,6 +92,8 @@ class ListRun {
   [[nodiscard]] std::u16string Explain(const std::optional<std::u16string>& line, bool white) {
     return evidence_.Explain(line, white);
   }
+  // Takes the site list collected last (see RunEvidence::KnowCollectedSite).
+  void KnowCollectedSite(CollectedSite site) { evidence_.KnowCollectedSite(std::move(site)); }
   // Saves the last run's report to `path` as CSV, its fields separated by
   // `separator`. Requires OffersEvidence().
   void SaveReport(const std::filesystem::path& path, char separator);

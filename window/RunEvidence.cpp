@@ -94,9 +94,11 @@ void RunEvidence::Clear() {
   site_file_.reset();
 }
 
-void RunEvidence::Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page) {
+void RunEvidence::Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page,
+                       const std::filesystem::path& site_path) {
   Clear();
-  site_file_.emplace(SiteFile{std::move(site_bytes), std::move(code_page)});
+  site_file_.emplace(SiteFile{std::move(site_bytes), std::move(code_page),
+                              std::filesystem::absolute(site_path).lexically_normal()});
 }
 
 std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, bool white) {
@@ -111,7 +113,28 @@ std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, b
   const auto found = row_of_entry_.find(text.substr(tessarin::kResultPrefix.size()));
   // Duplicates of an entry share the first one's row.
   if (found == row_of_entry_.end() || (*rows_)[found->second].white != white) return not_in_run;
-  return ExplainRow(text, (*rows_)[found->second]);
+  const tessarin::ReportRow& row = (*rows_)[found->second];
+  return ExplainRow(text, row) + CollectedLines(row);
+}
+
+std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const {
+  if (!collected_ || !row.white || site_file_->path != collected_->path.lexically_normal() ||
+      loaded_site_lines_ != static_cast<tessarin::LinkList::Index>(collected_->links.size())) {
+    return {};
+  }
+  const std::string& link = collected_->links[static_cast<std::size_t>(row.site_line)];
+  // The collected lines are ASCII.
+  if (row.site_text != std::u16string_view(std::u16string(link.begin(), link.end()))) return {};
+  const tessarin::web::SiteLinkSeen* seen = collected_->seen.First(row.site_line);
+  if (seen == nullptr) return {};
+  const std::u16string none = ui_text::kNothing;
+  const auto shown_or_none = [&](std::u16string_view text) {
+    return text.empty() ? none : Shown(text);
+  };
+  const std::u16string page(seen->page.begin(), seen->page.end());  // ASCII
+  return u'\n' + FormatText(ui_text::kSitePage, {Shown(page)}) + u'\n' +
+         FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
+         FormatText(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
 }
 
 std::string RunEvidence::ReportCsv(char separator) {
@@ -128,6 +151,7 @@ void RunEvidence::MakeRows() {
       tessarin::DecodeListBytes(site_file_->bytes, site_file_->code_page));
   // On every core, as the run itself.
   tessarin::ReportRows rows = tessarin::MakeReport(loaded_site, site_, expected_, {}, 0);
+  loaded_site_lines_ = loaded_site.Count();
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry;
   row_of_entry.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) row_of_entry.try_emplace(rows[i].entry, i);

@@ -10,16 +10,27 @@
 #define TESSARIN_WINDOW_RUNEVIDENCE_H_
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/report.h"
+#include "tessarin/web/site_links.h"
+
+// A site list collected in this session: where it was saved, its lines,
+// and what the crawl saw of each.
+struct CollectedSite {
+  std::filesystem::path path;      // absolute
+  std::vector<std::string> links;  // the lines, as saved
+  tessarin::web::SiteLinks seen;
+};
 
 class RunEvidence {
  public:
@@ -35,8 +46,14 @@ class RunEvidence {
   // Forgets the last run.
   void Clear();
   // Takes the bytes of the site list's file as the run that has just ended
-  // read them, and the code page it read them in.
-  void Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page);
+  // read them, the code page it read them in, and the file's path.
+  void Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_page,
+            const std::filesystem::path& site_path);
+  // Takes the site list collected last. A White List entry found in it is
+  // explained with the page, rel and text of its site line's first link,
+  // when the run read that very list: the same file, the same number of
+  // lines, and the line that holds the entry the collected one.
+  void KnowCollectedSite(CollectedSite site) { collected_ = std::move(site); }
   // Returns whether there is a run to speak of.
   [[nodiscard]] bool HasRun() const { return site_file_.has_value(); }
 
@@ -54,6 +71,9 @@ class RunEvidence {
 
   // Makes the report rows and their index, unless they are made already.
   void MakeRows();
+  // Returns the lines that say where the crawl that collected the run's
+  // site list saw line `site_line`; empty where it did not collect it.
+  [[nodiscard]] std::u16string CollectedLines(const tessarin::ReportRow& row) const;
 
   const tessarin::LinkList& site_;
   const tessarin::LinkList& expected_;
@@ -61,9 +81,13 @@ class RunEvidence {
   struct SiteFile {
     tessarin::ByteBuffer bytes;
     tessarin::CodePage code_page;
+    std::filesystem::path path;  // absolute
   };
   std::optional<SiteFile> site_file_;
   std::optional<tessarin::ReportRows> rows_;
+  // The number of lines of the site list as the run loaded it.
+  tessarin::LinkList::Index loaded_site_lines_ = 0;
+  std::optional<CollectedSite> collected_;
   // The first row of every entry, by the entry; the keys view the rows.
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry_;
 };

@@ -62,6 +62,28 @@ inline const char16_t kHintSameSite[] =
     u"Строка %1 списка ссылок сайта ведёт на тот же сайт (тот же регистрируемый домен):\n%2";
 inline const char16_t kNotInRun[] =
     u"Этой строки не было в результатах последней обработки списков.";
+
+// The site path field's context menu item that collects a site's links, its
+// dialogs and messages: %1 the address typed, or the reason a start page
+// could not be had.
+inline const char16_t kCollectSiteItem[] = u"Собрать ссылки с сайта...";
+inline const char16_t kCollectSiteTitle[] = u"Сбор ссылок с сайта";
+inline const char16_t kSiteAddressPrompt[] = u"Адрес сайта:";
+inline const char16_t kStopCollecting[] = u"Остановить сбор ссылок?";
+inline const char16_t kNotSiteAddress[] =
+    u"«%1» — не адрес сайта. Укажите адрес вида http://example.com/ или https://example.com/.";
+inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1.";
+inline const char16_t kSiteListFilter[] = u"Текстовой документ (*.txt)";
+// The buttons of the native window's address dialog.
+inline const char16_t kOk[] = u"ОК";
+inline const char16_t kCancel[] = u"Отмена";
+// The lines the details add for a White List entry whose site list was
+// collected in this session: %1 the page the link was first seen on, its
+// rel, its text; kNothing for an empty rel or text.
+inline const char16_t kSitePage[] = u"Страница: %1";
+inline const char16_t kSiteRel[] = u"rel: %1";
+inline const char16_t kSiteAnchor[] = u"Текст ссылки: %1";
+inline const char16_t kNothing[] = u"(нет)";
 }  // namespace ui_text
 
 #endif  // TESSARIN_WINDOW_TEXTS_H_

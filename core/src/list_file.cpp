@@ -113,6 +113,15 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
   return text;
 }
 
+std::string SiteListBytes(const std::vector<std::string>& links) {
+  std::string bytes;
+  for (const std::string& link : links) {
+    bytes += link;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {
   const std::u16string text = list.Text();
   // With its mark, which any reader takes, whatever code page it is given.

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -198,6 +199,10 @@ class MainWindowTest : public QObject {
   void helpToAFullDiskIsAnError();
   void listFilesGivenFillThePathFields();
   void encodingVariable();
+  void siteFieldMenuOffersCollecting();
+  void collectingFillsTheSiteFieldAndDetails();
+  void escapeStopsCollecting();
+  void closingStopsCollecting();
 
  private:
   QString WriteFile(const QString& name, const QByteArray& bytes);
@@ -1227,7 +1232,7 @@ void MainWindowTest::linkDetailsOfALinkPastTheReadPartOfALine() {
   tessarin::NormalizeList(site, [] {});  // as a run leaves its lists
   RunEvidence evidence(site, expected, {});
   evidence.Keep(tessarin::ByteBuffer(site_bytes.begin(), site_bytes.end()),
-                tessarin::CodePage("UTF-8"));
+                tessarin::CodePage("UTF-8"), "site.txt");
   QCOMPARE(QString::fromStdU16String(evidence.Explain(u"http://b.example", false)),
            "Ссылка http://b.example не найдена в списке ссылок сайта.\n"
            "Строка 2 списка ссылок сайта длиннее 4096 символов, и читается только её начало; "
@@ -1627,6 +1632,198 @@ void MainWindowTest::encodingVariable() {
     QVERIFY(locale.IsUtf8() && locale.FallsBack());
   }
   qunsetenv(tessarin::kEncodingVariable);
+}
+
+// ---- Collecting a site's links ----
+
+namespace {
+
+const QString kCollectItem = "Собрать ссылки с сайта...";
+
+// test_server.py, serving on 127.0.0.1 for as long as the object lives.
+class TestServer {
+ public:
+  TestServer() {
+    pipe_ = popen("python3 '" TESSARIN_TEST_SERVER "' --idle 60", "r");
+    char line[32] = {};
+    if (pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr) port_ = std::atoi(line);
+  }
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+  ~TestServer() {
+    if (port_ != 0) {
+      std::system(("python3 -c \"import urllib.request; urllib.request.urlopen('" +
+                   Url("/quit").toStdString() + "')\" >/dev/null 2>&1")
+                      .c_str());
+    }
+    if (pipe_ != nullptr) pclose(pipe_);
+  }
+
+  [[nodiscard]] bool Started() const { return port_ != 0; }
+  [[nodiscard]] QString Url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int port_ = 0;
+};
+
+// Opens the site path field's context menu as a right click does.
+QMenu* SiteFieldMenu(TEdit* edit) {
+  const QPoint at = edit->rect().center();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+  QApplication::sendEvent(edit, &click);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Types `address` into the address dialog and confirms it.
+ModalDriver::Action TypeAddress(const QString& address, QString* title, QString* label) {
+  return [=](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    *title = dialog->windowTitle();
+    *label = dialog->labelText();
+    dialog->setTextValue(address);
+    dialog->accept();
+  };
+}
+
+// Answers the question "Остановить сбор ссылок?" with Yes.
+ModalDriver::Action AnswerStop(QString* text) {
+  return [=](QWidget* modal) {
+    auto* box = qobject_cast<TMessageBox*>(modal);
+    if (box == nullptr) {
+      modal->close();
+      return;
+    }
+    *text = box->GivenText();
+    box->button(QMessageBox::Yes)->click();
+  };
+}
+
+}  // namespace
+
+void MainWindowTest::siteFieldMenuOffersCollecting() {
+  Show();
+  std::unique_ptr<QMenu> menu(form_->Edit1->NewContextMenu());
+  const QList<QAction*> actions = menu->actions();
+  QVERIFY(actions.size() > 3);
+  QCOMPARE(actions.back()->text(), kCollectItem);
+  QVERIFY(actions.back()->isEnabled());
+  QVERIFY(actions[actions.size() - 2]->isSeparator());
+  // Qt's standard items come first (Undo, Copy, Select All, ...).
+  const std::unique_ptr<QMenu> standard(form_->Edit1->createStandardContextMenu());
+  for (qsizetype i = 0; i < standard->actions().size(); ++i) {
+    QCOMPARE(actions[i]->text(), standard->actions()[i]->text());
+  }
+  // The expected list's field has no such item.
+  std::unique_ptr<QMenu> other(form_->Edit2->NewContextMenu());
+  QVERIFY(MenuItem(other.get(), kCollectItem) == nullptr);
+}
+
+void MainWindowTest::collectingFillsTheSiteFieldAndDetails() {
+  const TestServer server;
+  QVERIFY(server.Started());
+  Show();
+  TForm1& f = *form_;
+  const QString site = dir_->filePath("collected.txt");
+  f.SaveDialog3->SetNextFileName(site);
+  {
+    QString title, label;
+    ModalDriver driver;
+    driver.Then(TypeAddress("  " + server.Url("/mini/") + " ", &title, &label));
+    QVERIFY(Choose(SiteFieldMenu(f.Edit1), kCollectItem));
+    QTRY_VERIFY(driver.Finished());
+    QTRY_VERIFY(!f.Running());
+    QCOMPARE(driver.unexpected, 0);
+    QCOMPARE(title, "Сбор ссылок с сайта");
+    QCOMPARE(label, "Адрес сайта:");
+  }
+  QCOMPARE(f.Edit1->text(), site);
+  QCOMPARE(ReadFile(site), QByteArray("https://one.example/x\r\n"
+                                      "https://two.example/\r\n"
+                                      "http://three.example/p?q=1&r=2\r\n"
+                                      "https://www.example/\r\n"));
+  QVERIFY(f.ProgressBar1->isHidden());
+  QVERIFY(f.Button3->isEnabled());
+
+  {
+    ModalDriver driver;
+    driver.CloseMessage();
+    RunWith(site, WriteFile("expected.txt", "two.example\r\n"), driver);
+  }
+  ModalDriver details_driver;
+  QCOMPARE(Details(details_driver, f.Memo1, 0),
+           "Ссылка http://two.example найдена в строке 2 списка ссылок сайта:\n"
+           "https://two.example/\nСтрок с этой ссылкой: 1.\n"
+           "Страница: " + server.Url("/mini/") + "\nrel: nofollow noopener\nТекст ссылки: Two link");
+}
+
+void MainWindowTest::escapeStopsCollecting() {
+  const TestServer server;
+  QVERIFY(server.Started());
+  Show();
+  TForm1& f = *form_;
+  const QString site = dir_->filePath("stopped.txt");
+  f.SaveDialog3->SetNextFileName(site);
+  QString title, label, question;
+  bool busy = false;
+  ModalDriver driver;
+  driver.Then(TypeAddress(server.Url("/slow?ms=20000"), &title, &label))
+      .Then(AnswerStop(&question));
+  WhileRunning(f, [&] {
+    busy = !f.Button3->isEnabled() && !f.ProgressBar1->isHidden();
+    // Through the active window, as a key the user presses, where shortcuts
+    // apply.
+    QApplication::setActiveWindow(&f);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  QVERIFY(Choose(SiteFieldMenu(f.Edit1), kCollectItem));
+  QTRY_VERIFY(driver.Finished());
+  QTRY_VERIFY(!f.Running());
+  QVERIFY(timer.elapsed() < 15000);
+  QCOMPARE(driver.unexpected, 0);
+  QVERIFY(busy);
+  QCOMPARE(question, "Остановить сбор ссылок?");
+  // What was found (nothing) is offered for saving all the same.
+  QCOMPARE(f.Edit1->text(), site);
+  QCOMPARE(ReadFile(site), QByteArray());
+  QVERIFY(f.Button3->isEnabled());
+  QVERIFY(f.ProgressBar1->isHidden());
+}
+
+void MainWindowTest::closingStopsCollecting() {
+  const TestServer server;
+  QVERIFY(server.Started());
+  TForm1& f = *form_;
+  const QString site = dir_->filePath("never.txt");
+  f.SaveDialog3->SetNextFileName(site);
+  QString title, label, question;
+  ModalDriver driver;
+  driver.Then(TypeAddress(server.Url("/slow?ms=20000"), &title, &label))
+      .Then(AnswerStop(&question));
+  bool closed = true;
+  WhileRunning(f, [&] { closed = f.close(); });
+  QTimer::singleShot(0, &f, [&] { (void)Choose(SiteFieldMenu(f.Edit1), kCollectItem); });
+  bool timed_out = false;
+  QTimer::singleShot(15000, &f, [&] {
+    timed_out = true;
+    QCoreApplication::quit();
+  });
+  QCOMPARE(static_cast<TApplication*>(qApp)->Run(f), 0);
+  QVERIFY(!timed_out);
+  QVERIFY(!closed);
+  QCOMPARE(question, "Остановить сбор ссылок?");
+  QVERIFY(!f.isVisible());
+  QVERIFY(!f.Running());
+  QVERIFY(!QFile::exists(site));
+  QCOMPARE(driver.unexpected, 0);
 }
 
 int main(int argc, char** argv) {

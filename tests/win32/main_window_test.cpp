@@ -2,6 +2,7 @@
 // its controls' messages (BM_CLICK, WM_SETTEXT, Tab keys), its message boxes,
 // file dialogs and shell calls answered through the TDesktop seam, so that
 // no modal window ever opens.
+#include <winsock2.h>  // before windows.h, which would bring the old winsock.h
 #include <windows.h>
 #include <commctrl.h>
 #include <knownfolders.h>
@@ -1229,6 +1230,230 @@ TEST_F(MainWindowTest, FailingRunLeavesNoReport) {
 // Captions with their images, and counts up to ten million, show whole at
 // the designed sizes in the font each control really has, with room to
 // their edges: narrowed where the system's stand-in for Tahoma is too wide.
+// ---- Collecting a site's links ----
+
+const std::wstring kCollectItem = L"Собрать ссылки с сайта...";
+
+// A one-page site on 127.0.0.1 that the test serves itself: "/" links to
+// b.example, everything else is a 404.
+class SiteServer {
+ public:
+  SiteServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int size = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, SOMAXCONN);
+    acceptor_ = std::thread([this] {
+      for (SOCKET connection; (connection = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET;) {
+        Serve(connection);
+      }
+    });
+  }
+  ~SiteServer() {
+    closesocket(listener_);
+    acceptor_.join();
+    WSACleanup();
+  }
+  SiteServer(const SiteServer&) = delete;
+  SiteServer& operator=(const SiteServer&) = delete;
+
+  [[nodiscard]] std::wstring Url(std::wstring_view path) const {
+    return L"http://127.0.0.1:" + std::to_wstring(port_) + std::wstring(path);
+  }
+
+ private:
+  static void Serve(SOCKET connection) {
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+      const int got = recv(connection, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(got));
+    }
+    const bool home = head.starts_with("GET / ");
+    const std::string body =
+        home ? "<!DOCTYPE html><a rel=\"UGC\" href=\"https://b.example/x\">B  here</a>" : "";
+    const std::string answer = std::string("HTTP/1.1 ") + (home ? "200 OK" : "404 Not Found") +
+                               "\r\nContent-Type: text/html\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    send(connection, answer.data(), static_cast<int>(answer.size()), 0);
+    shutdown(connection, SD_SEND);
+    closesocket(connection);
+  }
+
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::thread acceptor_;
+};
+
+// A fetcher whose requests never end, as a server that never answers.
+class SilentFetcher final : public tessarin::web::Fetcher {
+ public:
+  void Start(std::uint64_t, const std::string&) override { ++running_; }
+  std::vector<tessarin::web::Fetched> Wait(std::chrono::milliseconds timeout) override {
+    Sleep(static_cast<DWORD>(std::min<std::int64_t>(timeout.count(), 5)));
+    return {};
+  }
+  [[nodiscard]] std::size_t Running() const override { return running_; }
+
+ private:
+  std::size_t running_ = 0;
+};
+
+class CollectTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Desktop().input_box = [this](HWND owner, const wchar_t* title, const wchar_t* prompt) {
+      asked_.push_back({owner, title, prompt});
+      if (on_ask_) on_ask_();
+      return address_;
+    };
+    // The question to stop is answered Yes; other messages are recorded.
+    Desktop().message_box = [this](HWND owner, const wchar_t* text, const wchar_t* caption,
+                                   UINT flags) {
+      messages_.push_back({owner, text, caption, flags});
+      return (flags & MB_YESNO) != 0 ? IDYES : IDOK;
+    };
+  }
+
+  // Chooses the item in the site path field's context menu.
+  void Collect() {
+    menus_.clear();
+    choice_ = kCollectItem;
+    const HWND field = form_->Edit1.Handle();
+    SendMessageW(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field), MAKELPARAM(-1, -1));
+    application::HandlePendingMessages();
+  }
+
+  struct Asked {
+    HWND owner;
+    std::wstring title;
+    std::wstring prompt;
+  };
+  std::vector<Asked> asked_;
+  std::optional<std::wstring> address_;
+  std::function<void()> on_ask_;  // runs while the address is asked for
+};
+
+TEST_F(CollectTest, SiteFieldMenuOffersCollectingAfterTheEditCommands) {
+  Collect();  // with nothing typed, so that it is cancelled at once
+  ASSERT_EQ(menus_.size(), 1U);
+  const std::vector<ShownItem>& items = menus_[0].items;
+  ASSERT_GT(items.size(), 3U);
+  EXPECT_EQ(items.back().text, kCollectItem);
+  EXPECT_TRUE(items.back().enabled);
+  EXPECT_TRUE(items[items.size() - 2].separator);
+  EXPECT_FALSE(items[0].separator);  // the edit commands first
+  ASSERT_EQ(asked_.size(), 1U);
+  EXPECT_EQ(asked_[0].owner, form_->Handle());
+  EXPECT_EQ(asked_[0].title, L"Сбор ссылок с сайта");
+  EXPECT_EQ(asked_[0].prompt, L"Адрес сайта:");
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_TRUE(messages_.empty());
+}
+
+// The address dialog itself, shown for real: a thread of the test types
+// into it and presses OK, or Cancel.
+TEST_F(CollectTest, AddressDialogReturnsWhatWasTyped) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm);
+    std::wstring prompt;
+    std::thread user([&] {
+      for (int i = 0; i < 500; ++i) {
+        const HWND box = FindWindowW(L"#32770", L"Сбор ссылок с сайта");
+        if (box != nullptr && IsWindowVisible(box)) {
+          wchar_t label[64] = {};
+          GetWindowTextW(GetWindow(GetDlgItem(box, 100), GW_HWNDPREV), label, 64);
+          prompt = label;
+          SetDlgItemTextW(box, 100, L" пример.испытание ");
+          PostMessageW(box, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+          return;
+        }
+        Sleep(20);
+      }
+    });
+    const std::optional<std::wstring> typed =
+        saved_desktop_.input_box(form_->Handle(), L"Сбор ссылок с сайта", L"Адрес сайта:");
+    user.join();
+    EXPECT_EQ(prompt, L"Адрес сайта:");
+    EXPECT_EQ(typed, confirm ? std::optional<std::wstring>(L" пример.испытание ") : std::nullopt);
+  }
+}
+
+TEST_F(CollectTest, CrawlsASiteIntoTheSiteField) {
+  const SiteServer server;
+  TForm1& f = *form_;
+  address_ = L" " + server.Url(L"/") + L" ";
+  const fs::path site = dir_ / L"collected.txt";
+  answers_ = {site.wstring()};
+  Collect();
+
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(dialogs_.size(), 1U);
+  EXPECT_TRUE(dialogs_[0].save);
+  EXPECT_EQ(dialogs_[0].filter, L"Текстовой документ (*.txt)|*.txt");
+  EXPECT_EQ(dialogs_[0].offered, L"127.0.0.1.txt");
+  EXPECT_EQ(dialogs_[0].default_extension, L"txt");
+  EXPECT_EQ(f.Edit1.Text(), site.wstring());
+  EXPECT_EQ(ReadBytes(site), "https://b.example/x\r\n");
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Button3.Enabled());
+  EXPECT_FALSE(f.ProgressBar1.Visible());
+
+  f.Edit2.SetText(WriteFile(L"expected.txt", "b.example\r\n").wstring());
+  Click(f.Button3);
+  application::HandlePendingMessages();
+  EXPECT_EQ(Details(f.Memo1, 0),
+            L"Ссылка http://b.example найдена в строке 1 списка ссылок сайта:\n"
+            L"https://b.example/x\nСтрок с этой ссылкой: 1.\n"
+            L"Страница: " + server.Url(L"/") + L"\nrel: ugc\nТекст ссылки: B here");
+}
+
+TEST_F(CollectTest, EscapeAsksAndStopsTheCrawl) {
+  TForm1& f = *form_;
+  f.SetFetcherMaker([] { return std::make_unique<SilentFetcher>(); });
+  address_ = L"a.example";
+  const fs::path site = dir_ / L"stopped.txt";
+  answers_ = {site.wstring()};
+  // Pressed once the crawl handles messages.
+  on_ask_ = [&] { PostMessageW(f.Edit1.Handle(), WM_KEYDOWN, VK_ESCAPE, 0); };
+  Collect();
+
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text, L"Остановить сбор ссылок?");
+  EXPECT_EQ(messages_[0].owner, f.Handle());
+  EXPECT_EQ(messages_[0].flags & MB_YESNO, static_cast<UINT>(MB_YESNO));
+  // What was found, nothing, is offered all the same.
+  ASSERT_EQ(dialogs_.size(), 1U);
+  EXPECT_EQ(dialogs_[0].offered, L"a.example.txt");
+  EXPECT_EQ(ReadBytes(site), "");
+  EXPECT_FALSE(f.Running());
+  EXPECT_TRUE(f.Button3.Enabled());
+}
+
+TEST_F(CollectTest, ClosingAsksStopsAndCloses) {
+  TForm1& f = *form_;
+  const HWND window = f.Handle();
+  f.SetFetcherMaker([] { return std::make_unique<SilentFetcher>(); });
+  address_ = L"a.example";
+  on_ask_ = [&] { PostMessageW(window, WM_CLOSE, 0, 0); };
+  Collect();
+  application::HandlePendingMessages();
+
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text, L"Остановить сбор ссылок?");
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(MainWindowTest, CaptionsAndCountsFit) {
   TForm1& f = *form_;
   constexpr int kImage = 16 + 3;    // and the room before the caption

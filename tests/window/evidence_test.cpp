@@ -28,7 +28,8 @@ struct WindowRun {
     tessarin::RunProgress progress;
     results = tessarin::ProcessLists(site, expected, progress);
     const std::string bytes(site_text.begin(), site_text.end());  // ASCII
-    evidence.Keep(tessarin::ByteBuffer(bytes.begin(), bytes.end()), tessarin::CodePage("utf-8"));
+    evidence.Keep(tessarin::ByteBuffer(bytes.begin(), bytes.end()), tessarin::CodePage("utf-8"),
+                  "site.txt");
   }
   tessarin::LinkList site;
   tessarin::LinkList expected;

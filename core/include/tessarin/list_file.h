@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/code_page.h"
@@ -62,6 +63,10 @@ struct ListReading {
 
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);
+
+// Returns the bytes of a collected site list: each of `links` (ASCII, as a
+// crawl resolves them) followed by CR LF, the last one included.
+[[nodiscard]] std::string SiteListBytes(const std::vector<std::string>& links);
 
 // Returns the content of the file at `path`: of a regular file, what it held
 // when it was opened, even if it grows meanwhile. Throws FileError (kOpen)

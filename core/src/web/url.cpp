@@ -728,4 +728,11 @@ bool IsCrawlable(const Url& url) {
   return (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
 }
 
+std::u16string DisplayHost(std::string_view host) {
+  const std::u16string ascii(host.begin(), host.end());
+  if (host.find("xn--") == std::string_view::npos) return ascii;
+  std::u16string unicode = internal::IdnaConvert(ascii, false);
+  return unicode.empty() ? ascii : unicode;
+}
+
 }  // namespace tessarin::web

@@ -59,6 +59,11 @@ struct Url {
 // host, which every parsed URL of those schemes has).
 [[nodiscard]] bool IsCrawlable(const Url& url);
 
+// Returns `host`, a Url's, as people read it: a domain with its punycode
+// labels in Unicode (UTS #46 ToUnicode), where they decode; any other host,
+// or one that does not decode, as it is.
+[[nodiscard]] std::u16string DisplayHost(std::string_view host);
+
 }  // namespace tessarin::web
 
 #endif  // TESSARIN_WEB_URL_H_

@@ -1,0 +1,388 @@
+// The window's collection of a site's links without a toolkit: the address
+// typed, the name offered for the site list, the crawl on its worker thread
+// and its stop, the saved list and the details it adds to a later run's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ListRun.h"
+#include "SiteCollection.h"
+#include "Texts.h"
+#include "temp_folder.h"
+#include "tessarin/code_page.h"
+#include "tessarin/errors.h"
+
+namespace {
+
+using tessarin::testing::TempFolder;
+namespace web = tessarin::web;
+
+TEST(SiteCollectionTest, StartAddressFromWhatTheUserTyped) {
+  const struct {
+    std::u16string typed;
+    std::string url;  // empty: refused
+  } cases[] = {
+      {u"", ""},
+      {u"   ", ""},
+      {u"a.example", "http://a.example/"},
+      {u"  A.Example/path?q=1#top \t", "http://a.example/path?q=1"},
+      {u"https://a.example", "https://a.example/"},
+      {u"HTTP://a.example:8080/x", "http://a.example:8080/x"},
+      {u"a.example:8080/x", "http://a.example:8080/x"},
+      {u"localhost:8080", "http://localhost:8080/"},
+      {u"//a.example/x", "http://a.example/x"},
+      {u"пример.испытание", "http://xn--e1afmkfd.xn--80akhbyknj4f/"},
+      {u"ftp://a.example/", ""},
+      {u"mailto:someone@a.example", ""},
+      {u"javascript:alert(1)", ""},
+      {u"file:///etc/passwd", ""},
+      {u"http://", ""},
+      {u"http://a b.example/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    const StartAddress start = ParseStartAddress(c.typed);
+    EXPECT_EQ(start.url, c.url);
+    EXPECT_EQ(start.refusal.empty(), !c.url.empty());
+  }
+  EXPECT_EQ(ParseStartAddress(u" ftp://a.example ").refusal,
+            u"«ftp://a.example» — не адрес сайта. Укажите адрес вида http://example.com/ или "
+            u"https://example.com/.");
+}
+
+TEST(SiteCollectionTest, FileNameFromTheHost) {
+  const struct {
+    std::string url;
+    std::u16string name;
+  } cases[] = {
+      {"http://a.example/", u"a.example.txt"},
+      {"https://www.a.example:8443/x/y", u"www.a.example.txt"},
+      {"http://xn--e1afmkfd.xn--80akhbyknj4f/", u"пример.испытание.txt"},
+      {"http://127.0.0.1:8080/", u"127.0.0.1.txt"},
+      {"http://[::1]:8080/", u"[__1].txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(SiteFileName(c.url), c.name);
+  }
+}
+
+TEST(SiteCollectionTest, StartFailureNamesTheReason) {
+  web::CrawlResult result;
+  EXPECT_EQ(StartFailure(result), std::nullopt);  // stopped before any page
+  const auto page = [](std::string url, int status, unsigned depth, std::string error = {}) {
+    web::PageRecord record;
+    record.url = std::move(url);
+    record.status = status;
+    record.depth = depth;
+    record.error = std::move(error);
+    return record;
+  };
+  result.pages = {page("http://a.example/", 0, 0, "Connection refused"),
+                  page("http://a.example/x", 200, 1)};
+  EXPECT_EQ(StartFailure(result),
+            u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
+            u"Connection refused.");
+  result.pages[0] = page("http://a.example/", 404, 0);
+  EXPECT_EQ(StartFailure(result),
+            u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
+            u"код HTTP 404.");
+  // A redirect of the start page that leads to a page that came is no failure.
+  result.pages.insert(result.pages.begin() + 1, page("http://a.example/b", 200, 0));
+  EXPECT_EQ(StartFailure(result), std::nullopt);
+}
+
+web::Response Html(std::string body) {
+  web::Response response;
+  response.status = 200;
+  response.content_type = "text/html";
+  response.body = std::move(body);
+  return response;
+}
+
+// A web of fixed pages; anything else is a 404. With `hang`, nothing is ever
+// answered, as a server that never replies. Used by the crawl's thread only.
+class FakeFetcher : public web::Fetcher {
+ public:
+  FakeFetcher(std::map<std::string, web::Response> pages, bool hang)
+      : pages_(std::move(pages)), hang_(hang) {}
+
+  void Start(std::uint64_t id, const std::string& url) override { pending_.push_back({id, url}); }
+
+  std::vector<web::Fetched> Wait(std::chrono::milliseconds timeout) override {
+    std::vector<web::Fetched> done;
+    if (hang_) {
+      std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(5)));
+      return done;
+    }
+    for (const auto& [id, url] : pending_) {
+      const auto found = pages_.find(url);
+      web::Response response;
+      response.status = 404;
+      done.push_back({id, found != pages_.end() ? found->second : response});
+    }
+    pending_.clear();
+    return done;
+  }
+
+  [[nodiscard]] std::size_t Running() const override { return pending_.size(); }
+
+  // Set, if given, to the thread the fetcher ends on.
+  std::thread::id* ended_on = nullptr;
+  ~FakeFetcher() override {
+    if (ended_on != nullptr) *ended_on = std::this_thread::get_id();
+  }
+
+ private:
+  std::map<std::string, web::Response> pages_;
+  bool hang_;
+  std::vector<std::pair<std::uint64_t, std::string>> pending_;
+};
+
+const std::map<std::string, web::Response> kSite = {
+    {"http://a.example/",
+     Html("<a href=https://one.example/x rel='NOFOLLOW ugc'>One</a><a href=/b>B</a>")},
+    {"http://a.example/b", Html("<a href=https://two.example/>Two <b>links</b></a>"
+                                "<a href=https://one.example/x>again</a>")},
+};
+
+web::CrawlOptions From(std::string start) {
+  web::CrawlOptions options;
+  options.start_urls = {std::move(start)};
+  return options;
+}
+
+TEST(SiteCrawlTest, CrawlsOnItsOwnThread) {
+  SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, false), From("http://a.example/"));
+  web::CrawlCounts counts;
+  while (!crawl.Done()) counts = crawl.Wait(std::chrono::milliseconds(10));
+  const web::CrawlResult result = crawl.TakeResult();
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.links,
+            (std::vector<std::string>{"https://one.example/x", "https://two.example/"}));
+}
+
+TEST(SiteCrawlTest, StopEndsACrawlThatGetsNoAnswer) {
+  auto fetcher = std::make_unique<FakeFetcher>(kSite, true);
+  std::thread::id ended_on;
+  fetcher->ended_on = &ended_on;
+  SiteCrawl crawl(std::move(fetcher), From("http://a.example/"));
+  (void)crawl.Wait(std::chrono::milliseconds(20));
+  EXPECT_FALSE(crawl.Done());
+  crawl.Stop();
+  EXPECT_TRUE(crawl.TakeResult().stopped);
+  // The fetcher, which may wait for its requests as it ends, ended on the
+  // crawl's thread, while the window's went on.
+  EXPECT_NE(ended_on, std::thread::id());
+  EXPECT_NE(ended_on, std::this_thread::get_id());
+}
+
+TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
+  // Would hang, or end the program for a thread left joinable, otherwise.
+  SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, true), From("http://a.example/"));
+}
+
+// A window that answers the collection's questions as a user would.
+class FakeView final : public CollectView {
+ public:
+  std::optional<std::u16string> address;
+  std::optional<std::u16string> save_as;  // as the save dialog returns it
+  bool stop_answer = true;
+  std::function<void()> on_events;  // called as events are handled
+
+  std::vector<std::u16string> messages;
+  std::vector<std::u16string> offered_names;
+  std::u16string site_path;
+  int questions = 0;
+  bool running = false;
+  bool busy_cursor = false;
+  int progress_maximum = -1;
+  int progress_position = -1;
+
+  void SetRunning(bool on) override { running = on; }
+  void SetBusyCursor(bool busy) override { busy_cursor = busy; }
+  void HandlePendingEvents() override {
+    if (on_events) on_events();
+  }
+  void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+  void ShowProgress(int maximum) override { progress_maximum = maximum; }
+  void SetProgressPosition(int position) override { progress_position = position; }
+  void HideProgress() override {}
+  void SetResults(tessarin::LinkList white, tessarin::LinkList black) override {
+    this->white = std::move(white);
+    this->black = std::move(black);
+  }
+  [[nodiscard]] tessarin::LinkList::Index ResultCount(bool is_white) const override {
+    return (is_white ? white : black).Count();
+  }
+  void ShowCountTexts(std::u16string_view, std::u16string_view) override {}
+  [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override {
+    return std::filesystem::path(std::u16string(typed));
+  }
+
+  std::optional<std::u16string> AskSiteAddress() override { return address; }
+  bool AskYesNo(std::u16string_view question) override {
+    EXPECT_EQ(question, ui_text::kStopCollecting);
+    EXPECT_FALSE(busy_cursor);
+    ++questions;
+    return stop_answer;
+  }
+  std::optional<std::u16string> AskSitePath(std::u16string_view name) override {
+    offered_names.emplace_back(name);
+    return save_as;
+  }
+  void SetSitePath(std::u16string_view path) override { site_path = path; }
+
+  tessarin::LinkList white;
+  tessarin::LinkList black;
+};
+
+class SiteCollectionRunTest : public testing::Test {
+ protected:
+  SiteCollectionRunTest() : run_(view_, tessarin::CodePage("UTF-8")), collection_(view_, run_) {
+    UseSite(kSite, false);
+  }
+
+  void UseSite(std::map<std::string, web::Response> pages, bool hang) {
+    collection_.SetFetcherMaker(
+        [pages = std::move(pages), hang] { return std::make_unique<FakeFetcher>(pages, hang); });
+  }
+
+  std::u16string SavePath(const std::string& name) {
+    const std::string path = files_.Path(name);
+    return {path.begin(), path.end()};  // ASCII
+  }
+
+  TempFolder files_;
+  FakeView view_;
+  ListRun run_;
+  SiteCollection collection_;
+};
+
+TEST_F(SiteCollectionRunTest, SavesTheSiteListAndFillsTheField) {
+  view_.address = u" a.example ";
+  view_.save_as = SavePath("site.txt");
+  collection_.Run();
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
+  EXPECT_EQ(view_.site_path, *view_.save_as);
+  EXPECT_EQ(files_.Read("site.txt"), "https://one.example/x\r\nhttps://two.example/\r\n");
+  EXPECT_FALSE(view_.running);
+  EXPECT_FALSE(collection_.Running());
+  EXPECT_EQ(view_.progress_position, view_.progress_maximum);
+
+  // A run on the collected list names where each White List entry was seen.
+  files_.Write("expected.txt", "one.example\r\ntwo.example\r\n");
+  run_.Run(view_.site_path, SavePath("expected.txt"));
+  EXPECT_EQ(run_.Explain(u"http://one.example", true),
+            u"Ссылка http://one.example найдена в строке 1 списка ссылок сайта:\n"
+            u"https://one.example/x\nСтрок с этой ссылкой: 1.\n"
+            u"Страница: http://a.example/\nrel: nofollow ugc\nТекст ссылки: One");
+  EXPECT_EQ(run_.Explain(u"http://two.example", true),
+            u"Ссылка http://two.example найдена в строке 2 списка ссылок сайта:\n"
+            u"https://two.example/\nСтрок с этой ссылкой: 1.\n"
+            u"Страница: http://a.example/b\nrel: (нет)\nТекст ссылки: Two links");
+}
+
+TEST_F(SiteCollectionRunTest, DetailsOnlyForTheListAsCollected) {
+  view_.address = u"a.example";
+  view_.save_as = SavePath("site.txt");
+  collection_.Run();
+  const std::u16string plain =
+      u"Ссылка http://one.example найдена в строке 1 списка ссылок сайта:\n"
+      u"https://one.example/x\nСтрок с этой ссылкой: 1.";
+  files_.Write("expected.txt", "one.example\r\n");
+  // Another file with the same lines.
+  files_.Write("copy.txt", files_.Read("site.txt"));
+  run_.Run(SavePath("copy.txt"), SavePath("expected.txt"));
+  EXPECT_EQ(run_.Explain(u"http://one.example", true), plain);
+  // The collected file, changed since.
+  files_.Write("site.txt", "https://one.example/y\r\nhttps://two.example/\r\n");
+  run_.Run(SavePath("site.txt"), SavePath("expected.txt"));
+  EXPECT_EQ(run_.Explain(u"http://one.example", true),
+            u"Ссылка http://one.example найдена в строке 1 списка ссылок сайта:\n"
+            u"https://one.example/y\nСтрок с этой ссылкой: 1.");
+  files_.Write("site.txt", "https://one.example/x\r\n");
+  run_.Run(SavePath("site.txt"), SavePath("expected.txt"));
+  EXPECT_EQ(run_.Explain(u"http://one.example", true), plain);
+}
+
+TEST_F(SiteCollectionRunTest, RefusesWhatIsNoSiteAddress) {
+  view_.address = u"ftp://a.example/";
+  collection_.Run();
+  EXPECT_EQ(view_.messages.size(), 1U);
+  EXPECT_TRUE(view_.offered_names.empty());
+  view_.address.reset();  // cancelled
+  collection_.Run();
+  EXPECT_EQ(view_.messages.size(), 1U);
+}
+
+TEST_F(SiteCollectionRunTest, UnreachableStartPageIsReportedAndNothingSaved) {
+  view_.address = u"http://b.example/";
+  view_.save_as = SavePath("site.txt");
+  collection_.Run();
+  ASSERT_EQ(view_.messages.size(), 1U);
+  EXPECT_EQ(view_.messages[0],
+            u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://b.example/: "
+            u"код HTTP 404.");
+  EXPECT_TRUE(view_.offered_names.empty());
+  EXPECT_FALSE(std::filesystem::exists(files_.Path("site.txt")));
+}
+
+TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
+  UseSite(kSite, true);
+  view_.address = u"a.example";
+  view_.save_as = SavePath("site.txt");
+  int events = 0;
+  view_.on_events = [&] {
+    EXPECT_TRUE(view_.running);
+    EXPECT_TRUE(view_.busy_cursor);
+    if (++events == 1) {
+      view_.stop_answer = false;
+      EXPECT_FALSE(collection_.AskToStop());
+    } else if (events == 2) {
+      view_.stop_answer = true;
+      EXPECT_TRUE(collection_.AskToStop());
+    }
+  };
+  collection_.Run();
+  EXPECT_EQ(view_.questions, 2);
+  EXPECT_FALSE(view_.running);
+  EXPECT_EQ(view_.offered_names.size(), 1U);
+  EXPECT_EQ(files_.Read("site.txt"), "");
+  EXPECT_FALSE(collection_.AskToStop());  // none in progress
+  EXPECT_EQ(view_.questions, 2);
+  EXPECT_FALSE(view_.busy_cursor);
+}
+
+TEST_F(SiteCollectionRunTest, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
+  view_.address = u"a.example";
+  view_.save_as = SavePath("no folder/site.txt");
+  EXPECT_THROW(collection_.Run(), tessarin::FileError);
+  EXPECT_TRUE(view_.site_path.empty());
+  EXPECT_FALSE(view_.running);
+  EXPECT_FALSE(view_.busy_cursor);
+}
+
+TEST_F(SiteCollectionRunTest, StopForClosingSavesNothing) {
+  UseSite(kSite, true);
+  view_.address = u"a.example";
+  view_.save_as = SavePath("site.txt");
+  view_.on_events = [&] { collection_.AskToStopForClosing(); };
+  collection_.Run();
+  EXPECT_EQ(view_.questions, 1);
+  EXPECT_TRUE(view_.offered_names.empty());
+  EXPECT_TRUE(view_.messages.empty());
+}
+
+}  // namespace

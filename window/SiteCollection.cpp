@@ -1,0 +1,264 @@
+#include "SiteCollection.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "FormatText.h"
+#include "Texts.h"
+#include "tessarin/list_file.h"
+#include "tessarin/messages.h"
+#include "tessarin/pending_file.h"
+#include "tessarin/web/url.h"
+
+namespace web = tessarin::web;
+
+namespace {
+
+// The window's thread handles events at least this often while a crawl runs.
+constexpr std::chrono::milliseconds kEventInterval(15);
+
+bool IsWhiteSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\u00A0' || c == u'\u3000' ||
+         c == u'\uFEFF';
+}
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Whether `text` begins with a URL scheme and its ":" (RFC 3986: a letter,
+// then letters, digits, "+", "-" and "."). "host:8080" counts as one too,
+// so a port is taken only after a scheme.
+bool HasScheme(std::u16string_view text) {
+  const std::size_t colon = text.find(u':');
+  if (colon == 0 || colon == std::u16string_view::npos) return false;
+  const auto letter = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  };
+  if (!letter(text[0])) return false;
+  return std::all_of(
+      text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon), [&](char16_t c) {
+        return letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+      });
+}
+
+// Whether `text` is "host:port" with digits after its one colon: a typed
+// address without a scheme.
+bool IsHostAndPort(std::u16string_view text) {
+  const std::size_t colon = text.find(u':');
+  const std::u16string_view rest = text.substr(colon + 1);
+  const std::size_t end = std::min(rest.find_first_of(u"/?#"), rest.size());
+  return end > 0 && std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(end),
+                                [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+}  // namespace
+
+StartAddress ParseStartAddress(std::u16string_view typed) {
+  const std::u16string_view text = Trimmed(typed);
+  std::u16string input(text);
+  if (!text.empty() && (!HasScheme(text) || IsHostAndPort(text)) && !text.starts_with(u"//")) {
+    input = u"http://" + input;
+  } else if (text.starts_with(u"//")) {
+    input = u"http:" + input;
+  }
+  const std::optional<web::Url> url = web::ParseUrl(input);
+  if (text.empty() || !url || !web::IsCrawlable(*url)) {
+    return {.url = {}, .refusal = FormatText(ui_text::kNotSiteAddress, {std::u16string(text)})};
+  }
+  return {.url = url->HrefWithoutFragment(), .refusal = {}};
+}
+
+std::u16string SiteFileName(std::string_view start_url) {
+  const std::optional<web::Url> url = web::ParseUrl(Widened(start_url));
+  std::u16string name = url ? web::DisplayHost(url->host) : std::u16string(u"site");
+  for (char16_t& c : name) {
+    if (c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) {
+      c = u'_';
+    }
+  }
+  return name + u".txt";
+}
+
+std::optional<std::u16string> StartFailure(const web::CrawlResult& result) {
+  const web::PageRecord* first = nullptr;
+  for (const web::PageRecord& page : result.pages) {
+    if (page.depth != 0) continue;
+    if (page.status >= 200 && page.status < 300) return std::nullopt;
+    if (first == nullptr) first = &page;
+  }
+  if (first == nullptr) return std::nullopt;
+  const std::string reason =
+      !first->error.empty()
+          ? first->error
+          : tessarin::Text(tessarin::Message::kHttpStatus, {std::to_string(first->status)});
+  return FormatText(
+      ui_text::kSiteNotFetched,
+      {tessarin::Utf16Text(tessarin::Message::kStartNotFetched, {first->url, reason})});
+}
+
+// ---- SiteCrawl ----
+
+void SiteCrawl::Progress::Advanced(const web::CrawlCounts& counts) {
+  {
+    const std::lock_guard lock(crawl_.mutex_);
+    crawl_.counts_ = counts;
+    crawl_.news_ = true;
+  }
+  crawl_.changed_.notify_all();
+}
+
+SiteCrawl::SiteCrawl(std::unique_ptr<web::Fetcher> fetcher, web::CrawlOptions options)
+    : fetcher_(std::move(fetcher)),
+      worker_([this, options = std::move(options)]() mutable { Work(std::move(options)); }) {}
+
+SiteCrawl::~SiteCrawl() {
+  Stop();
+  worker_.join();
+}
+
+void SiteCrawl::Work(web::CrawlOptions options) {
+  web::CrawlResult result;
+  try {
+    result = web::Crawl(*fetcher_, options, progress_);
+  } catch (...) {
+    // Out of memory, most likely: what was found is lost, and the crawl
+    // counts as stopped with nothing found.
+    result = {};
+    result.stopped = true;
+  }
+  // Here, not on the window's thread: a fetcher may wait for the requests
+  // still under way as it goes, and the window handles events meanwhile.
+  fetcher_.reset();
+  {
+    const std::lock_guard lock(mutex_);
+    result_ = std::move(result);
+    done_ = true;
+  }
+  changed_.notify_all();
+}
+
+web::CrawlCounts SiteCrawl::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [this] { return news_ || done_; });
+  news_ = false;
+  return counts_;
+}
+
+bool SiteCrawl::Done() const {
+  const std::lock_guard lock(mutex_);
+  return done_;
+}
+
+web::CrawlResult SiteCrawl::TakeResult() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return done_; });
+  return std::move(result_);
+}
+
+// ---- SiteCollection ----
+
+// Holds the window in its busy state for as long as a crawl lasts.
+class SiteCollection::Busy {
+ public:
+  Busy(SiteCollection& collection, SiteCrawl& crawl) : collection_(collection) {
+    collection_.crawl_ = &crawl;
+    collection_.closing_ = false;
+    collection_.view_.SetRunning(true);
+    collection_.view_.SetBusyCursor(true);
+    collection_.view_.ShowProgress(1);
+  }
+  ~Busy() {
+    collection_.view_.HideProgress();
+    collection_.view_.SetBusyCursor(false);
+    collection_.view_.SetRunning(false);
+    collection_.crawl_ = nullptr;
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  SiteCollection& collection_;
+};
+
+SiteCollection::SiteCollection(CollectView& view, ListRun& run)
+    : view_(view), run_(run), fetcher_maker_([] {
+        return web::MakeFetcher({.user_agent = "Tessarin/" TESSARIN_VERSION});
+      }) {}
+
+void SiteCollection::Run() {
+  if (Running() || run_.Running()) return;
+  const std::optional<std::u16string> typed = view_.AskSiteAddress();
+  if (!typed) return;
+  const StartAddress start = ParseStartAddress(*typed);
+  if (start.url.empty()) {
+    view_.ShowMessage(start.refusal);
+    return;
+  }
+  web::CrawlResult result = Crawl(start.url);
+  if (closing_) return;
+  if (!result.stopped) {
+    if (const std::optional<std::u16string> failure = StartFailure(result)) {
+      view_.ShowMessage(*failure);
+      return;
+    }
+  }
+  Save(start.url, std::move(result));
+}
+
+web::CrawlResult SiteCollection::Crawl(const std::string& start_url) {
+  web::CrawlOptions options;
+  options.start_urls = {start_url};
+  SiteCrawl crawl(fetcher_maker_(), std::move(options));
+  const Busy busy(*this, crawl);
+  while (!crawl.Done()) {
+    ShowProgress(crawl.Wait(kEventInterval));
+    view_.HandlePendingEvents();
+  }
+  ShowProgress(crawl.Wait(std::chrono::milliseconds(0)));  // the last counts
+  return crawl.TakeResult();
+}
+
+void SiteCollection::ShowProgress(const web::CrawlCounts& counts) {
+  // The bar's range is an int; a crawl takes far fewer pages than that.
+  const auto clamp = [](std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, 1 << 30));
+  };
+  view_.ShowProgress(std::max(1, clamp(counts.pages_done + counts.pages_queued)));
+  view_.SetProgressPosition(clamp(counts.pages_done));
+}
+
+void SiteCollection::Save(const std::string& start_url, web::CrawlResult result) {
+  const std::optional<std::u16string> chosen = view_.AskSitePath(SiteFileName(start_url));
+  if (!chosen) return;
+  web::SiteLinks seen = web::SiteLinks::FromCrawl(result);
+  CollectedSite site{.path = std::filesystem::absolute(view_.FilePath(*chosen)),
+                     .links = std::move(result.links),
+                     .seen = std::move(seen)};
+  tessarin::ReplaceFileContent(site.path, tessarin::SiteListBytes(site.links));
+  view_.SetSitePath(*chosen);
+  run_.KnowCollectedSite(std::move(site));
+}
+
+bool SiteCollection::AskToStop() {
+  if (!Running()) return false;
+  if (crawl_->Stopping()) return true;
+  // The question is answered with the pointer's own cursor.
+  view_.SetBusyCursor(false);
+  const bool stop = view_.AskYesNo(ui_text::kStopCollecting);
+  view_.SetBusyCursor(true);
+  if (!stop) return false;
+  // The crawl may have ended while the question was open.
+  if (crawl_ != nullptr) crawl_->Stop();
+  return true;
+}
+
+bool SiteCollection::AskToStopForClosing() {
+  if (!AskToStop()) return false;
+  closing_ = true;
+  return true;
+}
