@@ -266,7 +266,7 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
   if (line.quiet) status.Disable();
   const web::CrawlResult result = CrawlSite(crawling, status, err, kProgram);
   CrawledSite crawled;
-  crawled.bytes = SiteListBytes(result.links);
+  crawled.bytes = tessarin::SiteListBytes(result.links);
   crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
   crawled.links = web::SiteLinks::FromCrawl(result);
   return crawled;

@@ -130,25 +130,11 @@ web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostr
   status.Clear();
   if (result.stopped && !line.partial) throw CrawlStoppedError();
   if (!result.stopped) {
-    if (const std::optional<std::string> failure = StartFailure(result)) {
+    if (const std::optional<std::string> failure = web::StartFailure(result)) {
       throw std::runtime_error(*failure);
     }
   }
   return result;
-}
-
-std::optional<std::string> StartFailure(const web::CrawlResult& result) {
-  const web::PageRecord* first = nullptr;
-  for (const web::PageRecord& page : result.pages) {
-    if (page.depth != 0) continue;
-    if (page.status >= 200 && page.status < 300) return std::nullopt;
-    if (first == nullptr) first = &page;
-  }
-  if (first == nullptr) return std::nullopt;
-  const std::string reason = !first->error.empty()
-                                 ? first->error
-                                 : Text(Message::kHttpStatus, {std::to_string(first->status)});
-  return Text(Message::kStartNotFetched, {first->url, reason});
 }
 
 std::size_t FailedPages(const web::CrawlResult& result) {
@@ -156,15 +142,6 @@ std::size_t FailedPages(const web::CrawlResult& result) {
       std::count_if(result.pages.begin(), result.pages.end(), [](const web::PageRecord& page) {
         return !page.error.empty() || page.status == 0 || page.status >= 400;
       }));
-}
-
-std::string SiteListBytes(const std::vector<std::string>& links) {
-  std::string bytes;
-  for (const std::string& link : links) {
-    bytes += link;
-    bytes += "\r\n";
-  }
-  return bytes;
 }
 
 }  // namespace tessarin::cli

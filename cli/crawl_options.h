@@ -73,22 +73,14 @@ inline constexpr int kCrawlStoppedStatus = 130;
 // SIGTERM, stop it while it runs) and the --insecure warning on `err` after
 // "PROGRAM: ". Returns the result, `stopped` set when it was stopped with
 // --partial. Throws CrawlStoppedError when it was stopped without --partial,
-// and std::runtime_error with StartFailure's message when no start URL could
+// and std::runtime_error with web::StartFailure's message when no start URL could
 // be fetched.
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 
-// Returns why no start URL could be fetched, naming the first; nothing when
-// one was. The start URLs and their redirects are the pages at depth 0.
-[[nodiscard]] std::optional<std::string> StartFailure(const web::CrawlResult& result);
-
 // Returns the number of pages that failed: no answer, or a status of 400 or
 // above.
 [[nodiscard]] std::size_t FailedPages(const web::CrawlResult& result);
-
-// Returns the site list's bytes as a list file holds them: each link, in
-// order, ended by CR LF.
-[[nodiscard]] std::string SiteListBytes(const std::vector<std::string>& links);
 
 }  // namespace tessarin::cli
 

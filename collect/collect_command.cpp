@@ -158,7 +158,7 @@ class Results {
   }
 
   void Save(const CollectLine& line, const web::CrawlResult& result) {
-    targets_[kSiteList].bytes = cli::SiteListBytes(result.links);
+    targets_[kSiteList].bytes = SiteListBytes(result.links);
     if (targets_[kLinks].Asked()) targets_[kLinks].bytes = LinksBytes(result, line.links_format);
     if (targets_[kPages].Asked()) targets_[kPages].bytes = PagesBytes(result, line.pages_format);
     SaveTogether(targets_);

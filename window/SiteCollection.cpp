@@ -84,21 +84,10 @@ std::u16string SiteFileName(std::string_view start_url) {
   return name + u".txt";
 }
 
-std::optional<std::u16string> StartFailure(const web::CrawlResult& result) {
-  const web::PageRecord* first = nullptr;
-  for (const web::PageRecord& page : result.pages) {
-    if (page.depth != 0) continue;
-    if (page.status >= 200 && page.status < 300) return std::nullopt;
-    if (first == nullptr) first = &page;
-  }
-  if (first == nullptr) return std::nullopt;
-  const std::string reason =
-      !first->error.empty()
-          ? first->error
-          : tessarin::Text(tessarin::Message::kHttpStatus, {std::to_string(first->status)});
-  return FormatText(
-      ui_text::kSiteNotFetched,
-      {tessarin::Utf16Text(tessarin::Message::kStartNotFetched, {first->url, reason})});
+std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result) {
+  const std::optional<std::string> failure = web::StartFailure(result);
+  if (!failure) return std::nullopt;
+  return FormatText(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 
 // ---- SiteCrawl ----
@@ -202,7 +191,7 @@ void SiteCollection::Run() {
   web::CrawlResult result = Crawl(start.url);
   if (closing_) return;
   if (!result.stopped) {
-    if (const std::optional<std::u16string> failure = StartFailure(result)) {
+    if (const std::optional<std::u16string> failure = SiteNotFetchedText(result)) {
       view_.ShowMessage(*failure);
       return;
     }

@@ -63,7 +63,8 @@ struct StartAddress {
 
 // Returns why a crawl that was not stopped fetched no start page, for the
 // user; nothing when a start page came (with a 2xx status).
-[[nodiscard]] std::optional<std::u16string> StartFailure(const tessarin::web::CrawlResult& result);
+[[nodiscard]] std::optional<std::u16string> SiteNotFetchedText(
+    const tessarin::web::CrawlResult& result);
 
 // One crawl on a worker thread of its own. The window's thread waits for
 // news with Wait and reads the counts; Stop ends the crawl soon, and the

@@ -517,8 +517,12 @@ std::string Text(Language language, Message message,
 }
 
 std::u16string Utf16Text(Message message, std::initializer_list<std::string_view> arguments) {
-  const TextBuffer text = internal::DecodeUtf8(Text(message, arguments), nullptr);
-  return std::u16string(text.begin(), text.end());
+  return Utf16Text(Text(message, arguments));
+}
+
+std::u16string Utf16Text(std::string_view text) {
+  const TextBuffer decoded = internal::DecodeUtf8(text, nullptr);
+  return std::u16string(decoded.begin(), decoded.end());
 }
 
 std::string UsageErrorText(Language language, std::string_view program, std::string_view reason) {

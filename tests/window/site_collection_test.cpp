@@ -79,7 +79,7 @@ TEST(SiteCollectionTest, FileNameFromTheHost) {
 
 TEST(SiteCollectionTest, StartFailureNamesTheReason) {
   web::CrawlResult result;
-  EXPECT_EQ(StartFailure(result), std::nullopt);  // stopped before any page
+  EXPECT_EQ(SiteNotFetchedText(result), std::nullopt);  // stopped before any page
   const auto page = [](std::string url, int status, unsigned depth, std::string error = {}) {
     web::PageRecord record;
     record.url = std::move(url);
@@ -90,16 +90,16 @@ TEST(SiteCollectionTest, StartFailureNamesTheReason) {
   };
   result.pages = {page("http://a.example/", 0, 0, "Connection refused"),
                   page("http://a.example/x", 200, 1)};
-  EXPECT_EQ(StartFailure(result),
+  EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
             u"Connection refused.");
   result.pages[0] = page("http://a.example/", 404, 0);
-  EXPECT_EQ(StartFailure(result),
+  EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
             u"код HTTP 404.");
   // A redirect of the start page that leads to a page that came is no failure.
   result.pages.insert(result.pages.begin() + 1, page("http://a.example/b", 200, 0));
-  EXPECT_EQ(StartFailure(result), std::nullopt);
+  EXPECT_EQ(SiteNotFetchedText(result), std::nullopt);
 }
 
 web::Response Html(std::string body) {

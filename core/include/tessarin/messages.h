@@ -117,6 +117,8 @@ enum class Message {
 // Text(), as UTF-16, for a window.
 [[nodiscard]] std::u16string Utf16Text(Message message,
                                        std::initializer_list<std::string_view> arguments = {});
+// A text made of Text()'s (UTF-8), as UTF-16, for a window.
+[[nodiscard]] std::u16string Utf16Text(std::string_view text);
 
 // Returns whether a run is refused, with the text of Message::kNoListFiles,
 // because a list path is missing (empty) or both paths are the same text,

@@ -17,6 +17,7 @@
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
+#include "tessarin/messages.h"
 #include "tessarin/web/charset_sniff.h"
 #include "tessarin/web/html_links.h"
 #include "tessarin/web/robots.h"
@@ -670,6 +671,20 @@ PageRecord Crawler::RecordOf(const Url &url, unsigned depth, const Response &res
 
 CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress) {
   return Crawler(fetcher, options, progress).Run();
+}
+
+std::optional<std::string> StartFailure(const CrawlResult &result) {
+  const PageRecord *first = nullptr;
+  for (const PageRecord &page : result.pages) {
+    if (page.depth != 0) continue;
+    if (page.status >= 200 && page.status < 300) return std::nullopt;
+    if (first == nullptr) first = &page;
+  }
+  if (first == nullptr) return std::nullopt;
+  const std::string reason = !first->error.empty()
+                                 ? first->error
+                                 : Text(Message::kHttpStatus, {std::to_string(first->status)});
+  return Text(Message::kStartNotFetched, {first->url, reason});
 }
 
 LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {

@@ -197,6 +197,11 @@ class CrawlProgress {
 [[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
                                 CrawlProgress &progress);
 
+// Returns why no start URL could be fetched, naming the first, in the
+// process's language (messages.h); nothing when one was. The start URLs and
+// their redirects are the pages at depth 0.
+[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result);
+
 }  // namespace tessarin::web
 
 #endif  // TESSARIN_WEB_CRAWLER_H_
