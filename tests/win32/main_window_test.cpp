@@ -1227,9 +1227,6 @@ TEST_F(MainWindowTest, FailingRunLeavesNoReport) {
   EXPECT_FALSE(menus_[0].items.back().enabled);
 }
 
-// Captions with their images, and counts up to ten million, show whole at
-// the designed sizes in the font each control really has, with room to
-// their edges: narrowed where the system's stand-in for Tahoma is too wide.
 // ---- Collecting a site's links ----
 
 const std::wstring kCollectItem = L"Собрать ссылки с сайта...";
@@ -1454,6 +1451,9 @@ TEST_F(CollectTest, ClosingAsksStopsAndCloses) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// Captions with their images, and counts up to ten million, show whole at
+// the designed sizes in the font each control really has, with room to
+// their edges: narrowed where the system's stand-in for Tahoma is too wide.
 TEST_F(MainWindowTest, CaptionsAndCountsFit) {
   TForm1& f = *form_;
   constexpr int kImage = 16 + 3;    // and the room before the caption
