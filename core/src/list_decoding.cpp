@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -133,14 +134,58 @@ char32_t CodePointOf(const unsigned char* in, std::size_t length) {
   }
 }
 
+// Decodes the UTF-8 sequence from 0x80 up that begins at byte `at` of
+// `bytes` into text[out] on, as U+FFFD where it is malformed, and moves
+// `out` past it; tallies it in `tally`. Returns its length in bytes, never
+// less than the units it takes.
+std::size_t DecodeSequence(std::string_view bytes, std::size_t at, char16_t* text,
+                           std::size_t& out, Utf8Tally& tally) {
+  const Utf8Step step = NextUtf8Step(bytes, at);
+  if (!step.well_formed) {
+    text[out++] = kReplacementCharacter;
+    ++tally.malformed;
+    tally.malformed_bytes += step.length;
+    return step.length;
+  }
+  const char32_t c =
+      CodePointOf(reinterpret_cast<const unsigned char*>(bytes.data()) + at, step.length);
+  if (c < 0x10000) {
+    text[out++] = static_cast<char16_t>(c);
+  } else {
+    text[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    text[out++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+  ++tally.multibyte;
+  return step.length;
+}
+
 #if defined(__SSE2__)
+// Widens the 16 ASCII bytes of `chunk` to units at `out`.
+void StoreAscii(__m128i chunk, char16_t* out) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                   _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+}
+
 // Returns the mask of the units among the 8 in `units` that are CR, LF or
 // U+0000, two bits a unit, as _mm_movemask_epi8 gives it.
-int BreaksOrEndIn(__m128i units) {
+int BreaksOrEndInUnits(__m128i units) {
   const __m128i hits = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
                    _mm_cmpeq_epi16(units, _mm_set1_epi16('\n'))),
       _mm_cmpeq_epi16(units, _mm_setzero_si128()));
+  return _mm_movemask_epi8(hits);
+}
+#endif
+
+#if defined(__SSE2__)
+// Returns the mask of the bytes among the 16 in `chunk` that are CR, LF or
+// 0, a bit a byte.
+int BreaksOrEndInBytes(__m128i chunk) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+      _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
   return _mm_movemask_epi8(hits);
 }
 #endif
@@ -162,19 +207,15 @@ void DecodeUtf8Piece(std::string_view bytes, std::size_t begin, std::size_t end,
     if (at + 16 <= end) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
       if (_mm_movemask_epi8(chunk) == 0) {
-        const __m128i low = _mm_unpacklo_epi8(chunk, _mm_setzero_si128());
-        const __m128i high = _mm_unpackhi_epi8(chunk, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + out + 8), high);
-        const unsigned breaks = static_cast<unsigned>(BreaksOrEndIn(low)) |
-                                static_cast<unsigned>(BreaksOrEndIn(high)) << 16;
+        StoreAscii(chunk, text + out);
+        const unsigned breaks = static_cast<unsigned>(BreaksOrEndInBytes(chunk));
         if (breaks == 0) {
           at += 16;
           out += 16;
           continue;
         }
         // The units before the first break are in place already.
-        const auto before = static_cast<std::size_t>(__builtin_ctz(breaks)) / 2;
+        const auto before = static_cast<std::size_t>(__builtin_ctz(breaks));
         at += before;
         out += before;
       }
@@ -198,22 +239,7 @@ void DecodeUtf8Piece(std::string_view bytes, std::size_t begin, std::size_t end,
       ++at;
     } else {
       // No byte of a longer sequence is ASCII: it never runs past the piece.
-      const Utf8Step step = NextUtf8Step(bytes.substr(0, end), at);
-      if (!step.well_formed) {
-        text[out++] = kReplacementCharacter;
-        ++piece.tally.malformed;
-        piece.tally.malformed_bytes += step.length;
-      } else {
-        const char32_t c = CodePointOf(in + at, step.length);
-        if (c < 0x10000) {
-          text[out++] = static_cast<char16_t>(c);
-        } else {
-          text[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-          text[out++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-        ++piece.tally.multibyte;
-      }
-      at += step.length;
+      at += DecodeSequence(bytes.substr(0, end), at, text, out, piece.tally);
     }
   }
   lines.End(out);
@@ -244,7 +270,7 @@ void DecodeUtf16Piece(std::string_view bytes, bool big_endian, std::size_t begin
       __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * at));
       if (big_endian) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at), units);
-      const int breaks = BreaksOrEndIn(units);
+      const int breaks = BreaksOrEndInUnits(units);
       if (breaks == 0) {
         at += 8;
         continue;
@@ -303,6 +329,32 @@ std::vector<std::size_t> PieceEnds(std::string_view bytes, PieceEncoding encodin
 }
 
 }  // namespace
+
+TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  TextBuffer text(bytes.size(), u'\0');  // no byte gives more than one unit
+  Utf8Tally counted;
+  Utf8Tally after_text;  // what follows the first U+0000 is not counted
+  std::size_t out = 0;
+  std::size_t at = 0;
+  const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
+  while (at < bytes.size()) {
+#if defined(__SSE2__)
+    for (; at + 16 <= bytes.size(); at += 16, out += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      if (_mm_movemask_epi8(chunk) != 0) break;  // a byte from 0x80 up
+      StoreAscii(chunk, text.data() + out);
+    }
+#endif
+    for (; at < bytes.size() && in[at] < 0x80; ++at) text[out++] = in[at];
+    if (at < bytes.size()) {
+      at += DecodeSequence(bytes, at, text.data(), out, at < text_end ? counted : after_text);
+    }
+  }
+  text.resize(out);
+  if (tally != nullptr) *tally = counted;
+  return text;
+}
 
 LinkList ListDecoding::Decode(std::string_view bytes, PieceEncoding encoding, unsigned threads,
                               std::size_t piece_bytes, Utf8Tally* tally) {

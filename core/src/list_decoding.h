@@ -30,6 +30,12 @@ struct Utf8Tally {
   }
 };
 
+// Returns the UTF-8 `bytes` decoded whole, a U+0000 and what follows it
+// too: each well-formed sequence as its character, each malformed one as
+// U+FFFD (as ICU reads UTF-8, and ListDecoding). Sets `*tally`, when given,
+// to the tally of the bytes before the first U+0000.
+[[nodiscard]] TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally = nullptr);
+
 // The encodings that ListDecoding reads.
 enum class PieceEncoding { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
 
@@ -40,8 +46,9 @@ struct ListDecoding {
   static constexpr std::size_t kSmallestPiece = std::size_t{1} << 18;
 
   // Returns the list that `bytes` (after any byte-order mark) hold in
-  // `encoding`: LinkList::FromFileText of their decoded text (malformed UTF-8
-  // as U+FFFD, an odd last byte of UTF-16 ignored), whatever the pieces.
+  // `encoding`: LinkList::FromFileText of their decoded text (UTF-8 as
+  // DecodeListUtf8 decodes it, an odd last byte of UTF-16 ignored), whatever
+  // the pieces.
   // Decodes pieces of `piece_bytes` or a little more, each ending after a
   // line feed (or at the end), on up to ThreadsToUse(threads) threads. Sets
   // `*tally`, when given, to the tally of the UTF-8 bytes before the text's

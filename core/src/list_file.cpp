@@ -6,7 +6,6 @@
 #include "list_decoding.h"
 #include "parallel.h"
 #include "text_services.h"
-#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -50,33 +49,11 @@ std::optional<bool> Utf16BigEndian(const CodePage& code_page) {
   return std::nullopt;
 }
 
-// Returns whether `at` is a place in `text` before the text's end, its first
-// U+0000 (npos never is).
-bool WithinText(std::u16string_view text, std::size_t at) {
-  return at < text.size() && text.substr(0, at).find(u'\0') == std::u16string_view::npos;
-}
-
 // Returns whether `bytes` begin like a byte-order mark, which a reader would
 // take for one and drop (U+FEFF in UTF-8, "яю" in windows-1251).
 bool BeginsWithMark(std::string_view bytes) {
   return bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
          bytes.starts_with(kUtf8Mark);
-}
-
-// Returns the tally of the UTF-8 `bytes`.
-internal::Utf8Tally TallyUtf8(std::string_view bytes) {
-  internal::Utf8Tally tally;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
-    if (!step.well_formed) {
-      ++tally.malformed;
-      tally.malformed_bytes += step.length;
-    } else if (step.length > 1) {
-      ++tally.multibyte;
-    }
-    at += step.length;
-  }
-  return tally;
 }
 
 // How the bytes of a list file are read: by their byte-order mark, else in
@@ -134,16 +111,14 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
     case ListEncoding::Kind::kUtf16BigEndian:
       return DecodeUtf16(rest, true);
     case ListEncoding::Kind::kUtf8:
-      return internal::DecodeUtf8(rest);
+      return internal::DecodeListUtf8(rest);
     case ListEncoding::Kind::kCodePage:
       return internal::Decode(code_page.name(), rest);
     case ListEncoding::Kind::kUtf8FallingBack:
       break;
   }
-  std::size_t malformed_at = 0;
-  TextBuffer text = internal::DecodeUtf8(bytes, &malformed_at);
-  if (!WithinText(text, malformed_at)) return text;
-  const internal::Utf8Tally tally = TallyUtf8(bytes.substr(0, bytes.find('\0')));
+  internal::Utf8Tally tally;
+  TextBuffer text = internal::DecodeListUtf8(bytes, &tally);
   if (const std::optional<CodePage> read_as = FallbackReading(bytes, tally, code_page, reading)) {
     return internal::Decode(read_as->name(), bytes);
   }

@@ -213,7 +213,8 @@ std::vector<PieceCase> PieceCases() {
   for (std::size_t at = 0; at < 18; ++at) {
     cases.push_back({"CR LF after a run", std::string(at, 'x') + "\r\n" + long_line + "\r\n"});
   }
-  const std::u16string utf16 = u"a\r\nb\u0416\n\r\U0001F600c\r\r\nhttp://www.shop.example.test/\u0434\r\n";
+  const std::u16string utf16 =
+      u"a\r\nb\u0416\n\r\U0001F600c\r\r\nhttp://www.shop.example.test/\u0434\r\n";
   for (const bool big_endian : {false, true}) {
     const auto encoding = big_endian ? internal::PieceEncoding::kUtf16BigEndian
                                      : internal::PieceEncoding::kUtf16LittleEndian;
@@ -221,8 +222,8 @@ std::vector<PieceCase> PieceCases() {
     cases.push_back({"UTF-16, odd last byte", Utf16Bytes(utf16, big_endian) + "\n", encoding});
     cases.push_back({"UTF-16, U+0000 later", Utf16Bytes(utf16 + u"x\n\0y\n"s + utf16, big_endian),
                      encoding});
-    cases.push_back({"UTF-16, units with a 0A byte", Utf16Bytes(u"\u0A0A\u0A00\u000A\u0A0Dz", big_endian),
-                     encoding});
+    cases.push_back({"UTF-16, units with a 0A byte",
+                     Utf16Bytes(u"\u0A0A\u0A00\u000A\u0A0Dz", big_endian), encoding});
   }
   return cases;
 }
@@ -277,7 +278,8 @@ TEST(ThreadCountTest, DecodesRandomBytesAlikeInAnyPieces) {
     std::string bytes(random() % 48, 'a');
     for (char& byte : bytes) byte = alphabet[random() % sizeof alphabet];
     const auto encoding = static_cast<internal::PieceEncoding>(round % 3);
-    SCOPED_TRACE(::testing::Message() << "round " << round);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": "
+                                      << ::testing::PrintToString(bytes));
     const std::string whole_text =
         U8(LinkList::FromFileText(DecodeListBytes(MarkOf(encoding) + bytes, Utf8())).Text());
     for (const std::size_t piece_bytes : {1, 4, 9}) {
