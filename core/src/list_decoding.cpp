@@ -95,10 +95,10 @@ void CountUtf8Breaks(const unsigned char* in, std::size_t begin, std::size_t end
   // Sixteen bytes at a time, each with the byte before it: an LF breaks a
   // line unless a CR stands before it. The counts add up in bytes, emptied
   // before they overflow.
-  if (at < end && in[at] != 0) {
-    CountBreaks(byte_at, at, at + 1, false, piece);  // the first, with no byte before it
-    ++at;
-  }
+  if (at == end) return;
+  CountBreaks(byte_at, at, at + 1, false, piece);  // the first, with no byte before it
+  if (piece.ends_text) return;
+  ++at;
   __m128i counts = _mm_setzero_si128();
   for (unsigned rounds = 0; at + 16 <= end; at += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
