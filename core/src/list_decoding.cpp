@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -358,6 +359,26 @@ TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally) {
 
 LinkList ListDecoding::Decode(std::string_view bytes, PieceEncoding encoding, unsigned threads,
                               std::size_t piece_bytes, Utf8Tally* tally) {
+  return Lines(bytes, encoding, threads, piece_bytes, tally, nullptr);
+}
+
+LinkList ListDecoding::Split(TextBuffer text, unsigned threads, std::size_t piece_units) {
+  // The text's units as UTF-16 bytes in the machine's own order, decoded
+  // onto themselves.
+  constexpr PieceEncoding kNative = std::endian::native == std::endian::big
+                                        ? PieceEncoding::kUtf16BigEndian
+                                        : PieceEncoding::kUtf16LittleEndian;
+  return Lines({}, kNative, threads, piece_units * sizeof(char16_t), nullptr, &text);
+}
+
+LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, unsigned threads,
+                             std::size_t piece_bytes, Utf8Tally* tally, TextBuffer* decoded) {
+  TextBuffer text;
+  if (decoded != nullptr) {
+    text = std::move(*decoded);
+    bytes = std::string_view(reinterpret_cast<const char*>(text.data()),
+                             text.size() * sizeof(char16_t));
+  }
   const bool utf8 = encoding == PieceEncoding::kUtf8;
   const bool big_endian = encoding == PieceEncoding::kUtf16BigEndian;
   const std::size_t unit_bytes = utf8 ? 1 : 2;
@@ -377,10 +398,9 @@ LinkList ListDecoding::Decode(std::string_view bytes, PieceEncoding encoding, un
 
   // First the line breaks of each piece, for its lines' place in the list,
   // while one thread makes room for the text.
-  TextBuffer text;
   each_piece(pieces.size() + 1, [&](std::size_t task) {
     if (task == 0) {
-      text.assign(bytes.size() / unit_bytes, u'\0');
+      if (decoded == nullptr) text.assign(bytes.size() / unit_bytes, u'\0');
       return;
     }
     const std::size_t k = task - 1;

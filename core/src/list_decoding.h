@@ -56,6 +56,20 @@ struct ListDecoding {
   [[nodiscard]] static LinkList Decode(std::string_view bytes, PieceEncoding encoding,
                                        unsigned threads, std::size_t piece_bytes,
                                        Utf8Tally* tally = nullptr);
+
+  // Returns LinkList::FromFileText(text): `text`, decoded already (from a code
+  // page), split into lines in pieces of `piece_units` or a little more, on
+  // up to ThreadsToUse(threads) threads. Takes the text over without copying
+  // it.
+  [[nodiscard]] static LinkList Split(TextBuffer text, unsigned threads, std::size_t piece_units);
+
+ private:
+  // Decode, or Split where `decoded` is given: `bytes` are then ignored, and
+  // its units are taken for UTF-16 bytes in `encoding` and stay where they
+  // are.
+  [[nodiscard]] static LinkList Lines(std::string_view bytes, PieceEncoding encoding,
+                                      unsigned threads, std::size_t piece_bytes, Utf8Tally* tally,
+                                      TextBuffer* decoded);
 };
 
 }  // namespace tessarin::internal

@@ -131,23 +131,26 @@ LinkList DecodeList(std::string_view bytes, const CodePage& code_page, ListReadi
   if (reading != nullptr) *reading = ListReading();
   const ListEncoding encoding = EncodingOf(bytes, code_page);
   const std::string_view rest = bytes.substr(encoding.mark_size);
-  if (encoding.kind == Kind::kCodePage) {
-    return LinkList::FromFileText(internal::Decode(code_page.name(), rest));
-  }
   // A few pieces a thread, for the threads that finish early to take over.
-  const std::size_t piece_bytes =
+  const std::size_t piece_size =
       std::max(internal::ListDecoding::kSmallestPiece,
                rest.size() / (8 * std::size_t{internal::ThreadsToUse(threads)}));
+  // The code pages decode on one thread; the text's lines are found on all.
+  const auto decoded_in = [&](const CodePage& page) {
+    return internal::ListDecoding::Split(internal::Decode(page.name(), rest), threads,
+                                         piece_size);
+  };
+  if (encoding.kind == Kind::kCodePage) return decoded_in(code_page);
   internal::Utf8Tally tally;
   const internal::PieceEncoding piece_encoding =
       encoding.kind == Kind::kUtf16LittleEndian ? internal::PieceEncoding::kUtf16LittleEndian
       : encoding.kind == Kind::kUtf16BigEndian  ? internal::PieceEncoding::kUtf16BigEndian
                                                 : internal::PieceEncoding::kUtf8;
   LinkList list =
-      internal::ListDecoding::Decode(rest, piece_encoding, threads, piece_bytes, &tally);
+      internal::ListDecoding::Decode(rest, piece_encoding, threads, piece_size, &tally);
   if (encoding.kind == Kind::kUtf8FallingBack) {
     if (const std::optional<CodePage> read_as = FallbackReading(rest, tally, code_page, reading)) {
-      return LinkList::FromFileText(internal::Decode(read_as->name(), rest));
+      return decoded_in(*read_as);
     }
   }
   return list;

@@ -269,6 +269,28 @@ TEST(ThreadCountTest, DecodesListsAlikeInAnyPiecesOnAnyNumberOfThreads) {
   }
 }
 
+// A text decoded from a code page is split into lines alike in any pieces
+// on any number of threads.
+TEST(ThreadCountTest, SplitsDecodedTextAlikeInAnyPiecesOnAnyNumberOfThreads) {
+  const std::u16string texts[] = {
+      u"", u"a\r\nb\r\n", u"a\r\n\r\n", u"a\n\rb\rc", u"\r\n\n\r\r\n\n", u"ab",
+      u"a\r\nb\0c\nd\n"s, u"\0a"s, u"a\r\0"s,
+      u"http://www.shop.example.test/\u043A\u0430\u0442\u0430\u043B\u043E\u0433\r\n"
+      u"\u0A0Ax\u0D0A\n\u0A0D\rhttp://news.example.test/long/path/of/a/page\r\n",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(U8(text));
+    const std::u16string whole = LinkList::FromFileText(text).Text();
+    for (const std::size_t piece_units : {1, 2, 3, 8, 9}) {
+      for (const unsigned threads : {1, 2, 3, 7}) {
+        ASSERT_EQ(internal::ListDecoding::Split(TextBuffer(text), threads, piece_units).Text(),
+                  whole)
+            << piece_units << " units a piece, " << threads << " threads";
+      }
+    }
+  }
+}
+
 // The same for bytes drawn at random from the ones that matter.
 TEST(ThreadCountTest, DecodesRandomBytesAlikeInAnyPieces) {
   const char alphabet[] = {'a', '/', '\r', '\n', '\0', '\xC3', '\xA9', '\xE2', '\x82',
