@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -119,6 +120,56 @@ void CountUtf8Breaks(const unsigned char* in, std::size_t begin, std::size_t end
   piece.breaks += SumOfBytes(counts);
 #endif
   CountBreaks(byte_at, at, end, at > begin && in[at - 1] == '\r', piece);
+}
+
+#if defined(__SSE2__)
+// Returns the 8 units of UTF-16 at `in`, in the machine's order.
+__m128i LoadUnits(const unsigned char* in, bool big_endian) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  return big_endian ? _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8)) : units;
+}
+
+// Returns the sum of the 8 16-bit lanes of `counts`.
+std::size_t SumOfUnits(__m128i counts) {
+  const __m128i sums = _mm_madd_epi16(counts, _mm_set1_epi16(1));
+  alignas(16) std::int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+  return static_cast<std::size_t>(lanes[0]) + static_cast<std::size_t>(lanes[1]) +
+         static_cast<std::size_t>(lanes[2]) + static_cast<std::size_t>(lanes[3]);
+}
+#endif
+
+// Counts the line breaks of units [begin, end) of the UTF-16 `in`, as
+// CountBreaks does.
+template <class UnitAt>
+void CountUtf16Breaks(const unsigned char* in, bool big_endian, UnitAt unit_at,
+                      std::size_t begin, std::size_t end, DecodedPiece& piece) {
+  std::size_t at = begin;
+#if defined(__SSE2__)
+  // Eight units at a time, each with the unit before it, as in UTF-8.
+  if (at == end) return;
+  CountBreaks(unit_at, at, at + 1, false, piece);  // the first, with no unit before it
+  if (piece.ends_text) return;
+  ++at;
+  __m128i counts = _mm_setzero_si128();
+  for (unsigned rounds = 0; at + 8 <= end; at += 8) {
+    const __m128i units = LoadUnits(in + 2 * at, big_endian);
+    const __m128i before = LoadUnits(in + 2 * at - 2, big_endian);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())) != 0) break;
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
+                     _mm_andnot_si128(_mm_cmpeq_epi16(before, _mm_set1_epi16('\r')),
+                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('\n'))));
+    counts = _mm_sub_epi16(counts, breaks);  // a break compares as -1
+    if (++rounds == 32767) {
+      piece.breaks += SumOfUnits(counts);
+      counts = _mm_setzero_si128();
+      rounds = 0;
+    }
+  }
+  piece.breaks += SumOfUnits(counts);
+#endif
+  CountBreaks(unit_at, at, end, at > begin && unit_at(at - 1) == u'\r', piece);
 }
 
 // Returns the code point of the well-formed UTF-8 sequence of `length` bytes
@@ -268,8 +319,7 @@ void DecodeUtf16Piece(std::string_view bytes, bool big_endian, std::size_t begin
   while (at < end) {
 #if defined(__SSE2__)
     if (at + 8 <= end) {
-      __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * at));
-      if (big_endian) units = _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+      const __m128i units = LoadUnits(in + 2 * at, big_endian);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at), units);
       const int breaks = BreaksOrEndInUnits(units);
       if (breaks == 0) {
@@ -408,7 +458,8 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
       CountUtf8Breaks(reinterpret_cast<const unsigned char*>(bytes.data()), begin_of(k),
                       end_of(k), pieces[k]);
     } else {
-      CountBreaks(Utf16Units(bytes, big_endian), begin_of(k), end_of(k), false, pieces[k]);
+      CountUtf16Breaks(reinterpret_cast<const unsigned char*>(bytes.data()), big_endian,
+                       Utf16Units(bytes, big_endian), begin_of(k), end_of(k), pieces[k]);
     }
   });
   // The text ends in the first piece that holds a U+0000, or in the last.
