@@ -437,9 +437,11 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
   const auto begin_of = [&](std::size_t k) { return (k == 0 ? 0 : ends[k - 1]) / unit_bytes; };
   const auto end_of = [&](std::size_t k) { return ends[k] / unit_bytes; };
   std::vector<DecodedPiece> pieces(ends.size());
-  const auto each_piece = [threads](std::size_t count, const auto& work) {
+  // A list of one piece (a short one) starts no thread.
+  const unsigned piece_threads = pieces.size() > 1 ? threads : 1;
+  const auto each_piece = [piece_threads](std::size_t count, const auto& work) {
     ParallelFor(
-        count, 1, threads,
+        count, 1, piece_threads,
         [&work](std::size_t first, std::size_t last) {
           for (std::size_t k = first; k < last; ++k) work(k);
         },
