@@ -47,7 +47,7 @@ class LineIndex {
   }
   // The next line begins at unit `at`.
   void Begin(std::size_t at) { line_start_ = at; }
-  // The piece's text ends at unit `at`, where a U+0000 stands if `text_ends`.
+  // The piece's text ends at unit `at`: at a U+0000, or at the piece's end.
   void End(std::size_t at) {
     if (ends_list_) {
       *lines_ = Span{line_start_, at - line_start_};
