@@ -215,10 +215,11 @@ void BM_Read(benchmark::State& state, ListPair* lists) {
   CountInput(state, *lists);
 }
 
-// Decoding bytes already in memory and splitting them into lines.
+// Decoding bytes already in memory and splitting them into lines, in one
+// pass as LoadFromFile does.
 void BM_Decode(benchmark::State& state, ListPair* lists) {
   const auto decode = [&](const std::string& bytes) {
-    return LinkList::FromFileText(DecodeListBytes(bytes, lists->code_page()));
+    return DecodeList(bytes, lists->code_page());
   };
   if (Failed(state, CheckLoaded(*lists, decode(lists->site_bytes()),
                                 decode(lists->expected_bytes())))) {

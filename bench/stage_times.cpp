@@ -24,6 +24,7 @@
 
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
+#include "tessarin/list_file.h"
 #include "tessarin/process.h"
 #include "tessarin/result_files.h"
 
@@ -130,9 +131,13 @@ int main(int argc, char** argv) {
     fs::create_directories(scratch);
     StageClock clock;
     tessarin::LinkList site, expected;
-    site.LoadFromFile(site_path, code_page);
-    clock.Lap("load site list");
-    expected.LoadFromFile(expected_path, code_page);
+    // The site list as LoadFromFile loads it, in its two steps.
+    const tessarin::ByteBuffer site_bytes = tessarin::ReadListFile(site_path);
+    clock.Lap("read site list");
+    site = tessarin::DecodeList(site_bytes, code_page, nullptr, threads);
+    clock.Lap("decode, index site list");
+    expected.LoadFromFile(expected_path, code_page, tessarin::ListSource::kRegularFile, nullptr,
+                          nullptr, threads);
     clock.Lap("load expected list");
     StageLaps laps(clock, static_cast<std::uint64_t>(site.Count()),
                    static_cast<std::uint64_t>(expected.Count()));

@@ -102,16 +102,17 @@ std::string ReadingNote(const std::string& name, const ListReading& reading) {
 // Loads the list at `path` ("-": standard input). Where the code page fell
 // back to another, or read bytes that are not UTF-8 as U+FFFD, appends a
 // line naming the path as given and what happened to `notes`, which are
-// shown with the counts.
+// shown with the counts. Decodes on up to `threads` threads (0: one per core).
 LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in,
-                  std::string& notes) {
+                  std::string& notes, unsigned threads) {
   ListReading reading;
   LinkList list;
   if (path == kStandardStream) {
-    list = LinkList::FromFileText(DecodeListBytes(ReadAll(in), code_page, &reading));
+    list = DecodeList(ReadAll(in), code_page, &reading, threads);
   } else {
     // Pipes too, as a shell user hands them over: <(sort list.txt), /dev/stdin.
-    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &reading);
+    list.LoadFromFile(PathFromArgument(path), code_page, ListSource::kFileOrPipe, &reading,
+                      nullptr, threads);
   }
   if (const std::string note = ReadingNote(QuotedName(path), reading); !note.empty()) {
     notes += std::string(kProgram) + ": " + note + "\n";
@@ -315,11 +316,13 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   // list's, then the expected list's.
   std::string notes, expected_notes;
   // The expected list before the crawl: one that cannot be read fails now.
-  LinkList expected = LoadList(expected_path, code_page, in, expected_notes);
+  const unsigned threads = ThreadsOf(line);
+  LinkList expected = LoadList(expected_path, code_page, in, expected_notes, threads);
   std::optional<CrawledSite> crawled;
   if (line.crawl_url) crawled = Crawl(line, err, shown);
   ProgressBar progress(err, shown);
-  LinkList site = crawled ? std::move(crawled->site) : LoadList(site_path, code_page, in, notes);
+  LinkList site =
+      crawled ? std::move(crawled->site) : LoadList(site_path, code_page, in, notes, threads);
   notes += expected_notes;
   std::optional<web::SiteLinks> site_links;
   if (crawled) {
@@ -328,7 +331,7 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
     site_links = ReadSiteLinks(*line.site_links_path, site);
   }
   const RunOptions options{.report = line.report_path ? RunReport::kRows : RunReport::kNone,
-                           .threads = ThreadsOf(line)};
+                           .threads = threads};
   const ResultLists results = ProcessLists(site, expected, progress, options);
   progress.Refresh();  // the full bar, last
   progress.Clear();

@@ -224,11 +224,10 @@ LinkList::Span LinkList::Store(std::u16string_view s) {
 
 void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
                             ListSource source, ListReading* reading,
-                            ByteBuffer* bytes) {
+                            ByteBuffer* bytes, unsigned threads) {
   internal::WithCapacityError(path, [&] {
     ByteBuffer read = ReadListFile(path, source);
-    TextBuffer text = DecodeListBytes(read, code_page, reading);
-    *this = FromFileText(std::move(text));
+    *this = DecodeList(read, code_page, reading, threads);
     if (bytes != nullptr) *bytes = std::move(read);
   });
 }

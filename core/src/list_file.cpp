@@ -1,9 +1,11 @@
 #include "tessarin/list_file.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "list_decoding.h"
+#include "parallel.h"
 #include "text_services.h"
-#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -47,12 +49,6 @@ std::optional<bool> Utf16BigEndian(const CodePage& code_page) {
   return std::nullopt;
 }
 
-// Returns whether `at` is a place in `text` before the text's end, its first
-// U+0000 (npos never is).
-bool WithinText(std::u16string_view text, std::size_t at) {
-  return at < text.size() && text.substr(0, at).find(u'\0') == std::u16string_view::npos;
-}
-
 // Returns whether `bytes` begin like a byte-order mark, which a reader would
 // take for one and drop (U+FEFF in UTF-8, "яю" in windows-1251).
 bool BeginsWithMark(std::string_view bytes) {
@@ -60,29 +56,46 @@ bool BeginsWithMark(std::string_view bytes) {
          bytes.starts_with(kUtf8Mark);
 }
 
-// What UTF-8 bytes hold beyond ASCII: well-formed sequences of more than one
-// byte, and malformed ones, each a run of bytes that reads as one U+FFFD (a
-// byte that begins no sequence, or the longest start of one that breaks
-// off), with the number of their bytes.
-struct Utf8Tally {
-  std::size_t multibyte = 0;
-  std::size_t malformed = 0;
-  std::size_t malformed_bytes = 0;
+// How the bytes of a list file are read: by their byte-order mark, else in
+// the code page.
+struct ListEncoding {
+  enum class Kind {
+    kUtf16LittleEndian,
+    kUtf16BigEndian,
+    kUtf8,
+    kUtf8FallingBack,  // a code page that falls back where the bytes are not UTF-8
+    kCodePage,
+  };
+  Kind kind;
+  std::size_t mark_size = 0;  // the bytes of the mark, skipped
 };
 
-Utf8Tally TallyUtf8(std::string_view bytes) {
-  Utf8Tally tally;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
-    if (!step.well_formed) {
-      ++tally.malformed;
-      tally.malformed_bytes += step.length;
-    } else if (step.length > 1) {
-      ++tally.multibyte;
-    }
-    at += step.length;
+ListEncoding EncodingOf(std::string_view bytes, const CodePage& code_page) {
+  using Kind = ListEncoding::Kind;
+  if (bytes.starts_with(kUtf16LeMark)) return {Kind::kUtf16LittleEndian, kUtf16LeMark.size()};
+  if (bytes.starts_with(kUtf16BeMark)) return {Kind::kUtf16BigEndian, kUtf16BeMark.size()};
+  if (bytes.starts_with(kUtf8Mark)) return {Kind::kUtf8, kUtf8Mark.size()};
+  if (!code_page.IsUtf8()) return {Kind::kCodePage};
+  return {code_page.FallsBack() ? Kind::kUtf8FallingBack : Kind::kUtf8};
+}
+
+// Returns the code page that the bytes of a list file, read in the UTF-8
+// `code_page` that falls back, are read in instead, with `tally` of their
+// bytes before the text's end; nothing where they stay UTF-8. Sets
+// `*reading`, when given, to say which.
+std::optional<CodePage> FallbackReading(std::string_view bytes, const internal::Utf8Tally& tally,
+                                        const CodePage& code_page, ListReading* reading) {
+  if (tally.malformed == 0) return std::nullopt;
+  // Damage leaves a list UTF-8 with a few malformed sequences among many
+  // well-formed ones; a list in an 8-bit or East Asian code page makes a
+  // malformed sequence of nearly every character beyond ASCII.
+  if (tally.malformed <= tally.multibyte) {
+    if (reading != nullptr) reading->malformed_bytes = tally.malformed_bytes;
+    return std::nullopt;
   }
-  return tally;
+  CodePage read_as = code_page.FallbackFor(bytes);
+  if (reading != nullptr) reading->fallback = read_as;
+  return read_as;
 }
 
 }  // namespace
@@ -90,26 +103,25 @@ Utf8Tally TallyUtf8(std::string_view bytes) {
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
                            ListReading* reading) {
   if (reading != nullptr) *reading = ListReading();
-  if (bytes.starts_with(kUtf16LeMark)) return DecodeUtf16(bytes.substr(2), false);
-  if (bytes.starts_with(kUtf16BeMark)) return DecodeUtf16(bytes.substr(2), true);
-  if (bytes.starts_with(kUtf8Mark)) return internal::DecodeUtf8(bytes.substr(3));
-  if (!code_page.IsUtf8()) return internal::Decode(code_page.name(), bytes);
-  if (!code_page.FallsBack()) return internal::DecodeUtf8(bytes);
-
-  std::size_t malformed_at = 0;
-  TextBuffer text = internal::DecodeUtf8(bytes, &malformed_at);
-  if (!WithinText(text, malformed_at)) return text;
-  // Damage leaves a list UTF-8 with a few malformed sequences among many
-  // well-formed ones; a list in an 8-bit or East Asian code page makes a
-  // malformed sequence of nearly every character beyond ASCII.
-  const Utf8Tally tally = TallyUtf8(bytes.substr(0, bytes.find('\0')));
-  if (tally.malformed <= tally.multibyte) {
-    if (reading != nullptr) reading->malformed_bytes = tally.malformed_bytes;
-    return text;
+  const ListEncoding encoding = EncodingOf(bytes, code_page);
+  const std::string_view rest = bytes.substr(encoding.mark_size);
+  switch (encoding.kind) {
+    case ListEncoding::Kind::kUtf16LittleEndian:
+      return DecodeUtf16(rest, false);
+    case ListEncoding::Kind::kUtf16BigEndian:
+      return DecodeUtf16(rest, true);
+    case ListEncoding::Kind::kUtf8:
+      return internal::DecodeListUtf8(rest);
+    case ListEncoding::Kind::kCodePage:
+      return internal::Decode(code_page.name(), rest);
+    case ListEncoding::Kind::kUtf8FallingBack:
+      break;
   }
-  CodePage read_as = code_page.FallbackFor(bytes);
-  text = internal::Decode(read_as.name(), bytes);
-  if (reading != nullptr) reading->fallback = std::move(read_as);
+  internal::Utf8Tally tally;
+  TextBuffer text = internal::DecodeListUtf8(bytes, &tally);
+  if (const std::optional<CodePage> read_as = FallbackReading(bytes, tally, code_page, reading)) {
+    return internal::Decode(read_as->name(), bytes);
+  }
   return text;
 }
 
@@ -120,6 +132,37 @@ std::string SiteListBytes(const std::vector<std::string>& links) {
     bytes += "\r\n";
   }
   return bytes;
+}
+
+LinkList DecodeList(std::string_view bytes, const CodePage& code_page, ListReading* reading,
+                    unsigned threads) {
+  using Kind = ListEncoding::Kind;
+  if (reading != nullptr) *reading = ListReading();
+  const ListEncoding encoding = EncodingOf(bytes, code_page);
+  const std::string_view rest = bytes.substr(encoding.mark_size);
+  // A few pieces a thread, for the threads that finish early to take over.
+  const std::size_t piece_size =
+      std::max(internal::ListDecoding::kSmallestPiece,
+               rest.size() / (8 * std::size_t{internal::ThreadsToUse(threads)}));
+  // The code pages decode on one thread; the text's lines are found on all.
+  const auto decoded_in = [&](const CodePage& page) {
+    return internal::ListDecoding::Split(internal::Decode(page.name(), rest), threads,
+                                         piece_size);
+  };
+  if (encoding.kind == Kind::kCodePage) return decoded_in(code_page);
+  internal::Utf8Tally tally;
+  const internal::PieceEncoding piece_encoding =
+      encoding.kind == Kind::kUtf16LittleEndian ? internal::PieceEncoding::kUtf16LittleEndian
+      : encoding.kind == Kind::kUtf16BigEndian  ? internal::PieceEncoding::kUtf16BigEndian
+                                                : internal::PieceEncoding::kUtf8;
+  LinkList list =
+      internal::ListDecoding::Decode(rest, piece_encoding, threads, piece_size, &tally);
+  if (encoding.kind == Kind::kUtf8FallingBack) {
+    if (const std::optional<CodePage> read_as = FallbackReading(rest, tally, code_page, reading)) {
+      return decoded_in(*read_as);
+    }
+  }
+  return list;
 }
 
 std::string EncodeListText(const LinkList& list, const CodePage& code_page) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "list_decoding.h"
 #include "temp_folder.h"
 #include "tessarin/errors.h"
 #include "test_text.h"
@@ -100,6 +102,12 @@ TEST(DecodeListBytesTest, FallsBackOnlyForTextThatIsNotUtf8) {
     const LinkList list = LinkList::FromFileText(DecodeListBytes(c.bytes, *c.code_page, &reading));
     EXPECT_EQ(U8(list.Text()), c.text);
     EXPECT_EQ(reading.fallback ? reading.fallback->label() : "", c.fallback ? c.fallback : "");
+    // Decoded and split into lines in one pass, as a list file is loaded.
+    ListReading list_reading{Utf8(), 7};
+    EXPECT_EQ(U8(DecodeList(c.bytes, *c.code_page, &list_reading, 2).Text()), c.text);
+    EXPECT_EQ(list_reading.fallback ? list_reading.fallback->label() : "",
+              c.fallback ? c.fallback : "");
+    EXPECT_EQ(list_reading.malformed_bytes, reading.malformed_bytes);
   }
 }
 
@@ -152,6 +160,154 @@ TEST(DecodeListBytesTest, FallsBackOnlyForAListThatIsNotUtf8AsAWhole) {
     EXPECT_EQ(reading.fallback ? reading.fallback->label() : "", c.fallback ? c.fallback : "");
     EXPECT_EQ(reading.malformed_bytes, c.malformed_bytes);
     EXPECT_EQ(U8(text), U8(DecodeListBytes(c.bytes, expected_page)));
+    ListReading list_reading;
+    const LinkList list = DecodeList(c.bytes, code_page, &list_reading, 3);
+    EXPECT_EQ(list_reading.fallback ? list_reading.fallback->label() : "",
+              c.fallback ? c.fallback : "");
+    EXPECT_EQ(list_reading.malformed_bytes, c.malformed_bytes);
+    EXPECT_EQ(list.Text(), LinkList::FromFileText(text).Text());
+  }
+}
+
+// Bytes of UTF-8 and UTF-16 that test where a list's pieces may be cut:
+// around CR LF, beside characters of several bytes, malformed sequences in
+// several pieces, a U+0000 in a later piece, runs of ASCII longer than 16
+// bytes.
+struct PieceCase {
+  const char* name;
+  std::string bytes;  // after the byte-order mark, if any
+  internal::PieceEncoding encoding = internal::PieceEncoding::kUtf8;
+};
+
+// Returns `text` in UTF-16, little-endian or big-endian, without a mark.
+std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+std::vector<PieceCase> PieceCases() {
+  const std::string long_line = "http://www.shop.example.test/catalogue/page?id=1";
+  std::vector<PieceCase> cases = {
+      {"empty", ""},
+      {"CR LF lines", "a\r\nb\r\nc\r\n"},
+      {"two final CR LF", "a\r\nb\r\n\r\n"},
+      {"LF CR", "a\n\rb"},
+      {"lone CR", "a\rb\r"},
+      {"CR CR LF", "a\r\r\nb"},
+      {"only breaks", "\r\n\n\r\r\n\n"},
+      {"characters of 2 to 4 bytes", "ab\xD0\x96\ncd\xE2\x82\xAC\r\n\xF0\x9F\x98\x80z\n\xD0\xB4"},
+      {"malformed in several pieces",
+       "a\xFF\nb\xE0\x80\nc\xC3\r\n\xED\xA0\x80\n\xF4\x90\x80\x80\n\xC3"},
+      {"U+0000 in a later piece", "aaa\nbbb\r\nc\0d\ne\xFF\n"s},
+      {"U+0000 after a CR", "a\r\0\nb"s},
+      {"U+0000 first", "\0a\nb"s},
+      {"long ASCII lines", long_line + "\r\n" + long_line + "x\r\n" + long_line + "\xC3\xA9\r\n" +
+                               long_line + long_line + "\r" + long_line + "\n"},
+  };
+  // A CR and its LF at every place of a 16-byte block.
+  for (std::size_t at = 0; at < 18; ++at) {
+    cases.push_back({"CR LF after a run", std::string(at, 'x') + "\r\n" + long_line + "\r\n"});
+  }
+  const std::u16string utf16 =
+      u"a\r\nb\u0416\n\r\U0001F600c\r\r\nhttp://www.shop.example.test/\u0434\r\n";
+  for (const bool big_endian : {false, true}) {
+    const auto encoding = big_endian ? internal::PieceEncoding::kUtf16BigEndian
+                                     : internal::PieceEncoding::kUtf16LittleEndian;
+    cases.push_back({"UTF-16", Utf16Bytes(utf16, big_endian), encoding});
+    cases.push_back({"UTF-16, odd last byte", Utf16Bytes(utf16, big_endian) + "\n", encoding});
+    cases.push_back({"UTF-16, U+0000 later", Utf16Bytes(utf16 + u"x\n\0y\n"s + utf16, big_endian),
+                     encoding});
+    cases.push_back({"UTF-16, units with a 0A byte",
+                     Utf16Bytes(u"\u0A0A\u0A00\u000A\u0A0Dz", big_endian), encoding});
+  }
+  return cases;
+}
+
+// The mark that makes DecodeListBytes read `encoding`.
+std::string MarkOf(internal::PieceEncoding encoding) {
+  switch (encoding) {
+    case internal::PieceEncoding::kUtf16LittleEndian:
+      return "\xFF\xFE";
+    case internal::PieceEncoding::kUtf16BigEndian:
+      return "\xFE\xFF";
+    case internal::PieceEncoding::kUtf8:
+      break;
+  }
+  return "\xEF\xBB\xBF";
+}
+
+// Decoded in pieces of any size on any number of threads, a list is the one
+// that decoding its bytes whole and then splitting the text gives, and its
+// malformed UTF-8 is tallied alike.
+TEST(ThreadCountTest, DecodesListsAlikeInAnyPiecesOnAnyNumberOfThreads) {
+  for (const PieceCase& c : PieceCases()) {
+    SCOPED_TRACE(c.name);
+    const LinkList whole =
+        LinkList::FromFileText(DecodeListBytes(MarkOf(c.encoding) + c.bytes, Utf8()));
+    internal::Utf8Tally whole_tally;
+    static_cast<void>(internal::ListDecoding::Decode(c.bytes, c.encoding, 1,
+                                                     c.bytes.size() + 1, &whole_tally));
+    for (const std::size_t piece_bytes : {1, 2, 3, 5, 16, 17}) {
+      for (const unsigned threads : {1, 2, 3, 7}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << piece_bytes << " bytes, " << threads
+                                          << " threads");
+        internal::Utf8Tally tally;
+        const LinkList list =
+            internal::ListDecoding::Decode(c.bytes, c.encoding, threads, piece_bytes, &tally);
+        ASSERT_EQ(list.Text(), whole.Text());
+        ASSERT_EQ(list.Count(), whole.Count());
+        EXPECT_EQ(tally.multibyte, whole_tally.multibyte);
+        EXPECT_EQ(tally.malformed, whole_tally.malformed);
+        EXPECT_EQ(tally.malformed_bytes, whole_tally.malformed_bytes);
+      }
+    }
+  }
+}
+
+// A text decoded from a code page is split into lines alike in any pieces
+// on any number of threads.
+TEST(ThreadCountTest, SplitsDecodedTextAlikeInAnyPiecesOnAnyNumberOfThreads) {
+  const std::u16string texts[] = {
+      u"", u"a\r\nb\r\n", u"a\r\n\r\n", u"a\n\rb\rc", u"\r\n\n\r\r\n\n", u"ab",
+      u"a\r\nb\0c\nd\n"s, u"\0a"s, u"a\r\0"s,
+      u"http://www.shop.example.test/\u043A\u0430\u0442\u0430\u043B\u043E\u0433\r\n"
+      u"\u0A0Ax\u0D0A\n\u0A0D\rhttp://news.example.test/long/path/of/a/page\r\n",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(U8(text));
+    const std::u16string whole = LinkList::FromFileText(text).Text();
+    for (const std::size_t piece_units : {1, 2, 3, 8, 9}) {
+      for (const unsigned threads : {1, 2, 3, 7}) {
+        ASSERT_EQ(internal::ListDecoding::Split(TextBuffer(text), threads, piece_units).Text(),
+                  whole)
+            << piece_units << " units a piece, " << threads << " threads";
+      }
+    }
+  }
+}
+
+// The same for bytes drawn at random from the ones that matter.
+TEST(ThreadCountTest, DecodesRandomBytesAlikeInAnyPieces) {
+  const char alphabet[] = {'a', '/', '\r', '\n', '\0', '\xC3', '\xA9', '\xE2', '\x82',
+                           '\xAC', '\xF0', '\x9F', '\xFF', '\x80', '\x0A'};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes(random() % 48, 'a');
+    for (char& byte : bytes) byte = alphabet[random() % sizeof alphabet];
+    const auto encoding = static_cast<internal::PieceEncoding>(round % 3);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": "
+                                      << ::testing::PrintToString(bytes));
+    const std::string whole_text =
+        U8(LinkList::FromFileText(DecodeListBytes(MarkOf(encoding) + bytes, Utf8())).Text());
+    for (const std::size_t piece_bytes : {1, 4, 9}) {
+      const LinkList list = internal::ListDecoding::Decode(bytes, encoding, 3, piece_bytes);
+      ASSERT_EQ(U8(list.Text()), whole_text);
+    }
   }
 }
 

@@ -34,6 +34,7 @@ class CodePage;
 struct ListReading;
 namespace internal {
 struct InPlaceRewriting;
+struct ListDecoding;
 }
 
 // Which kinds of file a list is read from.
@@ -94,10 +95,12 @@ class LinkList {
   // too. `reading`, when given, is set to say how a code page that falls
   // back read the file (see DecodeListBytes). `bytes`, when given, receives the file's bytes as
   // read: DecodeListBytes(*bytes, code_page) gives the same text again later.
+  // Decodes on up to `threads` threads (0: one per core; see DecodeList).
   // Throws FileError or CapacityError; on failure the list is unchanged.
   void LoadFromFile(const std::filesystem::path& path, const CodePage& code_page,
                     ListSource source = ListSource::kRegularFile,
-                    ListReading* reading = nullptr, ByteBuffer* bytes = nullptr);
+                    ListReading* reading = nullptr, ByteBuffer* bytes = nullptr,
+                    unsigned threads = 0);
 
   // Writes the whole text to a list file, replacing it only once the new
   // content is complete on disk. Throws FileError on failure; the old file is
@@ -124,8 +127,15 @@ class LinkList {
   // Rewrites lines in place for the core's normalisation (in the core's
   // own in_place_rewriting.h).
   friend struct internal::InPlaceRewriting;
+  // Builds a list from a list file's bytes, decoded in pieces (in the
+  // core's own list_decoding.h).
+  friend struct internal::ListDecoding;
 
   struct Span {
+    // Left as it is: a table of spans is made in its full size and then
+    // filled, by several threads at once, each touching its own memory first.
+    Span() {}  // NOLINT: not `= default`, which would zero the table in one pass
+    Span(std::size_t at, std::size_t units) : offset(at), length(units) {}
     std::size_t offset;
     std::size_t length;
   };

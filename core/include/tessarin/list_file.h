@@ -18,7 +18,7 @@
 // surrogates that not even UTF-8 can carry, as UTF-16 little-endian with its
 // mark), so that nothing is lost and the program reads it back as it was.
 //
-// LinkList::LoadFromFile is ReadListFile and DecodeListBytes together;
+// LinkList::LoadFromFile is ReadListFile and DecodeList together;
 // LinkList::SaveToFile is EncodeListText and ReplaceFileContent (pending_file.h).
 #ifndef TESSARIN_LIST_FILE_H_
 #define TESSARIN_LIST_FILE_H_
@@ -60,6 +60,14 @@ struct ListReading {
 // when given, is set to say which happened.
 [[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
                                          ListReading* reading = nullptr);
+
+// Returns the list that the bytes of a list file hold:
+// LinkList::FromFileText(DecodeListBytes(bytes, code_page, reading)), in one
+// pass. UTF-8 and UTF-16 are decoded in pieces, cut at line feeds, on up to
+// `threads` threads (0: one per core); other code pages on one. The list is
+// the same whatever the number of threads.
+[[nodiscard]] LinkList DecodeList(std::string_view bytes, const CodePage& code_page,
+                                  ListReading* reading = nullptr, unsigned threads = 0);
 
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);

@@ -1,0 +1,77 @@
+// Decoding the bytes of a list file in UTF-8 or UTF-16 and splitting its text
+// into lines in one pass, in pieces on several threads at once. The pieces
+// are cut after a line feed, which no longer character holds in either
+// encoding; each is decoded into its own place in the list's buffer, with
+// no copy to join them.
+#ifndef TESSARIN_CORE_SRC_LIST_DECODING_H_
+#define TESSARIN_CORE_SRC_LIST_DECODING_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "tessarin/link_list.h"
+
+namespace tessarin::internal {
+
+// What UTF-8 bytes hold beyond ASCII: well-formed sequences of more than one
+// byte, and malformed ones, each a run of bytes that reads as one U+FFFD (a
+// byte that begins no sequence, or the longest start of one that breaks
+// off), with the number of their bytes.
+struct Utf8Tally {
+  std::size_t multibyte = 0;
+  std::size_t malformed = 0;
+  std::size_t malformed_bytes = 0;
+
+  Utf8Tally& operator+=(const Utf8Tally& other) {
+    multibyte += other.multibyte;
+    malformed += other.malformed;
+    malformed_bytes += other.malformed_bytes;
+    return *this;
+  }
+};
+
+// Returns the UTF-8 `bytes` decoded whole, a U+0000 and what follows it
+// too: each well-formed sequence as its character, each malformed one as
+// U+FFFD (as ICU reads UTF-8, and ListDecoding). Sets `*tally`, when given,
+// to the tally of the bytes before the first U+0000.
+[[nodiscard]] TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally = nullptr);
+
+// The encodings that ListDecoding reads.
+enum class PieceEncoding { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
+
+struct ListDecoding {
+  // The size of the pieces that DecodeList cuts: at least this many bytes,
+  // fewer pieces than this on a small list, where a thread costs more than
+  // it saves.
+  static constexpr std::size_t kSmallestPiece = std::size_t{1} << 18;
+
+  // Returns the list that `bytes` (after any byte-order mark) hold in
+  // `encoding`: LinkList::FromFileText of their decoded text (UTF-8 as
+  // DecodeListUtf8 decodes it, an odd last byte of UTF-16 ignored), whatever
+  // the pieces.
+  // Decodes pieces of `piece_bytes` or a little more, each ending after a
+  // line feed (or at the end), on up to ThreadsToUse(threads) threads. Sets
+  // `*tally`, when given, to the tally of the UTF-8 bytes before the text's
+  // end (its first U+0000).
+  [[nodiscard]] static LinkList Decode(std::string_view bytes, PieceEncoding encoding,
+                                       unsigned threads, std::size_t piece_bytes,
+                                       Utf8Tally* tally = nullptr);
+
+  // Returns LinkList::FromFileText(text): `text`, decoded already (from a code
+  // page), split into lines in pieces of `piece_units` or a little more, on
+  // up to ThreadsToUse(threads) threads. Takes the text over without copying
+  // it.
+  [[nodiscard]] static LinkList Split(TextBuffer text, unsigned threads, std::size_t piece_units);
+
+ private:
+  // Decode, or Split where `decoded` is given: `bytes` are then ignored, and
+  // its units are taken for UTF-16 bytes in `encoding` and stay where they
+  // are.
+  [[nodiscard]] static LinkList Lines(std::string_view bytes, PieceEncoding encoding,
+                                      unsigned threads, std::size_t piece_bytes, Utf8Tally* tally,
+                                      TextBuffer* decoded);
+};
+
+}  // namespace tessarin::internal
+
+#endif  // TESSARIN_CORE_SRC_LIST_DECODING_H_
