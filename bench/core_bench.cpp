@@ -284,9 +284,9 @@ void BM_FindExpected(benchmark::State& state, ListPair* lists) {
   CountInput(state, *lists);
 }
 
-// FindExpected against an empty site list: the part of the search that
-// depends on the expected list alone (whatever it prepares before reading
-// the site list).
+// ExpectedFinder: the part of the search that depends on the expected list
+// and the site list's length alone (whatever it prepares before reading the
+// site list's lines), checked against an empty site list.
 void BM_SearchSetup(benchmark::State& state, ListPair* lists) {
   const LinkList no_site;
   const std::vector<bool> found = FindExpected(no_site, lists->expected());
@@ -295,7 +295,12 @@ void BM_SearchSetup(benchmark::State& state, ListPair* lists) {
                         : "an entry was found in an empty site list")) {
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(FindExpected(no_site, lists->expected()));
+  // Prepared for a site list of the real one's length, as a run prepares it
+  // (the table of the shallowest states grows with the site list).
+  for (auto _ : state) {
+    const ExpectedFinder finder(lists->expected(), lists->site().Count());
+    benchmark::DoNotOptimize(&finder);
+  }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(lists->expected_bytes().size()));
 }
