@@ -1,5 +1,5 @@
 // The automaton's build (classes of code units, the trie in breadth-first
-// numbering, failure links, the dense table of the shallowest states) and
+// numbering, failure links with the dense table of the shallowest states) and
 // MarkSeen, the scan that only marks which entries occur.
 #include "automaton.h"
 
@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -22,26 +23,60 @@ constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
 constexpr std::size_t kMinDenseTableEntries = 1024;
 constexpr std::size_t kUnitsPerLine = 32;
 
-// Returns the indexes of `entries` in the order of their code units. Most
-// comparisons are settled by a key made of the first four code units, which
-// lies beside the index, so that the text itself is seldom read.
-std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
-  struct Keyed {
-    std::uint64_t key;
-    std::uint32_t index;
-  };
-  std::vector<Keyed> keyed(entries.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    std::uint64_t key = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      key = key << 16 | (k < entries[i].size() ? entries[i][k] : 0U);
-    }
-    keyed[i] = Keyed{key, i};
+// An entry's four code units from some offset, as a key that compares as
+// the units do, with how many units it has left from there.
+struct Keyed {
+  std::uint64_t key;   // the units, 0 past the entry's end
+  std::uint32_t left;  // units left from the offset, at most 5 (5: more than the key)
+  std::uint32_t index;
+
+  friend bool operator<(const Keyed& a, const Keyed& b) {
+    // Equal keys: the entry that ends first is the lesser, as a prefix is.
+    return a.key != b.key ? a.key < b.key : a.left < b.left;
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;  // a shorter entry pads with 0, the least unit
-    return entries[a.index] < entries[b.index];
-  });
+};
+
+Keyed KeyAt(std::u16string_view entry, std::size_t offset, std::uint32_t index) {
+  std::uint64_t key = 0;
+  for (std::size_t k = offset; k < offset + 4; ++k) {
+    key = key << 16 | (k < entry.size() ? entry[k] : 0U);
+  }
+  return Keyed{key, static_cast<std::uint32_t>(std::min<std::size_t>(entry.size() - offset, 5)),
+               index};
+}
+
+// Returns the indexes of `entries` in the order of their code units. The
+// entries are sorted by their first four units, held beside their indexes,
+// then each run that shares those and goes on by the next four, and so on:
+// comparisons read keys, never the text.
+std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
+  std::vector<Keyed> keyed(entries.size());
+  for (std::uint32_t i = 0; i < entries.size(); ++i) keyed[i] = KeyAt(entries[i], 0, i);
+  struct Run {
+    std::size_t begin, end, offset;
+  };
+  std::vector<Run> runs{{0, keyed.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    if (run.offset != 0) {
+      for (std::size_t k = run.begin; k < run.end; ++k) {
+        keyed[k] = KeyAt(entries[keyed[k].index], run.offset, keyed[k].index);
+      }
+    }
+    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
+              keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
+    for (std::size_t k = run.begin; k < run.end;) {
+      std::size_t same = k + 1;
+      while (same < run.end && keyed[same].key == keyed[k].key &&
+             keyed[same].left == keyed[k].left) {
+        ++same;
+      }
+      // Entries that end within the key and share it are equal.
+      if (same - k > 1 && keyed[k].left == 5) runs.push_back(Run{k, same, run.offset + 4});
+      k = same;
+    }
+  }
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].index;
   return order;
@@ -53,7 +88,7 @@ Automaton::Automaton(const std::vector<std::u16string_view>& entries,
                      LinkList::Index site_lines, std::vector<State>& terminal) {
   NumberUnitClasses(entries);
   BuildTrie(entries, terminal);
-  FillDenseTable(site_lines);
+  LinkFailures(site_lines);
   seen_.assign(nodes_.size(), 0);
 }
 
@@ -78,86 +113,77 @@ void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entrie
   }
 }
 
-// Builds the trie level by level straight in breadth-first numbering. With
-// the entries sorted, the states at depth d are the distinct d-unit prefixes
-// in sorted order, which is the breadth-first order: an entry starts a new
-// state at depth d exactly when it shares fewer than d units with the entry
-// before it among those at least d units long.
+// Builds the trie in one pass over the sorted entries, straight in
+// breadth-first numbering. The states at depth d are the distinct d-unit
+// prefixes in sorted order, which is the breadth-first order, and an entry
+// starts a new state at each depth past the units it shares with the entry
+// before it. So counting those first tells where each depth's states begin,
+// and the pass then hands out each depth's numbers in turn. Every state gets
+// its edge's class and children here, and its report when an entry ends at
+// it; LinkFailures does the rest.
 void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
                           std::vector<State>& terminal) {
   const std::vector<std::uint32_t> order = SortedOrder(entries);
-  // The entries copied out in sorted order: the passes below then read
-  // them from one place, front to back, rather than all over the list.
-  TextBuffer sorted;
-  std::vector<std::size_t> start(order.size() + 1, 0);
+  // shared[k]: the units the k-th entry in sorted order shares with the one
+  // before it.
+  std::vector<std::uint32_t> shared(order.size());
+  std::size_t longest = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    sorted.append(entries[order[k]]);
-    start[k + 1] = sorted.size();
-  }
-  const auto entry_at = [&](std::size_t k) {
-    return std::u16string_view(sorted).substr(start[k], start[k + 1] - start[k]);
-  };
-  struct Active {
-    std::uint32_t k;       // its place in the sorted order
-    std::uint32_t shared;  // units shared with the active entry before it
-    State state;           // the state of its prefix at the current depth
-  };
-  BigVector<Active> active(order.size());
-  const std::size_t total_units = sorted.size() + 1;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::u16string_view entry = entry_at(k);
-    const std::u16string_view before = k == 0 ? std::u16string_view() : entry_at(k - 1);
-    const auto shared =
+    const std::u16string_view entry = entries[order[k]];
+    const std::u16string_view before = k == 0 ? std::u16string_view() : entries[order[k - 1]];
+    shared[k] = static_cast<std::uint32_t>(
         std::mismatch(entry.begin(), entry.end(), before.begin(), before.end()).first -
-        entry.begin();
-    active[k] = Active{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(shared), kRoot};
+        entry.begin());
+    longest = std::max(longest, entry.size());
   }
+  // next[d]: the number of the next state at depth d; first the count of
+  // states at depth d - 1 (a difference of counts while entries are added).
+  std::vector<std::size_t> next(longest + 2, 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    ++next[shared[k] + 1];
+    --next[entries[order[k]].size() + 1];
+  }
+  std::size_t at_depth = 0;
+  std::size_t states = 1;
+  for (std::size_t d = 1; d <= longest; ++d) {
+    at_depth += next[d];
+    next[d] = states;
+    states += at_depth;
+  }
+  if (states > kNone) throw std::length_error("too many states in the automaton");
 
-  nodes_.reserve(total_units);
-  nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
-  in_class_.reserve(total_units);
-  in_class_.push_back(kForeign);
-  BigVector<State> parent{kRoot};
-  parent.reserve(total_units);
-  BigVector<std::uint8_t> ends(1, 0);
+  nodes_.resize(states);
+  in_class_.resize(states);
+  nodes_[kRoot] = Node{0, kRoot, kNone, kForeign, 0};
+  in_class_[kRoot] = kForeign;
   terminal.assign(entries.size(), kRoot);
-  for (std::uint32_t depth = 1; !active.empty(); ++depth) {
-    std::size_t kept = 0;
-    std::uint32_t dropped = UINT32_MAX;  // least `shared` of the entries that ended just before
-    for (std::size_t k = 0; k < active.size(); ++k) {
-      Active a = active[k];
-      const std::u16string_view entry = entry_at(a.k);
-      if (k == 0 || a.shared < depth) {
-        const auto state = static_cast<State>(nodes_.size());
-        const CharClass c = ClassOf(entry[depth - 1]);
-        Node& from = nodes_[a.state];
-        if (from.children++ == 0) {
-          from.first_child = state;
-          from.first_class = c;
-        }
-        nodes_.push_back(Node{0, kRoot, kNone, kForeign, 0});
-        in_class_.push_back(c);
-        parent.push_back(a.state);
-        ends.push_back(0);
+  std::vector<State> path(longest + 1, kRoot);  // the states of the entry's prefixes, by depth
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::u16string_view entry = entries[order[k]];
+    for (std::size_t d = shared[k] + 1; d <= entry.size(); ++d) {
+      const auto state = static_cast<State>(next[d]++);
+      const CharClass c = ClassOf(entry[d - 1]);
+      Node& from = nodes_[path[d - 1]];
+      if (from.children++ == 0) {
+        from.first_child = state;
+        from.first_class = c;
       }
-      a.state = static_cast<State>(nodes_.size() - 1);
-      if (entry.size() == depth) {
-        terminal[order[a.k]] = a.state;
-        ends[a.state] = 1;
-        dropped = std::min(dropped, a.shared);
-      } else {
-        // What it shares with the next longer entry before it.
-        a.shared = std::min(a.shared, dropped);
-        dropped = UINT32_MAX;
-        active[kept++] = a;
-      }
+      nodes_[state] = Node{0, kRoot, kNone, kForeign, 0};
+      in_class_[state] = c;
+      path[d] = state;
     }
-    active.resize(kept);
+    const State end = path[entry.size()];
+    terminal[order[k]] = end;
+    nodes_[end].report = end;
   }
-  LinkFailures(parent, ends);
 }
 
-void Automaton::FillDenseTable(LinkList::Index site_lines) {
+// Links every state to its failure target and fills the table of full
+// transitions for the shallowest states, in one pass in breadth-first
+// order: a state's failure target is shallower, so its row and link are
+// made before the state's own, and the transitions from it can already go
+// through the table.
+void Automaton::LinkFailures(LinkList::Index site_lines) {
   // Filling an entry of the table costs about what reading a unit of a site
   // line does: a search of a few lines gets a small table, which it fills
   // in less time than a full one would take.
@@ -166,38 +192,26 @@ void Automaton::FillDenseTable(LinkList::Index site_lines) {
       kDenseTableEntries);
   dense_states_ =
       static_cast<State>(std::clamp<std::size_t>(entries / classes_, 1, nodes_.size()));
-  dense_.assign(dense_states_ * classes_, kRoot);
-  for (State state = 0; state < dense_states_; ++state) {
-    // A failure target is shallower, so its row is already filled.
-    State* row = &dense_[state * classes_];
-    if (state != kRoot) {
-      std::copy_n(&dense_[nodes_[state].failure * classes_], classes_, row);
-      row[kForeign] = kRoot;
+  dense_.resize(dense_states_ * classes_);
+  for (State state = 0; state < nodes_.size(); ++state) {
+    const Node node = nodes_[state];
+    const State first = node.first_child;
+    const State last = first + node.children;
+    if (state < dense_states_) {
+      State* row = &dense_[state * classes_];
+      if (state == kRoot) {
+        std::fill_n(row, classes_, kRoot);
+      } else {
+        std::copy_n(&dense_[node.failure * classes_], classes_, row);
+        row[kForeign] = kRoot;
+      }
+      for (State child = first; child < last; ++child) row[in_class_[child]] = child;
     }
-    const Node& node = nodes_[state];
-    for (State child = node.first_child; child < node.first_child + node.children; ++child) {
-      row[in_class_[child]] = child;
+    for (State child = first; child < last; ++child) {
+      Node& to = nodes_[child];
+      to.failure = state == kRoot ? kRoot : Next(node.failure, in_class_[child]);
+      if (to.report == kNone) to.report = nodes_[to.failure].report;
     }
-  }
-}
-
-State Automaton::Transition(State state, CharClass c) const {
-  for (;; state = nodes_[state].failure) {
-    const State child = Child(state, c);
-    if (child != kNone || state == kRoot) return child != kNone ? child : kRoot;
-  }
-}
-
-// In breadth-first order every state's parent, and so the parent's failure
-// target, is finished before the state itself.
-void Automaton::LinkFailures(const BigVector<State>& parent,
-                             const BigVector<std::uint8_t>& ends) {
-  nodes_[kRoot].report = kNone;
-  for (State state = 1; state < nodes_.size(); ++state) {
-    Node& node = nodes_[state];
-    const State from = parent[state];
-    node.failure = from == kRoot ? kRoot : Transition(nodes_[from].failure, in_class_[state]);
-    node.report = ends[state] ? state : nodes_[node.failure].report;
   }
 }
 

@@ -116,15 +116,12 @@ class Automaton {
 
   void NumberUnitClasses(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
-  void LinkFailures(const BigVector<State>& parent, const BigVector<std::uint8_t>& ends);
-  void FillDenseTable(LinkList::Index site_lines);
+  void LinkFailures(LinkList::Index site_lines);
   [[nodiscard]] State Child(State state, CharClass c) const;
   // The transition the search takes: through the dense table once the walk
-  // reaches one of its states. Needs FillDenseTable.
+  // reaches one of its states. Needs the table's rows and the failure links
+  // of `state` and the states its failure chain passes.
   [[nodiscard]] State Next(State state, CharClass c) const;
-  // The same transition by children and failure links alone, for building
-  // the failure links and the dense table, before the table exists.
-  [[nodiscard]] State Transition(State state, CharClass c) const;
   void MarkMatchesAt(State report);
 
   // The class of a code unit. The table is kept in pages of 256 units: a

@@ -20,6 +20,8 @@ using internal::State;
 struct ExpectedFinder::Prepared {
   Prepared(const LinkList& expected, LinkList::Index site_lines)
       : expected_count(static_cast<std::size_t>(expected.Count())) {
+    entries.reserve(expected_count);
+    entry_line.reserve(expected_count);
     for (std::size_t i = 0; i < expected_count; ++i) {
       const std::u16string_view entry = expected.View(static_cast<LinkList::Index>(i));
       if (entry.empty()) continue;
