@@ -23,59 +23,88 @@ constexpr std::size_t kDenseTableEntries = std::size_t{1} << 18;
 constexpr std::size_t kMinDenseTableEntries = 1024;
 constexpr std::size_t kUnitsPerLine = 32;
 
-// An entry's four code units from some offset, as a key that compares as
+// An entry's eight code units from some offset, as a key that compares as
 // the units do, with how many units it has left from there.
+constexpr std::size_t kKeyUnits = 8;
 struct Keyed {
-  std::uint64_t key;   // the units, 0 past the entry's end
-  std::uint32_t left;  // units left from the offset, at most 5 (5: more than the key)
+  std::uint64_t first;   // units 0 to 3 from the offset, 0 past the entry's end
+  std::uint64_t second;  // units 4 to 7
+  std::uint32_t left;    // units left from the offset, at most kKeyUnits + 1 (more than the key)
   std::uint32_t index;
 
+  [[nodiscard]] bool SameKey(const Keyed& other) const {
+    return first == other.first && second == other.second && left == other.left;
+  }
   friend bool operator<(const Keyed& a, const Keyed& b) {
-    // Equal keys: the entry that ends first is the lesser, as a prefix is.
-    return a.key != b.key ? a.key < b.key : a.left < b.left;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    return a.left < b.left;  // of equal units, the entry that ends first, as a prefix is
   }
 };
 
 Keyed KeyAt(std::u16string_view entry, std::size_t offset, std::uint32_t index) {
-  std::uint64_t key = 0;
-  for (std::size_t k = offset; k < offset + 4; ++k) {
-    key = key << 16 | (k < entry.size() ? entry[k] : 0U);
+  std::uint64_t key[2] = {0, 0};
+  for (std::size_t k = 0; k < kKeyUnits; ++k) {
+    const std::size_t at = offset + k;
+    key[k / 4] = key[k / 4] << 16 | (at < entry.size() ? entry[at] : 0U);
   }
-  return Keyed{key, static_cast<std::uint32_t>(std::min<std::size_t>(entry.size() - offset, 5)),
-               index};
+  const std::size_t left = std::min(entry.size() - offset, kKeyUnits + 1);
+  return Keyed{key[0], key[1], static_cast<std::uint32_t>(left), index};
+}
+
+// Asks for what a pass over `entries` in another order than theirs, now at
+// step k of `end`, reads some steps later: the entry's place in the vector and
+// then its text from unit `offset` on, which lie all over memory.
+template <class IndexAt>
+void FetchAhead(const std::vector<std::u16string_view>& entries, std::size_t k, std::size_t end,
+                std::size_t offset, const IndexAt& index_at) {
+  constexpr std::size_t kAhead = 8;
+  if (k + 2 * kAhead < end) __builtin_prefetch(&entries[index_at(k + 2 * kAhead)]);
+  if (k + kAhead < end) __builtin_prefetch(entries[index_at(k + kAhead)].data() + offset);
 }
 
 // Returns the indexes of `entries` in the order of their code units. The
-// entries are sorted by their first four units, held beside their indexes,
-// then each run that shares those and goes on by the next four, and so on:
-// comparisons read keys, never the text.
+// entries are sorted by their first eight units, held beside their indexes,
+// then each run that shares those and goes on by the next eight, and so on:
+// comparisons read keys, never the text. The runs of one offset have their
+// keys made in one pass, which fetches the entries ahead across runs.
 std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
   std::vector<Keyed> keyed(entries.size());
   for (std::uint32_t i = 0; i < entries.size(); ++i) keyed[i] = KeyAt(entries[i], 0, i);
   struct Run {
-    std::size_t begin, end, offset;
+    std::size_t begin, end;
   };
-  std::vector<Run> runs{{0, keyed.size(), 0}};
-  while (!runs.empty()) {
-    const Run run = runs.back();
-    runs.pop_back();
-    if (run.offset != 0) {
-      for (std::size_t k = run.begin; k < run.end; ++k) {
-        keyed[k] = KeyAt(entries[keyed[k].index], run.offset, keyed[k].index);
+  std::vector<Run> runs{{0, keyed.size()}};
+  std::vector<Run> next_runs;
+  std::vector<std::uint32_t> places;  // the places of the runs' entries in `keyed`
+  for (std::size_t offset = 0; !runs.empty(); offset += kKeyUnits) {
+    if (offset != 0) {
+      places.clear();
+      for (const Run run : runs) {
+        for (std::size_t k = run.begin; k < run.end; ++k) {
+          places.push_back(static_cast<std::uint32_t>(k));
+        }
+      }
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        FetchAhead(entries, p, places.size(), offset,
+                   [&](std::size_t i) { return keyed[places[i]].index; });
+        Keyed& key = keyed[places[p]];
+        key = KeyAt(entries[key.index], offset, key.index);
       }
     }
-    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
-              keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
-    for (std::size_t k = run.begin; k < run.end;) {
-      std::size_t same = k + 1;
-      while (same < run.end && keyed[same].key == keyed[k].key &&
-             keyed[same].left == keyed[k].left) {
-        ++same;
+    next_runs.clear();
+    for (const Run run : runs) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
+      for (std::size_t k = run.begin; k < run.end;) {
+        std::size_t same = k + 1;
+        while (same < run.end && keyed[same].SameKey(keyed[k])) ++same;
+        // Entries that end within the key and share it are equal.
+        if (same - k > 1 && keyed[k].left > kKeyUnits) next_runs.push_back(Run{k, same});
+        k = same;
       }
-      // Entries that end within the key and share it are equal.
-      if (same - k > 1 && keyed[k].left == 5) runs.push_back(Run{k, same, run.offset + 4});
-      k = same;
     }
+    std::swap(runs, next_runs);
   }
   std::vector<std::uint32_t> order(entries.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].index;
@@ -124,13 +153,28 @@ void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entrie
 void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
                           std::vector<State>& terminal) {
   const std::vector<std::uint32_t> order = SortedOrder(entries);
+  // The entries copied out in sorted order (fetched ahead as they are read
+  // from all over the list): the passes below then read them front to back.
+  std::size_t units = 0;
+  for (const std::u16string_view entry : entries) units += entry.size();
+  TextBuffer sorted;
+  sorted.reserve(units);
+  std::vector<std::size_t> start(order.size() + 1, 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    FetchAhead(entries, k, order.size(), 0, [&](std::size_t i) { return order[i]; });
+    sorted.append(entries[order[k]]);
+    start[k + 1] = sorted.size();
+  }
+  const auto entry_at = [&](std::size_t k) {
+    return std::u16string_view(sorted).substr(start[k], start[k + 1] - start[k]);
+  };
   // shared[k]: the units the k-th entry in sorted order shares with the one
   // before it.
   std::vector<std::uint32_t> shared(order.size());
   std::size_t longest = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::u16string_view entry = entries[order[k]];
-    const std::u16string_view before = k == 0 ? std::u16string_view() : entries[order[k - 1]];
+    const std::u16string_view entry = entry_at(k);
+    const std::u16string_view before = k == 0 ? std::u16string_view() : entry_at(k - 1);
     shared[k] = static_cast<std::uint32_t>(
         std::mismatch(entry.begin(), entry.end(), before.begin(), before.end()).first -
         entry.begin());
@@ -141,7 +185,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
   std::vector<std::size_t> next(longest + 2, 0);
   for (std::size_t k = 0; k < order.size(); ++k) {
     ++next[shared[k] + 1];
-    --next[entries[order[k]].size() + 1];
+    --next[entry_at(k).size() + 1];
   }
   std::size_t at_depth = 0;
   std::size_t states = 1;
@@ -159,7 +203,7 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
   terminal.assign(entries.size(), kRoot);
   std::vector<State> path(longest + 1, kRoot);  // the states of the entry's prefixes, by depth
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::u16string_view entry = entries[order[k]];
+    const std::u16string_view entry = entry_at(k);
     for (std::size_t d = shared[k] + 1; d <= entry.size(); ++d) {
       const auto state = static_cast<State>(next[d]++);
       const CharClass c = ClassOf(entry[d - 1]);

@@ -118,6 +118,40 @@ TEST(ClassifyLinksTest, AgreesWithTheNestedScanOnRandomLists) {
   }
 }
 
+// Longer entries that share long prefixes, some differing only past their
+// eighth or sixteenth unit, some only by a trailing unit 0, and repeated
+// entries: the search orders its entries by several units at a time.
+TEST(ClassifyLinksTest, AgreesWithTheNestedScanOnLongEntriesSharingPrefixes) {
+  std::mt19937 random(2027);
+  const std::u16string alphabets[] = {u"ab", std::u16string(u"a\0b", 3), u"a\uFFFF\u0436"};
+  for (int round = 0; round < 1500; ++round) {
+    const std::u16string& alphabet = alphabets[round % 3];
+    const std::u16string stem(static_cast<std::size_t>(random() % 18), alphabet[0]);
+    const auto random_line = [&](unsigned max_tail) {
+      std::u16string line = stem.substr(0, random() % (stem.size() + 1));
+      line.resize(line.size() + random() % (max_tail + 1), u' ');
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line[k] == u' ') line[k] = alphabet[random() % alphabet.size()];
+      }
+      return line;
+    };
+    LinkList site, expected;
+    for (int i = 0; i < 6; ++i) site.Add(random_line(12) + random_line(12));
+    for (int i = 0; i < 12; ++i) {
+      const std::u16string entry = random_line(4);
+      if (!entry.empty()) expected.Add(entry);
+      if (random() % 4 == 0) expected.Add(entry + alphabet[0]);
+      if (random() % 8 == 0) expected.Add(entry);
+    }
+    LinkList white, black, oracle_white, oracle_black;
+    ClassifyLinks(site, expected, white, black, [] {});
+    testing::NestedScanClassify(site, expected, oracle_white, oracle_black, [] {});
+    SCOPED_TRACE(U8(site.Text()) + " | " + U8(expected.Text()));
+    ASSERT_EQ(white.Text(), oracle_white.Text());
+    ASSERT_EQ(black.Text(), oracle_black.Text());
+  }
+}
+
 TEST(ClassifyLinksTest, RunExampleWithNormalisedLists) {
   LinkList site(u"http://shop.a.example/x\r\nhttps://b.example/\r\n");
   LinkList expected(u"A.example\r\nb.example\r\nc.test\r\n");
