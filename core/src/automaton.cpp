@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -67,14 +66,23 @@ void FetchAhead(const std::vector<std::u16string_view>& entries, std::size_t k, 
 // entries are sorted by their first eight units, held beside their indexes,
 // then each run that shares those and goes on by the next eight, and so on:
 // comparisons read keys, never the text. The runs of one offset have their
-// keys made in one pass, which fetches the entries ahead across runs.
+// keys made in one pass, which fetches the entries ahead across runs. The
+// first runs are the entries of each first unit, counted out into place.
 std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
-  std::vector<Keyed> keyed(entries.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) keyed[i] = KeyAt(entries[i], 0, i);
+  std::vector<std::uint32_t> place(0x10001, 0);  // by first unit: where its entries begin
+  for (const std::u16string_view entry : entries) ++place[entry.front() + 1U];
+  for (std::size_t unit = 0; unit < 0x10000; ++unit) place[unit + 1] += place[unit];
   struct Run {
     std::size_t begin, end;
   };
-  std::vector<Run> runs{{0, keyed.size()}};
+  std::vector<Run> runs;
+  for (std::size_t unit = 0; unit < 0x10000; ++unit) {
+    if (place[unit + 1] - place[unit] > 1) runs.push_back(Run{place[unit], place[unit + 1]});
+  }
+  std::vector<Keyed> keyed(entries.size());
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    keyed[place[entries[i].front()]++] = KeyAt(entries[i], 0, i);
+  }
   std::vector<Run> next_runs;
   std::vector<std::uint32_t> places;  // the places of the runs' entries in `keyed`
   for (std::size_t offset = 0; !runs.empty(); offset += kKeyUnits) {
@@ -124,20 +132,20 @@ Automaton::Automaton(const std::vector<std::u16string_view>& entries,
 // Classes are numbered in code unit order, so that sorting entries by their
 // code units sorts them by their classes too.
 void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entries) {
-  std::bitset<0x10000> used;
-  std::bitset<256> used_page;
+  // A byte for each unit rather than a bit: storing one does not wait for
+  // the one before.
+  std::vector<std::uint8_t> used(0x10000, 0);
   for (const std::u16string_view entry : entries) {
-    for (const char16_t unit : entry) {
-      used.set(unit);
-      used_page.set(unit >> 8);
-    }
+    for (const char16_t unit : entry) used[unit] = 1;
   }
   class_of_.assign(256, kForeign);
   for (std::size_t page = 0; page < 256; ++page) {
-    if (!used_page[page]) continue;
+    const auto first = used.begin() + static_cast<std::ptrdiff_t>(page << 8);
+    if (std::find(first, first + 256, 1) == first + 256) continue;
     page_start_[page] = static_cast<std::uint32_t>(class_of_.size());
     for (std::size_t low = 0; low < 256; ++low) {
-      class_of_.push_back(used[page << 8 | low] ? static_cast<CharClass>(classes_++) : kForeign);
+      class_of_.push_back(used[page << 8 | low] != 0 ? static_cast<CharClass>(classes_++)
+                                                     : kForeign);
     }
   }
 }
@@ -237,7 +245,25 @@ void Automaton::LinkFailures(LinkList::Index site_lines) {
   dense_states_ =
       static_cast<State>(std::clamp<std::size_t>(entries / classes_, 1, nodes_.size()));
   dense_.resize(dense_states_ * classes_);
+  // Children are linked in the order of their numbers. Their reports follow
+  // kReportLag states behind, once the node of each one's failure target,
+  // fetched as the link was made, has arrived (a report depends on the
+  // failure target's only, made before it).
+  constexpr State kReportLag = 16;
+  State reported = 1;
+  constexpr State kAhead = 8;
   for (State state = 0; state < nodes_.size(); ++state) {
+    // Where the transition of the first child of a state a few steps on
+    // starts: its failure target's node, or the entry of the dense table
+    // (the target is linked already unless its parent is still to come).
+    if (state + kAhead < nodes_.size()) {
+      const Node& ahead = nodes_[state + kAhead];
+      if (ahead.failure < dense_states_) {
+        __builtin_prefetch(&dense_[ahead.failure * classes_ + ahead.first_class]);
+      } else {
+        __builtin_prefetch(&nodes_[ahead.failure]);
+      }
+    }
     const Node node = nodes_[state];
     const State first = node.first_child;
     const State last = first + node.children;
@@ -254,9 +280,17 @@ void Automaton::LinkFailures(LinkList::Index site_lines) {
     for (State child = first; child < last; ++child) {
       Node& to = nodes_[child];
       to.failure = state == kRoot ? kRoot : Next(node.failure, in_class_[child]);
-      if (to.report == kNone) to.report = nodes_[to.failure].report;
+      __builtin_prefetch(&nodes_[to.failure]);
+      while (reported + kReportLag <= child) TakeReport(reported++);
     }
   }
+  while (reported < nodes_.size()) TakeReport(reported++);
+}
+
+// A state where no entry ends reports what its failure target reports.
+void Automaton::TakeReport(State state) {
+  Node& node = nodes_[state];
+  if (node.report == kNone) node.report = nodes_[node.failure].report;
 }
 
 // Marks `report` and the entries that end where it does. A state already

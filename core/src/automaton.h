@@ -117,6 +117,7 @@ class Automaton {
   void NumberUnitClasses(const std::vector<std::u16string_view>& entries);
   void BuildTrie(const std::vector<std::u16string_view>& entries, std::vector<State>& terminal);
   void LinkFailures(LinkList::Index site_lines);
+  void TakeReport(State state);
   [[nodiscard]] State Child(State state, CharClass c) const;
   // The transition the search takes: through the dense table once the walk
   // reaches one of its states. Needs the table's rows and the failure links
