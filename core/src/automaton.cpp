@@ -188,8 +188,8 @@ void Automaton::BuildTrie(const std::vector<std::u16string_view>& entries,
         entry.begin());
     longest = std::max(longest, entry.size());
   }
-  // next[d]: the number of the next state at depth d; first the count of
-  // states at depth d - 1 (a difference of counts while entries are added).
+  // next[d]: the number of the next state at depth d; while the entries are
+  // counted, how many more states depth d has than depth d - 1.
   std::vector<std::size_t> next(longest + 2, 0);
   for (std::size_t k = 0; k < order.size(); ++k) {
     ++next[shared[k] + 1];
