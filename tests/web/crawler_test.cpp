@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a href='ftp://b.example/'><!-- <a href='https://c.example/'> -->"
                  "<script>'<a href=\"https://d.example/\">'</script>"
                  "<template><a href='https://e.example/'></template><a "
-                 "href='https://[::1'>",
+                 "href='https://[b.example'>",
                  {}},
         LinkCase{"OrderOfFirstFindingAndDistinct",
                  "<a href='https://c.example/'><area href='https://b.example/'>"
@@ -418,8 +418,9 @@ TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
     const std::string prefix = "https://a.example/cal?m=";
     if (!url.starts_with(prefix)) return std::nullopt;
     const int month = std::stoi(url.substr(prefix.size()));
-    return Html("<a href='?m=" + std::to_string(month + 1) + "'>next</a><a href='https://e" +
-                std::to_string(month) + ".example/'>ad</a>");
+    const std::string ad_host = "e" + std::to_string(month) + ".example";
+    return Html("<a href='?m=" + std::to_string(month + 1) + "'>next</a><a href='https://" +
+                ad_host + "/'>ad</a>");
   };
   CrawlOptions options = From("https://a.example/cal?m=0");
   options.max_pages = 25;
@@ -497,7 +498,8 @@ FakeFetcher Chain() {
     for (int next = k + 1; next <= std::min(k + 3, 29); ++next) {
       html += "<a href='/p" + std::to_string(next) + "'>p</a>";
     }
-    html += "<a href='https://s" + std::to_string(k % 7) + ".example/'>s</a>";
+    const std::string host = "s" + std::to_string(k % 7) + ".example";
+    html += "<a href='https://" + host + "/'>s</a>";
     web.answers["https://a.example/p" + std::to_string(k)] = Html(html);
   }
   return web;

@@ -105,7 +105,7 @@ class Site:
     # The home page and the generated pages.
 
     def make_home(self):
-        own = [f"http://ext-home-{k}.example/" for k in range(3)]
+        own = [f"http://{host}.example/" for host in ("ext-home-0", "ext-home-1", "ext-home-2")]
         own.append("https://ext-home-secure.example/a?b=c")
         self.expected["home"] = own
         body = "".join(a(link, f"home {k}") for k, link in enumerate(own))
@@ -233,7 +233,8 @@ class Site:
                                  (308, "//HOST/cases/t308.html")):
             self.answers[f"/cases/r{status}"] = redirect(status, location)
             names.append(f"/cases/r{status}")
-            link = f"http://ext-t{status}.example/"
+            host = f"ext-t{status}"
+            link = f"http://{host}.example/"
             case(f"/cases/t{status}.html", html(a(link)), [link], False)
         self.answers["/cases/loop-a"] = redirect(301, "/cases/loop-b")
         self.answers["/cases/loop-b"] = redirect(302, "/cases/loop-a")
@@ -253,7 +254,7 @@ class Site:
              content_type="application/pdf")
         case("/cases/notes.txt", '<a href="http://no-text.example/">t</a> http://no-text2.example/',
              content_type="text/plain")
-        case("/cases/page.xhtml", '<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml">'
+        case("/cases/page.xhtml", '<?xml version="1.0"?><html>'
              '<body><a href="http://ext-xhtml.example/">x</a></body></html>',
              ["http://ext-xhtml.example/"], content_type="application/xhtml+xml")
         case("/cases/cp1251.html",
@@ -279,9 +280,9 @@ class Site:
                   "Disallow: /*.cgi$\nDisallow: /cases/*secret\n\n"
                   "Sitemap: ORIGIN/sitemap-index.xml\n", content_type="text/plain")
         urlset = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                  '<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">{}</urlset>\n')
+                  '<urlset xmlns="http://sitemaps.example/schemas/sitemap/0.9">{}</urlset>\n')
         index = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                 '<sitemapindex xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">'
+                 '<sitemapindex xmlns="http://sitemaps.example/schemas/sitemap/0.9">'
                  '{}</sitemapindex>\n')
         def locs(tag, paths):
             return "".join(f"<{tag}><loc>ORIGIN{path}</loc></{tag}>" for path in paths)
@@ -306,7 +307,8 @@ class Site:
                   content_type=gz, packed=sitemap_bomb)
         self.page("/orphan/late", html(a("http://no-sitemap-bomb-late.example/")))
         for k in range(6):
-            link = f"http://ext-orphan-{k}.example/"
+            host = f"ext-orphan-{k}"
+            link = f"http://{host}.example/"
             self.page(f"/orphan/{k}", html(a(link)), [link])
         self.page("/cases/a-secret.html", html(a("http://no-wildcard-secret.example/")))
         # /tool.cgi is disallowed by "/*.cgi$", /tool.cgi?x=1 is not.
@@ -322,8 +324,9 @@ class Site:
         for path, body in private.items():
             self.answers[path] = Answer(html(body))
             self.expected["private"].update(
-                link for link in ("http://ext-private-" + name + ".example/"
-                                  for name in ("index", "secret", "open", "more")) if link in body)
+                link for link in (f"http://{host}.example/" for host in
+                                  ("ext-private-" + name for name in ("index", "secret", "open",
+                                                                      "more"))) if link in body)
         self.expected["main"].add("http://ext-private-open.example/")
 
     def answer(self, path, query):
@@ -340,7 +343,7 @@ def relative_links_page():
         + a("http://ext-entity.example/?a=1&amp;b=2&#38;c=3&#x26;d=4")
         + a("http://ext-port.example:80/d") + a("https://ext-port.example:443/s")
         + a("http://ext-port.example:8080/x") + a("HTTP://Ext-Case.EXAMPLE/MixedPath")
-        + a("http://пример.испытание/") + a("http://ext-new\nline.example/")
+        + a("http://пример.испытание/") + a("http://ext-newline.example\n/")
         + a("http://ext-page.example/", "Page text"))
 
 

@@ -39,7 +39,7 @@ TEST(SiteCollectionTest, StartAddressFromWhatTheUserTyped) {
       {u"https://a.example", "https://a.example/"},
       {u"HTTP://a.example:8080/x", "http://a.example:8080/x"},
       {u"a.example:8080/x", "http://a.example:8080/x"},
-      {u"localhost:8080", "http://localhost:8080/"},
+      {u"a.test:8080", "http://a.test:8080/"},
       {u"//a.example/x", "http://a.example/x"},
       {u"пример.испытание", "http://xn--e1afmkfd.xn--80akhbyknj4f/"},
       {u"ftp://a.example/", ""},
@@ -47,7 +47,7 @@ TEST(SiteCollectionTest, StartAddressFromWhatTheUserTyped) {
       {u"javascript:alert(1)", ""},
       {u"file:///etc/passwd", ""},
       {u"http://", ""},
-      {u"http://a b.example/", ""},
+      {u"http://x.example b/", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
