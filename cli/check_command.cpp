@@ -276,10 +276,7 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
 // What the links table at `path` (--site-links) tells of `site`, the site
 // list as loaded.
 web::SiteLinks ReadSiteLinks(const std::string& path, const LinkList& site) {
-  ByteBuffer bytes;
-  LinkList ignored;
-  ignored.LoadFromFile(PathFromArgument(path), CodePage("UTF-8"), ListSource::kFileOrPipe,
-                       nullptr, &bytes);
+  const ByteBuffer bytes = ReadListFile(PathFromArgument(path), ListSource::kFileOrPipe);
   try {
     return web::SiteLinks::FromLinksTable(std::string_view(bytes.data(), bytes.size()), site);
   } catch (const web::LinksTableError& e) {
@@ -367,17 +364,9 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return 0;
     }
     return Check(line, in, out, err, progress);
-  } catch (const CrawlStoppedError& e) {
-    err << kProgram << ": " << e.what() << '\n' << std::flush;
-    return kCrawlStoppedStatus;
-  } catch (const UsageError& e) {
-    err << UsageErrorText(CurrentLanguage(), kProgram, e.what());
-  } catch (const std::exception& e) {
-    // The core's errors and our own carry finished messages.
-    err << kProgram << ": " << ErrorMessage(e) << '\n';
+  } catch (...) {
+    return ReportFailure(kProgram, err, kFailed);
   }
-  err.flush();
-  return kFailed;
 }
 
 }  // namespace tessarin::cli

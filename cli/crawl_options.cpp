@@ -118,6 +118,21 @@ void CrawlLine::Finish() {
 
 CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}
 
+int ReportFailure(std::string_view program, std::ostream& err, int failed) {
+  try {
+    throw;
+  } catch (const CrawlStoppedError& e) {
+    err << program << ": " << e.what() << '\n' << std::flush;
+    return kCrawlStoppedStatus;
+  } catch (const UsageError& e) {
+    err << UsageErrorText(CurrentLanguage(), program, e.what());
+  } catch (const std::exception& e) {
+    err << program << ": " << ErrorMessage(e) << '\n';
+  }
+  err.flush();
+  return failed;
+}
+
 web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostream& err,
                            std::string_view program) {
   if (line.insecure_warning) err << program << ": " << Text(Message::kInsecureWarning) << '\n';

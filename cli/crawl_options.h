@@ -69,6 +69,14 @@ class CrawlStoppedError : public std::runtime_error {
 // shells say.
 inline constexpr int kCrawlStoppedStatus = 130;
 
+// Reports the exception being handled as `program` reports its failures,
+// on `err`: a usage error with the line that points to --help, a stopped
+// crawl, and any other error (whose message is finished: the core's and
+// the commands' own) after "PROGRAM: ". Returns the exit status:
+// kCrawlStoppedStatus for a stopped crawl, else `failed`. Call it only in a
+// catch block.
+[[nodiscard]] int ReportFailure(std::string_view program, std::ostream& err, int failed);
+
 // Crawls as `line` says, showing progress on `status` (Ctrl+C, or SIGINT and
 // SIGTERM, stop it while it runs) and the --insecure warning on `err` after
 // "PROGRAM: ". Returns the result, `stopped` set when it was stopped with

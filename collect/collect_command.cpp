@@ -235,16 +235,9 @@ int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ost
       return out ? kCrawled : kFailed;
     }
     return Collect(line, out, err, status);
-  } catch (const cli::CrawlStoppedError& e) {
-    err << kProgram << ": " << e.what() << '\n' << std::flush;
-    return kStopped;
-  } catch (const UsageError& e) {
-    err << UsageErrorText(CurrentLanguage(), kProgram, e.what());
-  } catch (const std::exception& e) {
-    err << kProgram << ": " << ErrorMessage(e) << '\n';
+  } catch (...) {
+    return cli::ReportFailure(kProgram, err, kFailed);
   }
-  err.flush();
-  return kFailed;
 }
 
 }  // namespace tessarin::collect

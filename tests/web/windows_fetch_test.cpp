@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gzipped.h"
+#include "loopback_listener.h"
 #include "tessarin/web/fetch.h"
 
 namespace tessarin::web {
@@ -50,20 +51,7 @@ std::string HeaderOf(std::string_view head, std::string_view name) {
 
 class TestServer {
  public:
-  TestServer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, SOMAXCONN);
-    acceptor_ = std::thread([this] { Accept(); });
-  }
+  TestServer() : acceptor_([this] { Accept(); }) {}
 
   ~TestServer() {
     {
@@ -71,14 +59,13 @@ class TestServer {
       ending_ = true;
     }
     ended_.notify_all();
-    closesocket(listener_);
+    listener_.Close();
     acceptor_.join();
     for (std::thread& connection : connections_) connection.join();
-    WSACleanup();
   }
 
   std::string Url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://127.0.0.1:" + std::to_string(listener_.Port()) + std::string(path);
   }
 
   // The most /held requests that were answered at once.
@@ -90,7 +77,7 @@ class TestServer {
  private:
   void Accept() {
     while (true) {
-      const SOCKET connection = accept(listener_, nullptr, nullptr);
+      const SOCKET connection = listener_.Accept();
       std::lock_guard lock(mutex_);
       if (connection == INVALID_SOCKET || ending_) {
         if (connection != INVALID_SOCKET) closesocket(connection);
@@ -101,13 +88,7 @@ class TestServer {
   }
 
   void Serve(SOCKET connection) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-      const int got = recv(connection, buffer, sizeof(buffer), 0);
-      if (got <= 0) break;
-      head.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string head = tessarin::testing::ReadRequestHead(connection);
     const std::size_t path_start = head.find(' ') + 1;
     const std::string path = head.substr(path_start, head.find(' ', path_start) - path_start);
     std::string status = "200 OK";
@@ -180,15 +161,14 @@ class TestServer {
     --held_;
   }
 
-  SOCKET listener_ = INVALID_SOCKET;
-  int port_ = 0;
-  std::thread acceptor_;
+  tessarin::testing::LoopbackListener listener_;  // first: Winsock lives longest
   std::mutex mutex_;
   std::condition_variable ended_;
   bool ending_ = false;
   std::vector<std::thread> connections_;
   int held_ = 0;
   int most_held_ = 0;
+  std::thread acceptor_;  // last: it serves with all of the above
 };
 
 // Fetches every URL, the i-th with the id i, and returns the answers by id.

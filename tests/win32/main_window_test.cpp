@@ -30,6 +30,7 @@
 #include "Controls.h"
 #include "Texts.h"
 #include "Unit1.h"
+#include "loopback_listener.h"
 #include "tessarin/code_page.h"
 #include "window_cases.h"
 
@@ -1235,46 +1236,26 @@ const std::wstring kCollectItem = L"Собрать ссылки с сайта...
 // b.example, everything else is a 404.
 class SiteServer {
  public:
-  SiteServer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, SOMAXCONN);
-    acceptor_ = std::thread([this] {
-      for (SOCKET connection; (connection = accept(listener_, nullptr, nullptr)) != INVALID_SOCKET;) {
-        Serve(connection);
-      }
-    });
-  }
+  SiteServer()
+      : acceptor_([this] {
+          for (SOCKET connection; (connection = listener_.Accept()) != INVALID_SOCKET;) {
+            Serve(connection);
+          }
+        }) {}
   ~SiteServer() {
-    closesocket(listener_);
+    listener_.Close();
     acceptor_.join();
-    WSACleanup();
   }
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;
 
   [[nodiscard]] std::wstring Url(std::wstring_view path) const {
-    return L"http://127.0.0.1:" + std::to_wstring(port_) + std::wstring(path);
+    return L"http://127.0.0.1:" + std::to_wstring(listener_.Port()) + std::wstring(path);
   }
 
  private:
   static void Serve(SOCKET connection) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-      const int got = recv(connection, buffer, sizeof(buffer), 0);
-      if (got <= 0) break;
-      head.append(buffer, static_cast<std::size_t>(got));
-    }
-    const bool home = head.starts_with("GET / ");
+    const bool home = tessarin::testing::ReadRequestHead(connection).starts_with("GET / ");
     const std::string body =
         home ? "<!DOCTYPE html><a rel=\"UGC\" href=\"https://b.example/x\">B  here</a>" : "";
     const std::string answer = std::string("HTTP/1.1 ") + (home ? "200 OK" : "404 Not Found") +
@@ -1285,8 +1266,7 @@ class SiteServer {
     closesocket(connection);
   }
 
-  SOCKET listener_ = INVALID_SOCKET;
-  int port_ = 0;
+  tessarin::testing::LoopbackListener listener_;
   std::thread acceptor_;
 };
 
