@@ -112,13 +112,12 @@ SiteCrawl::~SiteCrawl() {
 
 void SiteCrawl::Work(web::CrawlOptions options) {
   web::CrawlResult result;
+  std::exception_ptr error;
   try {
     result = web::Crawl(*fetcher_, options, progress_);
   } catch (...) {
-    // Out of memory, most likely: what was found is lost, and the crawl
-    // counts as stopped with nothing found.
-    result = {};
-    result.stopped = true;
+    // Out of memory, most likely: TakeResult hands it to the window.
+    error = std::current_exception();
   }
   // Here, not on the window's thread: a fetcher may wait for the requests
   // still under way as it goes, and the window handles events meanwhile.
@@ -126,6 +125,7 @@ void SiteCrawl::Work(web::CrawlOptions options) {
   {
     const std::lock_guard lock(mutex_);
     result_ = std::move(result);
+    error_ = error;
     done_ = true;
   }
   changed_.notify_all();
@@ -146,6 +146,7 @@ bool SiteCrawl::Done() const {
 web::CrawlResult SiteCrawl::TakeResult() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return done_; });
+  if (error_) std::rethrow_exception(error_);
   return std::move(result_);
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,8 @@ class SiteCrawl {
   void Stop() { progress_.Stop(); }
   // Returns whether Stop has been called.
   [[nodiscard]] bool Stopping() const { return progress_.Stopped(); }
-  // Returns what the crawl found; waits for it to end.
+  // Returns what the crawl found; waits for it to end. Throws what ended a
+  // crawl that failed (a lack of memory, say).
   [[nodiscard]] tessarin::web::CrawlResult TakeResult();
 
  private:
@@ -109,6 +111,7 @@ class SiteCrawl {
   bool news_ = false;
   bool done_ = false;
   tessarin::web::CrawlResult result_;
+  std::exception_ptr error_;  // what ended the crawl, if it failed
   std::thread worker_;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -185,6 +186,18 @@ TEST(SiteCrawlTest, StopEndsACrawlThatGetsNoAnswer) {
   // crawl's thread, while the window's went on.
   EXPECT_NE(ended_on, std::thread::id());
   EXPECT_NE(ended_on, std::this_thread::get_id());
+}
+
+TEST(SiteCrawlTest, ACrawlThatFailsHandsItsErrorToTheWindow) {
+  // A fetcher that runs out of memory at its first request.
+  class FailingFetcher final : public web::Fetcher {
+   public:
+    void Start(std::uint64_t, const std::string&) override { throw std::bad_alloc(); }
+    std::vector<web::Fetched> Wait(std::chrono::milliseconds) override { return {}; }
+    [[nodiscard]] std::size_t Running() const override { return 0; }
+  };
+  SiteCrawl crawl(std::make_unique<FailingFetcher>(), From("http://a.example/"));
+  EXPECT_THROW((void)crawl.TakeResult(), std::bad_alloc);
 }
 
 TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
