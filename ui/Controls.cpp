@@ -2,6 +2,7 @@
 
 #include "LongWords.h"
 #include "Texts.h"
+#include "WorkBeside.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -127,14 +128,19 @@ void TMemo::SetLines(tessarin::LinkList lines) {
 }
 
 void TMemo::SetLinesOfBoth(TMemo& first, tessarin::LinkList first_lines, TMemo& second,
-                           tessarin::LinkList second_lines) {
+                           tessarin::LinkList second_lines,
+                           const std::function<void()>& handle_events) {
   QThread* const owner = first.thread();
+  const QFont first_font = first.font();
+  const QFont second_font = second.font();
   // Should either document fail (no memory), both boxes keep what they held.
-  auto second_text = std::async(std::launch::async, NewDocument, std::cref(second_lines), owner,
-                                second.font());
-  std::unique_ptr<QTextDocument> first_text = NewDocument(first_lines, owner, first.font());
-  std::unique_ptr<QTextDocument> second_document = second_text.get();
-  first.Adopt(std::move(first_text), std::move(first_lines));
+  auto first_text = StartBeside([&] { return NewDocument(first_lines, owner, first_font); });
+  auto second_text = StartBeside([&] { return NewDocument(second_lines, owner, second_font); });
+  std::unique_ptr<QTextDocument> first_document = AwaitHandlingEvents(first_text, handle_events);
+  std::unique_ptr<QTextDocument> second_document =
+      AwaitHandlingEvents(second_text, handle_events);
+  first.Adopt(std::move(first_document), std::move(first_lines));
+  handle_events();
   second.Adopt(std::move(second_document), std::move(second_lines));
 }
 

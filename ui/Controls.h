@@ -50,11 +50,16 @@ class TMemo : public QPlainTextEdit {
 
   // Replaces the whole content with `lines`, in one go.
   void SetLines(tessarin::LinkList lines);
-  // Fills two boxes as SetLines does, their texts made on two threads: most
-  // of filling a box is making one text block per line, which a document
-  // not yet shown can do away from the window's thread.
+  // Fills two boxes as SetLines does, their texts made on two threads of
+  // their own while the window's thread calls `handle_events` every few
+  // milliseconds (AwaitHandlingEvents): most of filling a box is making one
+  // text block per line, which a document not yet shown can do away from
+  // the window's thread. Showing a document then walks its blocks once on
+  // the window's thread, which Qt leaves no way around; events are handled
+  // between the two boxes.
   static void SetLinesOfBoth(TMemo& first, tessarin::LinkList first_lines, TMemo& second,
-                             tessarin::LinkList second_lines);
+                             tessarin::LinkList second_lines,
+                             const std::function<void()>& handle_events);
   // Returns the content as a list, CR LF between lines, a final empty line
   // kept.
   [[nodiscard]] tessarin::LinkList Lines() const;

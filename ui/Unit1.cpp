@@ -376,8 +376,9 @@ void TForm1::SetProgressPosition(int position) { ProgressBar1->SetPosition(posit
 
 void TForm1::HideProgress() { ProgressBar1->hide(); }
 
-void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black) {
-  TMemo::SetLinesOfBoth(*Memo1, std::move(white), *Memo2, std::move(black));
+void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black,
+                        const std::function<void()>& handle_events) {
+  TMemo::SetLinesOfBoth(*Memo1, std::move(white), *Memo2, std::move(black), handle_events);
 }
 
 tessarin::LinkList::Index TForm1::ResultCount(bool white) const {

@@ -140,7 +140,8 @@ class TForm1 : public QWidget, private CollectView {
   void ShowProgress(int maximum) override;
   void SetProgressPosition(int position) override;
   void HideProgress() override;
-  void SetResults(tessarin::LinkList white, tessarin::LinkList black) override;
+  void SetResults(tessarin::LinkList white, tessarin::LinkList black,
+                  const std::function<void()>& handle_events) override;
   [[nodiscard]] tessarin::LinkList::Index ResultCount(bool white) const override;
   void ShowCountTexts(std::u16string_view white, std::u16string_view black) override;
   [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override;

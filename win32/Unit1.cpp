@@ -332,7 +332,9 @@ void TForm1::SetProgressPosition(int position) { ProgressBar1.SetPosition(positi
 
 void TForm1::HideProgress() { ProgressBar1.SetVisible(false); }
 
-void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black) {
+void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black,
+                        const std::function<void()>& /*handle_events*/) {
+  // An edit control takes its text on the window's thread, in one message.
   Memo1.SetLines(std::move(white));
   Memo2.SetLines(std::move(black));
 }

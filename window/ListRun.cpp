@@ -1,18 +1,18 @@
 #include "ListRun.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 #include "RunInput.h"
 #include "Texts.h"
+#include "WorkBeside.h"
 #include "tessarin/messages.h"
 #include "tessarin/pending_file.h"
 #include "tessarin/process.h"
 
 namespace {
 
-// Events are handled at least this often while a run is busy.
-constexpr std::chrono::milliseconds kEventInterval(15);
 // How many steps of a run pass between two readings of the clock that
 // decides whether pending events are handled.
 constexpr std::uint64_t kStepsPerClockReading = 64;
@@ -71,7 +71,7 @@ class ListRun::Progress final : public tessarin::RunProgress {
   void Start(std::uint64_t steps) override {
     started_ = true;
     run_.StartProgress(steps);
-    run_.view_.SetResults(tessarin::LinkList(), tessarin::LinkList());
+    run_.view_.SetResults(tessarin::LinkList(), tessarin::LinkList(), [] {});
     run_.HandlePendingEvents();
   }
   void Step() override { run_.ProgressStep(); }
@@ -95,14 +95,18 @@ void ListRun::Run(std::u16string_view site_path, std::u16string_view expected_pa
   Guard guard(*this);
 
   const std::filesystem::path site_file = view_.FilePath(site_path);
-  RunInput input = ReadRunInput(site_file, view_.FilePath(expected_path), code_page_);
+  const std::filesystem::path expected_file = view_.FilePath(expected_path);
+  const auto handle_events = [this] { HandlePendingEvents(); };
+  std::future<RunInput> reading =
+      StartBeside([&] { return ReadRunInput(site_file, expected_file, code_page_); });
+  RunInput input = AwaitHandlingEvents(reading, handle_events);
   evidence_.Clear();
   site_ = std::move(input.site);
   expected_ = std::move(input.expected);
 
   Progress progress(*this);
   tessarin::ResultLists results = tessarin::ProcessLists(site_, expected_, progress);
-  view_.SetResults(std::move(results.white), std::move(results.black));
+  view_.SetResults(std::move(results.white), std::move(results.black), handle_events);
   ShowCounts();
   evidence_.Keep(std::move(input.site_bytes), code_page_, site_file);
 

@@ -40,8 +40,11 @@ class RunView {
   virtual void HideProgress() = 0;
 
   // Puts `white` into the White List box and `black` into the Black List
-  // box, each replacing what the box held.
-  virtual void SetResults(tessarin::LinkList white, tessarin::LinkList black) = 0;
+  // box, each replacing what the box held. What takes long for long lists
+  // is done away from the window's thread where the toolkit allows it,
+  // `handle_events` being called meanwhile (see AwaitHandlingEvents).
+  virtual void SetResults(tessarin::LinkList white, tessarin::LinkList black,
+                          const std::function<void()>& handle_events) = 0;
   // Returns the number of lines the White List box (`white`) or the Black
   // List box holds as a list (LinkList::Count of its lines).
   [[nodiscard]] virtual tessarin::LinkList::Index ResultCount(bool white) const = 0;

@@ -1,8 +1,10 @@
 #include "tessarin/process.h"
 
+#include <chrono>
 #include <exception>
+#include <functional>
+#include <future>
 #include <system_error>
-#include <thread>
 #include <string>
 #include <utility>
 
@@ -18,6 +20,10 @@ namespace {
 // The shortest site list for which the search is prepared on a thread of
 // its own while the list is normalised.
 constexpr LinkList::Index kSiteLinesWorthAThread = 16384;
+
+// How often a run that waits for a thread of its own tells its progress that
+// it is idle.
+constexpr std::chrono::milliseconds kIdleInterval(15);
 
 RunProgress& NoProgress() {
   static RunProgress none;
@@ -45,30 +51,24 @@ ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgr
 }
 
 // Runs `prepare` on a thread of its own while this one runs `work`, when
-// `threads` allows more than one; rethrows what either threw once both are
-// done. On one thread, or without a thread to be had, runs one after the
-// other.
+// `threads` allows more than one, calling `idle` now and then should this
+// one finish first; rethrows what either threw once both are done. On one
+// thread, or without a thread to be had, runs one after the other.
 void PrepareWhile(unsigned threads, const std::function<void()>& prepare,
-                  const std::function<void()>& work) {
-  std::exception_ptr prepare_error;
-  std::jthread preparing;
+                  const std::function<void()>& work, const std::function<void()>& idle) {
+  std::future<void> preparing;
   if (internal::ThreadsToUse(threads) > 1) {
     try {
-      preparing = std::jthread([&] {
-        try {
-          prepare();
-        } catch (...) {
-          prepare_error = std::current_exception();
-        }
-      });
+      preparing = std::async(std::launch::async, prepare);
     } catch (const std::system_error&) {
       // No thread to spare: prepared below, on this one.
     }
   }
-  if (!preparing.joinable()) prepare();
-  work();  // should it throw, `preparing` is joined on the way out
-  if (preparing.joinable()) preparing.join();
-  if (prepare_error) std::rethrow_exception(prepare_error);
+  if (!preparing.valid()) prepare();
+  work();  // should it throw, `preparing` is waited for on the way out
+  if (!preparing.valid()) return;
+  while (preparing.wait_for(kIdleInterval) != std::future_status::ready) idle();
+  preparing.get();
 }
 
 }  // namespace
@@ -86,6 +86,7 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
                          const RunOptions& options) {
   StartRun(progress, site, expected);
   const auto step = [&progress] { progress.Step(); };
+  const auto idle = [&progress] { progress.Idle(); };
   const bool with_report = options.report == RunReport::kRows;
   // The expected list first: the search is then prepared for its entries on
   // a thread of its own while the site list is normalised.
@@ -100,18 +101,18 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
     // lines go to a new list, far smaller than a copy of the loaded one.
     loaded_site = std::move(site);
     PrepareWhile(prepare_threads, [&] { report_maker.emplace(expected, loaded_site->Count()); },
-                 [&] { site = NormalizedList(*loaded_site, step, options.threads); });
+                 [&] { site = NormalizedList(*loaded_site, step, options.threads); }, idle);
   } else {
     PrepareWhile(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
-                 [&] { NormalizeList(site, step, options.threads); });
+                 [&] { NormalizeList(site, step, options.threads); }, idle);
   }
 
   ReportRows rows;
   const auto search = [&](const LinkList& normal_site, const LinkList& normal_expected,
-                          const std::function<void()>& idle) {
-    if (!with_report) return finder->Find(normal_site, idle, options.threads);
+                          const std::function<void()>& search_idle) {
+    if (!with_report) return finder->Find(normal_site, search_idle, options.threads);
     // The report's search decides the lists too.
-    rows = report_maker->Make(*loaded_site, normal_site, idle, options.threads);
+    rows = report_maker->Make(*loaded_site, normal_site, search_idle, options.threads);
     std::vector<bool> found(static_cast<std::size_t>(normal_expected.Count()), false);
     for (const ReportRow& row : rows) {
       found[static_cast<std::size_t>(row.expected_line)] = row.white;

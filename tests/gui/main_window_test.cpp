@@ -173,6 +173,7 @@ class MainWindowTest : public QObject {
   void ignoresCommandsWhileRunning();
   void closingDuringRunWaitsForItsEnd_data();
   void closingDuringRunWaitsForItsEnd();
+  void repaintsWhileTheBoxesAreFilled();
   void closingWhenIdleEndsTheProgram();
   void browseFillsPathFields();
   void saveWritesWhatTheBoxHolds();
@@ -918,6 +919,57 @@ void MainWindowTest::closingDuringRunWaitsForItsEnd_data() {
   QTest::addColumn<bool>("fails");
   QTest::newRow("run completes") << false;
   QTest::newRow("run runs out of memory") << true;
+}
+
+// Long result lists are made into the boxes' texts away from the window's
+// thread: the window goes on repainting after the run's last step, while the
+// boxes are still empty, and the boxes then hold the lists whole.
+void MainWindowTest::repaintsWhileTheBoxesAreFilled() {
+  Show();
+  TForm1& f = *form_;
+  // Making the text of so many lines takes far longer than the few
+  // milliseconds between two turns of the window's event loop.
+  constexpr int kExpectedLines = 150000;
+  QByteArray expected;
+  QString black;
+  for (int i = 0; i < kExpectedLines; ++i) {
+    const QByteArray host = "h" + QByteArray::number(i) + ".example";
+    expected += host + "\r\n";
+    if (i > 0) black += "http://" + QString::fromLatin1(host) + "\r\n";
+  }
+  constexpr std::uint64_t kSteps = 1 + 2 * kExpectedLines + 1;
+  bool last_step_done = false;
+  f.SetStepHook([&](std::uint64_t done) { last_step_done = done == kSteps; });
+
+  class PaintsWhileFilling : public QObject {
+   public:
+    std::function<bool()> filling;
+    int paints = 0;
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && filling()) ++paints;
+      return QObject::eventFilter(watched, event);
+    }
+  } counter;
+  counter.filling = [&] { return last_step_done && f.Memo2->document()->isEmpty(); };
+  f.installEventFilter(&counter);
+  QTimer repaint;
+  connect(&repaint, &QTimer::timeout, &f, [&] { f.update(); });
+  repaint.start(1);
+
+  ModalDriver driver;
+  driver.CloseMessage();
+  RunWith(WriteFile("site.txt", "http://h0.example/\r\n"), WriteFile("expected.txt", expected),
+          driver);
+  repaint.stop();
+  f.removeEventFilter(&counter);
+
+  QVERIFY(last_step_done);
+  QVERIFY2(counter.paints > 0, "the window repainted while its boxes were filled");
+  QCOMPARE(QString::fromStdU16String(f.Memo1->Lines().Text()), "http://h0.example\r\n");
+  QCOMPARE(QString::fromStdU16String(f.Memo2->Lines().Text()), black);
+  QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) " + QString::number(kExpectedLines - 1));
 }
 
 // Closing the window during a run leaves it open, its commands off, until

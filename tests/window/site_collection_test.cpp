@@ -231,7 +231,8 @@ class FakeView final : public CollectView {
   void ShowProgress(int maximum) override { progress_maximum = maximum; }
   void SetProgressPosition(int position) override { progress_position = position; }
   void HideProgress() override {}
-  void SetResults(tessarin::LinkList white, tessarin::LinkList black) override {
+  void SetResults(tessarin::LinkList white, tessarin::LinkList black,
+                  const std::function<void()>& /*handle_events*/) override {
     this->white = std::move(white);
     this->black = std::move(black);
   }
