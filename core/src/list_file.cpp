@@ -1,6 +1,7 @@
 #include "tessarin/list_file.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "list_decoding.h"
@@ -98,6 +99,33 @@ std::optional<CodePage> FallbackReading(std::string_view bytes, const internal::
   return read_as;
 }
 
+// Returns `bytes` decoded in `page` as internal::Decode decodes them: a code
+// page that maps each byte by itself through a table of its 256 characters,
+// in pieces on up to `threads` threads; any other on one thread.
+TextBuffer DecodeInPage(const CodePage& page, std::string_view bytes, unsigned threads) {
+  if (bytes.size() < internal::ListDecoding::kSmallestPiece ||
+      !internal::IsSingleBytePage(page.name())) {
+    return internal::Decode(page.name(), bytes);
+  }
+  std::array<char16_t, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    const char byte = static_cast<char>(b);
+    const TextBuffer character = internal::Decode(page.name(), std::string_view(&byte, 1));
+    if (character.size() != 1) return internal::Decode(page.name(), bytes);
+    table[b] = character[0];
+  }
+  TextBuffer text(bytes.size(), u'\0');
+  internal::ParallelFor(
+      bytes.size(), internal::ListDecoding::kSmallestPiece, threads,
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          text[i] = table[static_cast<unsigned char>(bytes[i])];
+        }
+      },
+      {});
+  return text;
+}
+
 }  // namespace
 
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
@@ -144,10 +172,10 @@ LinkList DecodeList(std::string_view bytes, const CodePage& code_page, ListReadi
   const std::size_t piece_size =
       std::max(internal::ListDecoding::kSmallestPiece,
                rest.size() / (8 * std::size_t{internal::ThreadsToUse(threads)}));
-  // The code pages decode on one thread; the text's lines are found on all.
+  // The code pages of one byte a character decode on all threads, the others
+  // on one; the text's lines are found on all.
   const auto decoded_in = [&](const CodePage& page) {
-    return internal::ListDecoding::Split(internal::Decode(page.name(), rest), threads,
-                                         piece_size);
+    return internal::ListDecoding::Split(DecodeInPage(page, rest, threads), threads, piece_size);
   };
   if (encoding.kind == Kind::kCodePage) return decoded_in(code_page);
   internal::Utf8Tally tally;

@@ -54,6 +54,12 @@ struct UserLocale {
 // sequence that does not decode becomes U+FFFD.
 [[nodiscard]] TextBuffer Decode(const std::string& page, std::string_view bytes);
 
+// Returns whether the code page named `page` (canonical) maps each byte to
+// one character by itself, whatever bytes come before or after it
+// (windows-1251, KOI8-R, IBM866, ISO-8859-5, ...): Decode then decodes any
+// bytes as it decodes each of them alone.
+[[nodiscard]] bool IsSingleBytePage(const std::string& page);
+
 // Decodes UTF-8 `bytes` as Decode does. Sets `*malformed_at`, when given, to
 // the place in the text of the first U+FFFD that stands for malformed bytes,
 // or to npos.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "list_decoding.h"
 #include "temp_folder.h"
+#include "text_services.h"
 #include "tessarin/errors.h"
 #include "test_text.h"
 
@@ -307,6 +309,43 @@ TEST(ThreadCountTest, DecodesRandomBytesAlikeInAnyPieces) {
     for (const std::size_t piece_bytes : {1, 4, 9}) {
       const LinkList list = internal::ListDecoding::Decode(bytes, encoding, 3, piece_bytes);
       ASSERT_EQ(U8(list.Text()), whole_text);
+    }
+  }
+}
+
+// A list in a code page of one byte a character is decoded on every thread
+// through a table of its characters: the same text, to the last byte, as the
+// platform's own decoding of the whole file gives, in every such code page,
+// unmapped bytes too. Code pages of more than one byte a character decode as
+// before.
+TEST(ThreadCountTest, DecodesCodePagesAlikeOnAnyNumberOfThreads) {
+  // More than two of the smallest pieces, every byte but U+0000's, line
+  // breaks of every kind among them.
+  std::mt19937 random(20270104);
+  std::string bytes(3 * internal::ListDecoding::kSmallestPiece + 12345, 'a');
+  for (char& byte : bytes) {
+    const unsigned draw = random() % 300;
+    byte = static_cast<char>(draw < 255 ? draw + 1 : (draw % 2 == 0 ? '\n' : '\r'));
+  }
+  for (const char* name : {"windows-1251", "KOI8-R", "IBM866", "ISO-8859-5", "windows-1252",
+                           "windows-1253", "windows-874", "IBM037", "Shift_JIS", "GB18030"}) {
+    std::optional<CodePage> page;
+    try {
+      page.emplace(name);
+    } catch (const EncodingError&) {
+      continue;  // not known to this platform
+    }
+    SCOPED_TRACE(name);
+    const std::string_view many_bytes[] = {"Shift_JIS", "GB18030"};
+    EXPECT_EQ(internal::IsSingleBytePage(page->name()),
+              std::find(std::begin(many_bytes), std::end(many_bytes), name) ==
+                  std::end(many_bytes));
+    const LinkList whole = LinkList::FromFileText(internal::Decode(page->name(), bytes));
+    for (const unsigned threads : {1, 2, 3, 7}) {
+      const LinkList list = DecodeList(bytes, *page, nullptr, threads);
+      // Not ASSERT_EQ: the diff of two texts this long would take minutes.
+      ASSERT_TRUE(list.Text() == whole.Text()) << threads << " threads";
+      ASSERT_EQ(list.Count(), whole.Count());
     }
   }
 }

@@ -269,6 +269,15 @@ TextBuffer Decode(const std::string& page, std::string_view bytes) {
   return DecodeWith(page.c_str(), bytes);
 }
 
+bool IsSingleBytePage(const std::string& page) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+      ucnv_open(page.c_str(), &status), &ucnv_close);
+  if (!converter || U_FAILURE(status)) return false;
+  const UConverterType type = ucnv_getType(converter.get());
+  return type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII;
+}
+
 TextBuffer DecodeUtf8(std::string_view bytes, std::size_t* malformed_at) {
   return DecodeUtf8WithAsciiLane(bytes, malformed_at);
 }
