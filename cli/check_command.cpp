@@ -338,7 +338,8 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   if (site_links && results.report) report_links.emplace(*site_links, site, *results.report);
   result_files.Save(results, code_page,
                     {.site_list = crawled ? std::string_view(crawled->bytes) : std::string_view(),
-                     .report_links = report_links ? &*report_links : nullptr});
+                     .report_links = report_links ? &*report_links : nullptr},
+                    threads);
   if (!line.quiet) {
     err << notes << Text(Message::kWhiteCount, {std::to_string(results.white.Count())}) << '\n'
         << Text(Message::kBlackCount, {std::to_string(results.black.Count())}) << '\n'

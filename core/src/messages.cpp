@@ -140,7 +140,7 @@ Options:
                           lower-case letters, and a few bytes that are not
                           UTF-8 in a UTF-8 list as U+FFFD; a line on
                           standard error says which)
-  -j, --threads=N       decode, normalise and search on N threads
+  -j, --threads=N       decode, normalise, search and save on N threads
                           (default: one for each core; 1 runs on one); the
                           results are the same whatever N is
       --site-links=FILE the links table that tessarin-collect --links saved
@@ -242,9 +242,9 @@ Exit status:
                           дают строчные буквы, а немногие байты не UTF-8 в
                           списке UTF-8 - как U+FFFD; об этом говорит строка
                           в стандартном потоке ошибок)
-  -j, --threads=N       декодировать, нормализовать и искать в N потоках
-                          (по умолчанию: по одному на ядро; 1 - в одном);
-                          результаты одни и те же при любом N
+  -j, --threads=N       декодировать, нормализовать, искать и сохранять
+                          в N потоках (по умолчанию: по одному на ядро;
+                          1 - в одном); результаты одни и те же при любом N
       --site-links=ФАЙЛ таблица ссылок, которую tessarin-collect --links
                           сохранил вместе со СПИСКОМ_САЙТА (CSV или JSON
                           Lines): отчёт получает site_page, site_rel,

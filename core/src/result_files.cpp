@@ -1,8 +1,11 @@
 #include "tessarin/result_files.h"
 
+#include <exception>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
+#include "parallel.h"
 #include "tessarin/list_file.h"
 
 namespace tessarin {
@@ -15,10 +18,38 @@ void PreparedTarget::Prepare(const ResultTarget& target) {
   }
 }
 
-void SaveTogether(std::span<PreparedTarget> targets) {
-  for (PreparedTarget& target : targets) {
-    if (target.file) target.file->Write(target.bytes);
+namespace {
+
+// Calls work(i) for every i of [0, count), side by side on up to `threads`
+// threads (0: one per core); rethrows, once all are done, the failure of the
+// first i that failed.
+template <class Work>
+void SideBySide(std::size_t count, unsigned threads, const Work& work) {
+  std::vector<std::exception_ptr> failures(count);
+  internal::ParallelFor(
+      count, 1, threads,
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          try {
+            work(i);
+          } catch (...) {
+            failures[i] = std::current_exception();
+          }
+        }
+      },
+      {});
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
+}
+
+}  // namespace
+
+void SaveTogether(std::span<PreparedTarget> targets, unsigned threads) {
+  // Into the temporary files, each flushed to disk, side by side.
+  SideBySide(targets.size(), threads, [&](std::size_t i) {
+    if (targets[i].file) targets[i].file->Write(targets[i].bytes);
+  });
   // Streams first: one that fails (a full disk, a closed pipe) finds every
   // file as it was, and so leaves it.
   for (PreparedTarget& target : targets) {
@@ -73,25 +104,32 @@ std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& pa
 }
 
 void ResultFiles::Save(const ResultLists& results, const CodePage& code_page,
-                       const SiteResults& site) {
+                       const SiteResults& site, unsigned threads) {
   PreparedTarget& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
   const bool report_asked = report.Asked();
   if (report_asked && !results.report) {
     throw std::logic_error("the run made no report to save");
   }
-  const LinkList* lists[] = {&results.white, &results.black};
-  for (std::size_t i = 0; i < std::size(lists); ++i) {
-    if (outputs_[i].Asked()) {
-      outputs_[i].bytes = EncodeListText(*lists[i], code_page);
+  // The results are encoded side by side too.
+  SideBySide(outputs_.size(), threads, [&](std::size_t i) {
+    if (!outputs_[i].Asked()) return;
+    switch (static_cast<ResultKind>(i)) {
+      case ResultKind::kWhite:
+        outputs_[i].bytes = EncodeListText(results.white, code_page);
+        break;
+      case ResultKind::kBlack:
+        outputs_[i].bytes = EncodeListText(results.black, code_page);
+        break;
+      case ResultKind::kReport:
+        outputs_[i].bytes =
+            EncodeReport(*results.report, report_format_, csv_separator_, site.report_links);
+        break;
+      case ResultKind::kSiteList:
+        outputs_[i].bytes = site.site_list;
+        break;
     }
-  }
-  if (report_asked) {
-    report.bytes =
-        EncodeReport(*results.report, report_format_, csv_separator_, site.report_links);
-  }
-  PreparedTarget& site_list = outputs_[static_cast<std::size_t>(ResultKind::kSiteList)];
-  if (site_list.Asked()) site_list.bytes = site.site_list;
-  SaveTogether(outputs_);
+  });
+  SaveTogether(outputs_, threads);
 }
 
 }  // namespace tessarin

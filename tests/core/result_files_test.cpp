@@ -76,5 +76,27 @@ TEST_F(ResultFilesTest, AFailingStreamLeavesEveryFileAsItWas) {
   EXPECT_EQ(folder_.Read("report.csv"), "old report\r\n");
 }
 
+// Encoded and written side by side, the results are the same bytes on any
+// number of threads.
+TEST(ThreadCountTest, SavesResultsAlikeOnAnyNumberOfThreads) {
+  testing::TempFolder folder;
+  LinkList site(kSite), expected(kExpected);
+  testing::StepCount progress;
+  const ResultLists results =
+      ProcessLists(site, expected, progress, {.report = RunReport::kRows});
+  const std::string report = EncodeReport(*results.report, ReportFormat::kCsv);
+  for (const unsigned threads : {1U, 2U, 4U}) {
+    SCOPED_TRACE(threads);
+    std::string black;
+    ResultFiles files(folder.Path("white.txt"),
+                      ListWriter([&](std::string_view bytes) { black = bytes; }),
+                      ReportTarget{folder.Path("report.csv")});
+    files.Save(results, CodePage("windows-1251"), {}, threads);
+    EXPECT_EQ(folder.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
+    EXPECT_EQ(black, "http://blog.a.example\r\n");
+    EXPECT_EQ(folder.Read("report.csv"), report);
+  }
+}
+
 }  // namespace
 }  // namespace tessarin

@@ -54,9 +54,11 @@ struct PreparedTarget {
 // all are written in full into their temporary files, then the targets that
 // are streams (writers, and files written through: descriptors, devices,
 // FIFOs) take theirs, and only once every stream has taken its bytes are
-// the files put in place. Throws on the first failure; no file has changed
-// then unless the failure came while putting them in place.
-void SaveTogether(std::span<PreparedTarget> targets);
+// the files put in place. The temporary files are written side by side, on
+// up to `threads` threads (0: one per core). Throws the failure of the first
+// target, in their order, that failed; no file has changed then unless the
+// failure came while putting them in place.
+void SaveTogether(std::span<PreparedTarget> targets, unsigned threads = 0);
 
 // The results a run saves, in this order. The site list is saved when a
 // crawl made it (tessarin-check --crawl --save-site).
@@ -114,7 +116,10 @@ class ResultFiles {
   // signal that ends the process while a stream is written (SIGPIPE) finds
   // no file replaced either. Throws std::logic_error, before writing
   // anything, when there is a report target but `results` holds no report.
-  void Save(const ResultLists& results, const CodePage& code_page, const SiteResults& site = {});
+  // The results are encoded, and written into their temporary files, side by
+  // side on up to `threads` threads (0: one per core).
+  void Save(const ResultLists& results, const CodePage& code_page, const SiteResults& site = {},
+            unsigned threads = 0);
 
  private:
   std::array<PreparedTarget, 4> outputs_;  // by ResultKind
