@@ -2,8 +2,9 @@
 // processing button to the completion message, result boxes filled, counts
 // how often the progress bar was repainted on the way, and finds the longest
 // time the window went without handling its events: a timer due every 5 ms
-// asks for a repaint of the whole window each time it fires, and the gap is
-// the longest wait between two of its turns.
+// finds the longest wait between two of its turns, and asks for a repaint of
+// the whole window every 50 ms (as often as a user would bring it about by
+// moving or uncovering it; more would time the repaints).
 //
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/tessarin-window-run SITE EXPECTED [ENCODING]
 #include <QApplication>
@@ -80,12 +81,16 @@ int main(int argc, char** argv) {
     }
   });
   answer.start(5);
-  // Asks for a repaint of the whole window at every turn.
   QTimer turns;
+  qint64 repainted_ms = 0;
   QObject::connect(&turns, &QTimer::timeout, [&] {
     if (done_ms >= 0) return;
-    note_turn(clock.elapsed());
-    form.update();
+    const qint64 now = clock.elapsed();
+    note_turn(now);
+    if (now - repainted_ms >= 50) {
+      repainted_ms = now;
+      form.update();
+    }
   });
   turns.start(5);
 
