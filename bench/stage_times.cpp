@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     StageClock clock;
     tessarin::LinkList site, expected;
     // The site list as LoadFromFile loads it, in its two steps.
-    const tessarin::ByteBuffer site_bytes = tessarin::ReadListFile(site_path);
+    const tessarin::ByteBuffer site_bytes =
+        tessarin::ReadListFile(site_path, tessarin::ListSource::kRegularFile, threads);
     clock.Lap("read site list");
     site = tessarin::DecodeList(site_bytes, code_page, nullptr, threads);
     clock.Lap("decode, index site list");

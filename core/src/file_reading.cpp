@@ -1,14 +1,20 @@
 #include "file_reading.h"
 
+#include "first_touch.h"
+
 #include <algorithm>
 
 namespace tessarin::internal {
 
 ByteBuffer ReadAll(OpenList& file, const std::filesystem::path& path, std::size_t first_size,
-                   std::size_t limit) {
+                   std::size_t limit, unsigned threads) {
   return WithCapacityError(path, [&] {
     ByteBuffer bytes;
-    bytes.resize(first_size);
+    {
+      // As large as the file was: filled whole.
+      const FirstTouchOnThreads touch(threads);
+      bytes.resize(first_size);
+    }
     std::size_t filled = 0;
     while (filled < limit) {
       if (filled == bytes.size()) {

@@ -42,10 +42,11 @@ decltype(auto) WithCapacityError(const std::filesystem::path& path, Work&& work)
 
 // Returns the bytes of `file`, the list file at `path`, read to its end but
 // no further than `limit` bytes, into a buffer of `first_size` bytes at
-// first that doubles as it fills. Throws what ReadSome throws, and
-// CapacityError when the bytes do not fit in memory.
+// first that doubles as it fills; the first buffer's pages are touched on up
+// to `threads` threads (see FirstTouchOnThreads). Throws what ReadSome
+// throws, and CapacityError when the bytes do not fit in memory.
 [[nodiscard]] ByteBuffer ReadAll(OpenList& file, const std::filesystem::path& path,
-                                 std::size_t first_size, std::size_t limit);
+                                 std::size_t first_size, std::size_t limit, unsigned threads);
 
 }  // namespace tessarin::internal
 

@@ -226,7 +226,7 @@ void LinkList::LoadFromFile(const std::filesystem::path& path, const CodePage& c
                             ListSource source, ListReading* reading,
                             ByteBuffer* bytes, unsigned threads) {
   internal::WithCapacityError(path, [&] {
-    ByteBuffer read = ReadListFile(path, source);
+    ByteBuffer read = ReadListFile(path, source, threads);
     *this = DecodeList(read, code_page, reading, threads);
     if (bytes != nullptr) *bytes = std::move(read);
   });

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "first_touch.h"
 #include "parallel.h"
 #include "utf16.h"
 
@@ -448,14 +449,13 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
         nullptr);
   };
 
-  // First the line breaks of each piece, for its lines' place in the list,
-  // while one thread makes room for the text.
-  each_piece(pieces.size() + 1, [&](std::size_t task) {
-    if (task == 0) {
-      if (decoded == nullptr) text.assign(bytes.size() / unit_bytes, u'\0');
-      return;
-    }
-    const std::size_t k = task - 1;
+  // Room for the text, first touched on every thread.
+  if (decoded == nullptr) {
+    const FirstTouchOnThreads touch(piece_threads);
+    text.assign(bytes.size() / unit_bytes, u'\0');
+  }
+  // Then the line breaks of each piece, for its lines' place in the list.
+  each_piece(pieces.size(), [&](std::size_t k) {
     if (utf8) {
       CountUtf8Breaks(reinterpret_cast<const unsigned char*>(bytes.data()), begin_of(k),
                       end_of(k), pieces[k]);

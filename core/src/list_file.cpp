@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "first_touch.h"
 #include "list_decoding.h"
 #include "parallel.h"
 #include "text_services.h"
@@ -114,7 +115,11 @@ TextBuffer DecodeInPage(const CodePage& page, std::string_view bytes, unsigned t
     if (character.size() != 1) return internal::Decode(page.name(), bytes);
     table[b] = character[0];
   }
-  TextBuffer text(bytes.size(), u'\0');
+  TextBuffer text;
+  {
+    const internal::FirstTouchOnThreads touch(threads);
+    text.assign(bytes.size(), u'\0');
+  }
   internal::ParallelFor(
       bytes.size(), internal::ListDecoding::kSmallestPiece, threads,
       [&](std::size_t begin, std::size_t end) {

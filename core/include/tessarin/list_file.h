@@ -80,9 +80,11 @@ struct ListReading {
 // when it was opened, even if it grows meanwhile. Throws FileError (kOpen)
 // when it cannot be opened or read, or is of a kind `source` does not take (a
 // folder, a device, a socket), and CapacityError when it does not fit in
-// memory.
+// memory. The buffer is made ready on up to `threads` threads (0: one per
+// core), the file then read on this one.
 [[nodiscard]] ByteBuffer ReadListFile(const std::filesystem::path& path,
-                                      ListSource source = ListSource::kRegularFile);
+                                      ListSource source = ListSource::kRegularFile,
+                                      unsigned threads = 0);
 
 // Returns the path that `text` names as a program's argument holds it: its
 // bytes as they are on Linux, UTF-8 on Windows.

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "first_touch.h"
+
 namespace tessarin::internal {
 namespace {
 
@@ -35,6 +37,7 @@ void* AllocateBig(std::size_t bytes) {
   void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   ::madvise(block, size, MADV_HUGEPAGE);  // a hint: without huge pages it merely runs slower
+  TouchFreshBlock(block, bytes);
   return block;
 }
 

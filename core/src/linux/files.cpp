@@ -50,7 +50,7 @@ std::size_t ReadSome(OpenList& file, const fs::path& path, std::span<char> buffe
 
 }  // namespace internal
 
-ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
+ByteBuffer ReadListFile(const fs::path& path, ListSource source, unsigned threads) {
   // Without O_NONBLOCK, opening a FIFO waits for its writer.
   const int wait = source == ListSource::kFileOrPipe ? 0 : O_NONBLOCK;
   internal::OpenList list{
@@ -79,7 +79,7 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
   // its end.
   const std::size_t first_size =
       std::min<std::size_t>(limit, static_cast<std::size_t>(status.st_size) + 1);
-  return internal::ReadAll(list, path, first_size, limit);
+  return internal::ReadAll(list, path, first_size, limit, threads);
 }
 
 }  // namespace tessarin

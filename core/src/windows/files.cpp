@@ -64,7 +64,7 @@ std::size_t ReadSome(OpenList& file, const fs::path& path, std::span<char> buffe
 
 }  // namespace internal
 
-ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
+ByteBuffer ReadListFile(const fs::path& path, ListSource source, unsigned threads) {
   internal::OpenList list{
       internal::OwnHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING,
@@ -83,7 +83,7 @@ ByteBuffer ReadListFile(const fs::path& path, ListSource source) {
     limit = static_cast<std::size_t>(size.QuadPart);
   }
   // Room for the size the file reports; a pipe's grows as it is read.
-  return internal::ReadAll(list, path, pipe ? 0 : limit, limit);
+  return internal::ReadAll(list, path, pipe ? 0 : limit, limit, threads);
 }
 
 }  // namespace tessarin
