@@ -1,8 +1,8 @@
 #include "file_reading.h"
 
-#include "first_touch.h"
-
 #include <algorithm>
+
+#include "first_touch.h"
 
 namespace tessarin::internal {
 

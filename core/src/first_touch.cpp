@@ -1,6 +1,5 @@
 #include "first_touch.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "parallel.h"

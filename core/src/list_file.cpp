@@ -1,7 +1,6 @@
 #include "tessarin/list_file.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "first_touch.h"
@@ -108,13 +107,12 @@ TextBuffer DecodeInPage(const CodePage& page, std::string_view bytes, unsigned t
       !internal::IsSingleBytePage(page.name())) {
     return internal::Decode(page.name(), bytes);
   }
-  std::array<char16_t, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b) {
-    const char byte = static_cast<char>(b);
-    const TextBuffer character = internal::Decode(page.name(), std::string_view(&byte, 1));
-    if (character.size() != 1) return internal::Decode(page.name(), bytes);
-    table[b] = character[0];
-  }
+  // Each byte is one character of its own: the 256 bytes decoded together
+  // are the table.
+  std::string every_byte(256, '\0');
+  for (std::size_t b = 0; b < every_byte.size(); ++b) every_byte[b] = static_cast<char>(b);
+  const TextBuffer table = internal::Decode(page.name(), every_byte);
+  if (table.size() != every_byte.size()) return internal::Decode(page.name(), bytes);
   TextBuffer text;
   {
     const internal::FirstTouchOnThreads touch(threads);

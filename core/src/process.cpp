@@ -1,7 +1,6 @@
 #include "tessarin/process.h"
 
 #include <chrono>
-#include <exception>
 #include <functional>
 #include <future>
 #include <system_error>

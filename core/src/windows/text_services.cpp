@@ -232,8 +232,8 @@ std::string DetectedWindowsPage(std::string_view) { return "windows-1252"; }
 bool IsSingleBytePage(const std::string& page) {
   const UINT number = PageNumber(page);
   CPINFO info{};
-  return number != 0 && !TakesNoFlags(number) && number != CP_UTF8 &&
-         GetCPInfo(number, &info) && info.MaxCharSize == 1;
+  return number != 0 && !TakesNoFlags(number) && GetCPInfo(number, &info) &&
+         info.MaxCharSize == 1;
 }
 
 TextBuffer Decode(const std::string& page, std::string_view bytes) {
