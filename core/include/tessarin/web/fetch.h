@@ -29,8 +29,24 @@ struct FetchOptions {
   std::size_t max_body = std::size_t{10} << 20;
   // Skips the check of certificates (a warning is the caller's to give).
   bool insecure = false;
+  // A PEM file of the certificate authorities to trust instead of the
+  // system's; empty for the system's.
+  std::string ca_file;
   unsigned max_requests = 8;           // at once, in all
   unsigned max_requests_per_host = 4;  // at once, to one host
+};
+
+// What kind of failure ended a request, whatever the transport: each
+// program says it in its own words, with the transport's own as a detail.
+enum class FetchFailure : std::uint8_t {
+  kNone,
+  kNoConnection,     // refused, reset or unreachable
+  kNoSuchHost,       // the host's name does not resolve
+  kTimeout,          // no answer, or no end of it, within the time-outs
+  kCertificate,      // TLS: the certificate is not trusted, or the handshake failed
+  kHeadersTooLarge,  // the answer's headers are beyond the transport's bound
+  kBadAnswer,        // not HTTP, or a malformed or self-contradicting answer
+  kOther,            // anything else: the transport's words tell
 };
 
 // The answer to one request. A redirect is not followed: its status and
@@ -43,9 +59,12 @@ struct Response {
   // most FetchOptions::max_body bytes.
   std::string body;
   bool cut = false;  // the body was longer than max_body and is cut there
-  // Why no answer came, or why the body is incomplete (time-out, refused
-  // connection, certificate, bad encoding); empty when all went well.
+  // Why no answer came, or why the body is incomplete, in the transport's
+  // own words (time-out, refused connection, certificate, bad encoding);
+  // empty when all went well.
   std::string error;
+  // The kind of that failure; kNone exactly when `error` is empty.
+  FetchFailure failure = FetchFailure::kNone;
   std::chrono::milliseconds time{0};  // from the start to the end
 };
 
