@@ -152,11 +152,4 @@ web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostr
   return result;
 }
 
-std::size_t FailedPages(const web::CrawlResult& result) {
-  return static_cast<std::size_t>(
-      std::count_if(result.pages.begin(), result.pages.end(), [](const web::PageRecord& page) {
-        return !page.error.empty() || page.status == 0 || page.status >= 400;
-      }));
-}
-
 }  // namespace tessarin::cli

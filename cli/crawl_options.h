@@ -86,10 +86,6 @@ inline constexpr int kCrawlStoppedStatus = 130;
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 
-// Returns the number of pages that failed: no answer, or a status of 400 or
-// above.
-[[nodiscard]] std::size_t FailedPages(const web::CrawlResult& result);
-
 }  // namespace tessarin::cli
 
 #endif  // TESSARIN_CLI_CRAWL_OPTIONS_H_

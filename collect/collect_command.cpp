@@ -85,8 +85,8 @@ void Apply(const cli::OptionSpec& spec, const std::string& value, CollectLine& l
 
 constexpr std::string_view kLinkColumns[] = {"page", "link",   "site_line",
                                              "rel",  "anchor", "nofollow"};
-constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "bytes",
-                                             "ms",  "depth",  "error"};
+constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "bytes", "ms",
+                                             "depth", "error", "kind"};
 
 std::string LinksBytes(const web::CrawlResult& result, ReportFormat format) {
   std::string bytes = TableStart(format, kLinkColumns);
@@ -105,17 +105,34 @@ std::string LinksBytes(const web::CrawlResult& result, ReportFormat format) {
   return bytes;
 }
 
+std::string_view KindName(web::RecordKind kind) {
+  switch (kind) {
+    case web::RecordKind::kPage: return "page";
+    case web::RecordKind::kRobots: return "robots";
+    case web::RecordKind::kSitemap: return "sitemap";
+  }
+  return {};
+}
+
 std::string PagesBytes(const web::CrawlResult& result, ReportFormat format) {
   std::string bytes = TableStart(format, kPageColumns);
+  // A spreadsheet or a terminal shows CSV as it is: what the site sent goes
+  // there escaped. JSON Lines escapes control characters itself.
+  const auto from_site = [format](std::string text) {
+    return format == ReportFormat::kCsv ? ShownText(text) : text;
+  };
   for (const web::PageRecord& page : result.pages) {
+    const std::string content_type = from_site(page.content_type);
+    const std::string error = from_site(web::ProblemText(page, Language::kEnglish));
     const TableCell cells[] = {
         Utf8Text{page.url},
         page.status == 0 ? TableCell(NoNumber{}) : TableCell(std::int64_t{page.status}),
-        Utf8Text{page.content_type},
+        Utf8Text{content_type},
         static_cast<std::int64_t>(page.bytes),
         static_cast<std::int64_t>(page.time.count()),
         std::int64_t{page.depth},
-        Utf8Text{page.error},
+        Utf8Text{error},
+        KindName(page.kind),
     };
     AppendTableRow(bytes, format, kPageColumns, cells);
   }
@@ -183,8 +200,8 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
   if (!line.quiet) {
     err << kProgram << ": "
         << Text(Message::kCrawlSummary,
-                {std::to_string(result.pages.size()), std::to_string(result.links.size()),
-                 std::to_string(cli::FailedPages(result))});
+                {std::to_string(web::TallyOf(result).pages), std::to_string(result.links.size()),
+                 std::to_string(web::TallyOf(result).pages_failed)});
     if (result.stopped) err << " (" << Text(Message::kCrawlStopped) << ')';
     err << '\n';
   }

@@ -85,8 +85,9 @@ std::u16string SiteFileName(std::string_view start_url) {
 }
 
 std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result) {
-  const std::optional<std::string> failure = web::StartFailure(result);
+  std::optional<std::string> failure = web::StartFailure(result, tessarin::Language::kRussian);
   if (!failure) return std::nullopt;
+  if (!failure->ends_with('.')) *failure += '.';
   return FormatText(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 

@@ -72,7 +72,8 @@ inline const char16_t kSiteAddressPrompt[] = u"Адрес сайта:";
 inline const char16_t kStopCollecting[] = u"Остановить сбор ссылок?";
 inline const char16_t kNotSiteAddress[] =
     u"«%1» — не адрес сайта. Укажите адрес вида http://example.com/ или https://example.com/.";
-inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1.";
+// %1 is the crawl's reason, which may end with what to do, and a full stop.
+inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1";
 inline const char16_t kSiteListFilter[] = u"Текстовой документ (*.txt)";
 // The buttons of the native window's address dialog.
 inline const char16_t kOk[] = u"ОК";

@@ -18,13 +18,9 @@ std::string NativeText(const Native& native) {
   if constexpr (std::is_same_v<typename Native::value_type, char>) {
     return native;
   } else {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(native.data()),
-                                    native.size());
     std::string utf8;
-    for (std::size_t at = 0; at < units.size();) {
-      const char32_t c = internal::NextCodePoint(units, at);
-      internal::AppendUtf8(utf8, internal::IsSurrogate(c) ? U'\uFFFD' : c);
-    }
+    internal::AppendUtf8(
+        utf8, std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
     return utf8;
   }
 }
@@ -115,6 +111,39 @@ std::string QuotedName(std::string_view name, char quote) {
     ++at;
   }
   return quoted + "'";
+}
+
+std::string ShownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto turns_direction = [](char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+  };
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const internal::Utf8Step step = internal::NextUtf8Step(text, at);
+    const std::string_view bytes = text.substr(at, step.length);
+    at += step.length;
+    if (!step.well_formed) {
+      for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += {'\\', 'x', kHex[value >> 4], kHex[value & 0xF]};
+      }
+      continue;
+    }
+    const char32_t c = internal::DecodedUtf8(bytes);
+    if (c < 0x20 || c == 0x7F) {
+      shown += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+    } else if ((c >= 0x80 && c <= 0x9F) || turns_direction(c)) {
+      shown += "\\u{";
+      for (int shift = 12; shift >= 0; shift -= 4) shown += kHex[(c >> shift) & 0xF];
+      shown += '}';
+    } else {
+      shown += bytes;
+    }
+  }
+  return shown;
 }
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,

@@ -157,7 +157,7 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
 }
 
 std::string SiteListBytes(const std::vector<std::string>& links) {
-  std::string bytes;
+  std::string bytes = "\xEF\xBB\xBF";
   for (const std::string& link : links) {
     bytes += link;
     bytes += "\r\n";

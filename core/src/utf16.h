@@ -57,6 +57,14 @@ inline void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Appends `text` as UTF-8, each lone surrogate as U+FFFD.
+inline void AppendUtf8(std::string& out, std::u16string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = NextCodePoint(text, at);
+    AppendUtf8(out, IsSurrogate(c) ? U'\uFFFD' : c);
+  }
+}
+
 // One step through UTF-8 bytes: a whole character, or the bytes that read as
 // one U+FFFD (a byte that begins no sequence, or the longest start of one
 // that breaks off).
@@ -90,6 +98,17 @@ constexpr Utf8Step NextUtf8Step(std::string_view bytes, std::size_t at) {
     ++taken;
   }
   return {taken, length > 0 && taken == length};
+}
+
+// Returns the code point of `bytes`, one well-formed UTF-8 character (a step
+// that NextUtf8Step says is well formed).
+constexpr char32_t DecodedUtf8(std::string_view bytes) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  if (bytes.size() == 1) return byte(0);
+  constexpr unsigned kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t c = byte(0) & kLeadBits[bytes.size()];
+  for (std::size_t k = 1; k < bytes.size(); ++k) c = (c << 6) | (byte(k) & 0x3F);
+  return c;
 }
 
 }  // namespace tessarin::internal

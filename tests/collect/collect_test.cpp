@@ -192,6 +192,7 @@ class CollectProgramTest : public ::testing::Test {
 TestServer* CollectProgramTest::server_ = nullptr;
 
 constexpr char kMiniSiteList[] =
+    "\xEF\xBB\xBF"
     "https://one.example/x\r\n"
     "https://two.example/\r\n"
     "http://three.example/p?q=1&r=2\r\n"
@@ -232,14 +233,24 @@ TEST_F(CollectProgramTest, SavesTheLinksAndPagesTables) {
   const std::string pages = files.Read("pages.csv");
   ASSERT_EQ(pages.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte-order mark";
   const std::vector<std::vector<std::string>> rows = CsvRows(pages.substr(3));
-  ASSERT_EQ(rows.size(), 5u) << pages;
+  ASSERT_EQ(rows.size(), 7u) << pages;
   EXPECT_EQ(rows[0], (std::vector<std::string>{"url", "status", "content_type", "bytes", "ms",
-                                               "depth", "error"}));
+                                               "depth", "error", "kind"}));
+  // The robots.txt, answered before the first page it rules; the sitemap
+  // the site lacks, after the start page.
+  const std::string origin = mini.substr(0, mini.size() - std::string("/mini/").size());
+  EXPECT_EQ(rows[1][0], origin + "/robots.txt");
+  EXPECT_EQ(rows[1][7], "robots");
+  EXPECT_EQ(rows[3][0], origin + "/sitemap.xml");
+  EXPECT_EQ(rows[3][1], "404");
+  EXPECT_EQ(rows[3][7], "sitemap");
+  const std::size_t page_rows[] = {2, 4, 5, 6};
   const std::string urls[] = {mini, a, b, c};
   const std::string depths[] = {"0", "1", "1", "2"};
   for (std::size_t i = 0; i < 4; ++i) {
-    const std::vector<std::string>& row = rows[i + 1];
-    ASSERT_EQ(row.size(), 7u) << pages;
+    const std::vector<std::string>& row = rows[page_rows[i]];
+    ASSERT_EQ(row.size(), 8u) << pages;
+    EXPECT_EQ(row[7], "page");
     EXPECT_EQ(row[0], urls[i]);
     EXPECT_EQ(row[1], "200");
     EXPECT_EQ(row[2], "text/html; charset=utf-8");

@@ -1796,7 +1796,8 @@ void MainWindowTest::collectingFillsTheSiteFieldAndDetails() {
     QCOMPARE(label, "Адрес сайта:");
   }
   QCOMPARE(f.Edit1->text(), site);
-  QCOMPARE(ReadFile(site), QByteArray("https://one.example/x\r\n"
+  QCOMPARE(ReadFile(site), QByteArray("\xEF\xBB\xBF"
+                                      "https://one.example/x\r\n"
                                       "https://two.example/\r\n"
                                       "http://three.example/p?q=1&r=2\r\n"
                                       "https://www.example/\r\n"));
@@ -1845,7 +1846,7 @@ void MainWindowTest::escapeStopsCollecting() {
   QCOMPARE(question, "Остановить сбор ссылок?");
   // What was found (nothing) is offered for saving all the same.
   QCOMPARE(f.Edit1->text(), site);
-  QCOMPARE(ReadFile(site), QByteArray());
+  QCOMPARE(ReadFile(site), QByteArray("\xEF\xBB\xBF"));
   QVERIFY(f.Button3->isEnabled());
   QVERIFY(f.ProgressBar1->isHidden());
 }

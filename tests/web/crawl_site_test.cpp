@@ -202,12 +202,13 @@ void ExpectRecordsWhatWentWrongWithAPage() {
     const std::vector<PageRecord> records = RecordsOf(result_->pages, c.path);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].status, c.status);
+    const std::string error = ProblemText(records[0], Language::kEnglish);
     if (c.error.empty()) {
-      EXPECT_EQ(records[0].error, "");
+      EXPECT_EQ(error, "");
     } else if (c.status == 0) {
-      EXPECT_NE(records[0].error, "");  // the transport's own words
+      EXPECT_NE(error, "");  // with the transport's own words
     } else {
-      EXPECT_NE(records[0].error.find(c.error), std::string::npos) << records[0].error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
   for (const char* path : {"/cases/huge", "/cases/bomb"}) {
@@ -217,25 +218,32 @@ void ExpectRecordsWhatWentWrongWithAPage() {
 }
 
 void ExpectObeysRobotsTxtAndReadsTheSitemaps() {
-  EXPECT_EQ(RecordsOf(result_->site_files, "/robots.txt").at(0).status, 200);
+  EXPECT_EQ(RecordsOf(result_->pages, "/robots.txt").at(0).status, 200);
+  EXPECT_EQ(RecordsOf(result_->pages, "/robots.txt").at(0).kind, RecordKind::kRobots);
   for (const char* path : {"/sitemap.xml", "/sitemap-index.xml", "/sitemaps/a.xml",
                            "/sitemaps/b.xml", "/sitemaps/c.xml.gz"}) {
-    const std::vector<PageRecord> records = RecordsOf(result_->site_files, path);
+    const std::vector<PageRecord> records = RecordsOf(result_->pages, path);
     ASSERT_EQ(records.size(), 1u) << path;
-    EXPECT_EQ(records[0].error, "") << path;
+    EXPECT_EQ(records[0].problem, PageProblem::kNone) << path;
   }
   // The gzip bomb of a sitemap is read as far as the bound: its first page
   // is taken, its last is not.
-  const std::vector<PageRecord> bomb = RecordsOf(result_->site_files, "/sitemaps/bomb.xml.gz");
+  const std::vector<PageRecord> bomb = RecordsOf(result_->pages, "/sitemaps/bomb.xml.gz");
   ASSERT_EQ(bomb.size(), 1u);
-  EXPECT_EQ(bomb[0].error, "the gzipped sitemap was cut after 10485760 bytes inflated");
+  EXPECT_EQ(ProblemText(bomb[0], Language::kEnglish),
+            "the gzipped sitemap was cut after 10485760 bytes inflated");
   EXPECT_EQ(RecordsOf(result_->pages, "/orphan/late").size(), 0u);
   // Disallowed: by a prefix, by "$" after an Allow, by wildcards; reached
-  // through links or sitemaps alike. Not reached: behind meta nofollow.
+  // through links or sitemaps alike: taken, and recorded unfetched.
   for (const char* path : {"/private/", "/private/secret.html", "/private/open.html?more",
-                           "/tool.cgi", "/cases/a-secret.html", "/cases/unfollowed.html"}) {
-    EXPECT_EQ(RecordsOf(result_->pages, path).size(), 0u) << path;
+                           "/tool.cgi", "/cases/a-secret.html"}) {
+    const std::vector<PageRecord> records = RecordsOf(result_->pages, path);
+    ASSERT_EQ(records.size(), 1u) << path;
+    EXPECT_EQ(records[0].problem, PageProblem::kRobotsForbids) << path;
+    EXPECT_EQ(records[0].status, 0) << path;
   }
+  // Not reached: behind meta nofollow.
+  EXPECT_EQ(RecordsOf(result_->pages, "/cases/unfollowed.html").size(), 0u);
   // Allowed, or reached through the sitemaps only.
   for (const char* path : {"/private/open.html", "/tool.cgi?x=1", "/orphan/0", "/orphan/3",
                            "/orphan/4", "/orphan/5"}) {
@@ -322,7 +330,9 @@ TEST(CrawlSite, CollectsWhatRobotsTxtDisallowsWhenIgnoringIt) {
   const std::vector<std::string> expected = server.Expected("private");
   EXPECT_EQ(std::set(result.links.begin(), result.links.end()),
             std::set(expected.begin(), expected.end()));
-  EXPECT_EQ(result.site_files.size(), 0u);  // neither robots.txt nor sitemaps
+  // Neither robots.txt nor sitemaps.
+  EXPECT_TRUE(std::ranges::all_of(
+      result.pages, [](const PageRecord& record) { return record.kind == RecordKind::kPage; }));
 }
 
 }  // namespace

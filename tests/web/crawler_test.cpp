@@ -87,15 +87,28 @@ CrawlOptions From(std::string start) {
   return options;
 }
 
+// The records of pages, without those of robots.txt and sitemaps.
+std::vector<PageRecord> PagesOf(const CrawlResult &result) {
+  std::vector<PageRecord> pages;
+  std::ranges::copy_if(result.pages, std::back_inserter(pages),
+                       [](const PageRecord &record) { return record.kind == RecordKind::kPage; });
+  return pages;
+}
+
 std::vector<std::string> PageUrls(const CrawlResult &result) {
   std::vector<std::string> urls;
-  for (const PageRecord &page : result.pages) urls.push_back(page.url);
+  for (const PageRecord &page : PagesOf(result)) urls.push_back(page.url);
   return urls;
 }
 
 const PageRecord *FindPage(const CrawlResult &result, const std::string &url) {
   const auto found = std::ranges::find(result.pages, url, &PageRecord::url);
   return found == result.pages.end() ? nullptr : &*found;
+}
+
+// The words of a record's problem, as the tables write them.
+std::string ErrorOf(const PageRecord *record) {
+  return record == nullptr ? "(no record)" : ProblemText(*record, Language::kEnglish);
 }
 
 // The links of one page at https://a.example/dir/page.html.
@@ -166,7 +179,7 @@ TEST(CrawlerTest, FollowsRelativeLinksWithinTheSiteBreadthFirst) {
   ASSERT_EQ(result.occurrences.size(), 3u);
   EXPECT_EQ(result.occurrences[2].page, "https://www.a.example/w");
   EXPECT_EQ(result.occurrences[2].anchor, u"z");
-  EXPECT_EQ(result.pages[1].depth, 1u);
+  EXPECT_EQ(PagesOf(result)[1].depth, 1u);
 }
 
 TEST(CrawlerTest, WwwAndHttpOfTheHostAreOneSite) {
@@ -221,7 +234,7 @@ TEST_P(RedirectTest, FollowsWithinTheSiteOnly) {
   const PageRecord *moved = FindPage(result, "https://a.example/moved");
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->status, GetParam().answer.status);
-  EXPECT_EQ(moved->error, GetParam().error);
+  EXPECT_EQ(ErrorOf(moved), GetParam().error);
   EXPECT_EQ(web.Asked("https://a.example/target"), GetParam().target_followed);
   EXPECT_EQ(result.links.size(), GetParam().target_followed ? 1u : 0u);
 }
@@ -257,10 +270,10 @@ TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   EXPECT_TRUE(web.Asked("https://a.example/r?10"));
   EXPECT_FALSE(web.Asked("https://a.example/r?11"));
   ASSERT_NE(FindPage(result, "https://a.example/r?10"), nullptr);
-  EXPECT_EQ(FindPage(result, "https://a.example/r?10")->error, "too many redirects");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/r?10")), "too many redirects");
   ASSERT_NE(FindPage(result, "https://a.example/loop2"), nullptr);
-  EXPECT_EQ(FindPage(result, "https://a.example/loop2")->error, "redirect loop");
-  EXPECT_EQ(FindPage(result, "https://a.example/loop")->error, "");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/loop2")), "redirect loop");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/loop")), "");
 }
 
 TEST(CrawlerTest, ARedirectToAPageTakenAlreadyIsNoLoop) {
@@ -270,9 +283,9 @@ TEST(CrawlerTest, ARedirectToAPageTakenAlreadyIsNoLoop) {
   web.answers["https://a.example/self"] = Redirect(302, "/self#again");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
   ASSERT_NE(FindPage(result, "https://a.example/old"), nullptr);
-  EXPECT_EQ(FindPage(result, "https://a.example/old")->error, "");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/old")), "");
   ASSERT_NE(FindPage(result, "https://a.example/self"), nullptr);
-  EXPECT_EQ(FindPage(result, "https://a.example/self")->error, "redirect loop");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/self")), "redirect loop");
   EXPECT_EQ(std::ranges::count(web.started, "https://a.example/"), 1);
 }
 
@@ -292,7 +305,7 @@ TEST(CrawlerTest, RecordsFailuresAndReadsOnlyHtml) {
   EXPECT_EQ(FindPage(result, "https://a.example/missing")->status, 404);
   EXPECT_EQ(FindPage(result, "https://a.example/broken")->status, 500);
   EXPECT_EQ(FindPage(result, "https://a.example/plain")->content_type, "text/plain");
-  EXPECT_EQ(FindPage(result, "https://a.example/slow")->error, "timed out");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/slow")), "the request failed (timed out)");
   EXPECT_FALSE(web.Asked("https://a.example/lost"));  // the 404 page's link
 }
 
@@ -349,16 +362,19 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
   CrawlOptions options = From("https://a.example/");
   options.sitemaps = false;
   CrawlResult result = Crawled(web, options);
-  ASSERT_EQ(result.pages.size(), 1u);
-  EXPECT_EQ(result.pages[0].error, "robots.txt answered HTTP 503");
+  ASSERT_EQ(PagesOf(result).size(), 1u);
+  EXPECT_EQ(ErrorOf(&PagesOf(result)[0]), "robots.txt answered HTTP 503");
   EXPECT_FALSE(web.Asked("https://a.example/"));
   // No answer at all: the page names the reason.
   Response refused;
   refused.error = "Couldn't connect to server";
+  refused.failure = FetchFailure::kNoConnection;
   web.answers["https://a.example/robots.txt"] = refused;
   result = Crawled(web, options);
-  ASSERT_EQ(result.pages.size(), 1u);
-  EXPECT_EQ(result.pages[0].error, "robots.txt could not be fetched: Couldn't connect to server");
+  ASSERT_EQ(PagesOf(result).size(), 1u);
+  EXPECT_EQ(ErrorOf(&PagesOf(result)[0]),
+            "robots.txt could not be fetched: no connection to the server (Couldn't connect to "
+            "server)");
   web.answers.erase("https://a.example/robots.txt");  // a 404
   result = Crawled(web, options);
   EXPECT_TRUE(web.Asked("https://a.example/"));
@@ -397,19 +413,17 @@ TEST(CrawlerTest, SitemapsAndTheirIndexesSeedTheCrawl) {
   EXPECT_EQ(result.links, (std::vector<std::string>{"https://x.example/", "https://y.example/"}));
   EXPECT_FALSE(web.Asked("https://b.example/s.xml"));
   EXPECT_FALSE(web.Asked("https://c.example/off-site"));
-  const auto packed =
-      std::ranges::find(result.site_files, "https://a.example/packed.xml", &PageRecord::url);
-  ASSERT_NE(packed, result.site_files.end());
-  EXPECT_EQ(packed->error, "");
-  const auto broken =
-      std::ranges::find(result.site_files, "https://a.example/broken.xml.gz", &PageRecord::url);
-  ASSERT_NE(broken, result.site_files.end());
-  EXPECT_EQ(broken->error,
+  const PageRecord *packed = FindPage(result, "https://a.example/packed.xml");
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(packed->kind, RecordKind::kSitemap);
+  EXPECT_EQ(ErrorOf(packed), "");
+  EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/broken.xml.gz")),
             "the gzipped sitemap could not be inflated: the compressed data are corrupt");
+  EXPECT_EQ(FindPage(result, "https://a.example/robots.txt")->kind, RecordKind::kRobots);
 
   CrawlOptions options = From("https://a.example/");
   options.sitemaps = false;
-  EXPECT_EQ(Crawled(web, options).pages.size(), 2u);
+  EXPECT_EQ(PagesOf(Crawled(web, options)).size(), 2u);
 }
 
 TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
@@ -425,9 +439,10 @@ TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
   CrawlOptions options = From("https://a.example/cal?m=0");
   options.max_pages = 25;
   const CrawlResult result = Crawled(web, options);
-  EXPECT_EQ(result.pages.size(), 25u);
+  EXPECT_EQ(PagesOf(result).size(), 25u);
   EXPECT_EQ(result.links.size(), 25u);
   EXPECT_EQ(result.links.back(), "https://e24.example/");
+  EXPECT_EQ(result.limit, CrawlLimit::kPages);
 }
 
 TEST(CrawlerTest, DepthLimitsTheLinksFollowed) {
@@ -441,7 +456,7 @@ TEST(CrawlerTest, DepthLimitsTheLinksFollowed) {
   EXPECT_EQ(result.links, std::vector<std::string>{"https://b.example/"});
   EXPECT_FALSE(web.Asked("https://a.example/2"));
   options.depth = 0;
-  EXPECT_EQ(Crawled(web, options).pages.size(), 1u);
+  EXPECT_EQ(PagesOf(Crawled(web, options)).size(), 1u);
 }
 
 struct EncodingCase {
@@ -511,7 +526,7 @@ TEST(CrawlerTest, TheOrderOfAnswersChangesNothing) {
   reversed.reversed = true;
   const CrawlResult first = Crawled(in_order, From("https://a.example/p0"));
   const CrawlResult second = Crawled(reversed, From("https://a.example/p0"));
-  EXPECT_EQ(first.pages.size(), 30u);
+  EXPECT_EQ(PagesOf(first).size(), 30u);
   EXPECT_EQ(first.links.size(), 7u);
   EXPECT_EQ(first.links, second.links);
   EXPECT_EQ(PageUrls(first), PageUrls(second));
@@ -531,8 +546,8 @@ TEST(CrawlerTest, StoppingReturnsWhatWasFound) {
   StopAfterFive progress;
   const CrawlResult result = Crawl(web, From("https://a.example/p0"), progress);
   EXPECT_TRUE(result.stopped);
-  EXPECT_GE(result.pages.size(), 5u);
-  EXPECT_LT(result.pages.size(), 30u);
+  EXPECT_GE(PagesOf(result).size(), 5u);
+  EXPECT_LT(PagesOf(result).size(), 30u);
   EXPECT_EQ(progress.last.links, result.links.size());
   EXPECT_GT(progress.last.pages_queued, 0u);
 }
@@ -556,7 +571,7 @@ TEST(CrawlerTest, AStartUrlThatIsNoWebAddressIsAnError) {
   FakeFetcher web;
   const CrawlResult result = Crawled(web, From("mailto:a@a.example"));
   ASSERT_EQ(result.pages.size(), 1u);
-  EXPECT_EQ(result.pages[0].error, "not an http or https URL");
+  EXPECT_EQ(ErrorOf(&result.pages[0]), "not an http or https URL");
   EXPECT_TRUE(web.started.empty());
 }
 

@@ -186,7 +186,7 @@ class Site:
             "http://ext-schemeless.example/x", "http://ext-entity.example/?a=1&b=2&c=3&d=4",
             "http://ext-port.example/d", "https://ext-port.example/s",
             "http://ext-port.example:8080/x", "http://ext-case.example/MixedPath",
-            "http://xn--e1afmkfd.xn--80akhbyknj4f/", "http://ext-newline.example/",
+            "http://пример.испытание/", "http://ext-newline.example/",
             "http://ext-page.example/"])
         case("/cases/dir/sub/page.html?q=1", html(a("http://ext-query.example/")),
              ["http://ext-query.example/"], False)

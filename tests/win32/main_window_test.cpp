@@ -1380,7 +1380,7 @@ TEST_F(CollectTest, CrawlsASiteIntoTheSiteField) {
   EXPECT_EQ(dialogs_[0].offered, L"127.0.0.1.txt");
   EXPECT_EQ(dialogs_[0].default_extension, L"txt");
   EXPECT_EQ(f.Edit1.Text(), site.wstring());
-  EXPECT_EQ(ReadBytes(site), "https://b.example/x\r\n");
+  EXPECT_EQ(ReadBytes(site), "\xEF\xBB\xBFhttps://b.example/x\r\n");
   EXPECT_FALSE(f.Running());
   EXPECT_TRUE(f.Button3.Enabled());
   EXPECT_FALSE(f.ProgressBar1.Visible());
@@ -1411,7 +1411,7 @@ TEST_F(CollectTest, EscapeAsksAndStopsTheCrawl) {
   // What was found, nothing, is offered all the same.
   ASSERT_EQ(dialogs_.size(), 1U);
   EXPECT_EQ(dialogs_[0].offered, L"a.example.txt");
-  EXPECT_EQ(ReadBytes(site), "");
+  EXPECT_EQ(ReadBytes(site), "\xEF\xBB\xBF");
   EXPECT_FALSE(f.Running());
   EXPECT_TRUE(f.Button3.Enabled());
 }

@@ -86,18 +86,23 @@ TEST(SiteCollectionTest, StartFailureNamesTheReason) {
     record.url = std::move(url);
     record.status = status;
     record.depth = depth;
-    record.error = std::move(error);
+    if (!error.empty()) {
+      record.problem = web::PageProblem::kFetch;
+      record.failure = web::FetchFailure::kNoConnection;
+      record.detail = std::move(error);
+    }
     return record;
   };
   result.pages = {page("http://a.example/", 0, 0, "Connection refused"),
                   page("http://a.example/x", 200, 1)};
   EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
-            u"Connection refused.");
+            u"нет соединения с сервером (Connection refused). Проверьте адрес и подключение к "
+            u"сети.");
   result.pages[0] = page("http://a.example/", 404, 0);
   EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
-            u"код HTTP 404.");
+            u"код HTTP 404. Проверьте адрес.");
   // A redirect of the start page that leads to a page that came is no failure.
   result.pages.insert(result.pages.begin() + 1, page("http://a.example/b", 200, 0));
   EXPECT_EQ(SiteNotFetchedText(result), std::nullopt);
@@ -290,7 +295,7 @@ TEST_F(SiteCollectionRunTest, SavesTheSiteListAndFillsTheField) {
   EXPECT_TRUE(view_.messages.empty());
   EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
   EXPECT_EQ(view_.site_path, *view_.save_as);
-  EXPECT_EQ(files_.Read("site.txt"), "https://one.example/x\r\nhttps://two.example/\r\n");
+  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBFhttps://one.example/x\r\nhttps://two.example/\r\n");
   EXPECT_FALSE(view_.running);
   EXPECT_FALSE(collection_.Running());
   EXPECT_EQ(view_.progress_position, view_.progress_maximum);
@@ -348,7 +353,7 @@ TEST_F(SiteCollectionRunTest, UnreachableStartPageIsReportedAndNothingSaved) {
   ASSERT_EQ(view_.messages.size(), 1U);
   EXPECT_EQ(view_.messages[0],
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://b.example/: "
-            u"код HTTP 404.");
+            u"код HTTP 404. Проверьте адрес.");
   EXPECT_TRUE(view_.offered_names.empty());
   EXPECT_FALSE(std::filesystem::exists(files_.Path("site.txt")));
 }
@@ -373,7 +378,7 @@ TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
   EXPECT_EQ(view_.questions, 2);
   EXPECT_FALSE(view_.running);
   EXPECT_EQ(view_.offered_names.size(), 1U);
-  EXPECT_EQ(files_.Read("site.txt"), "");
+  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBF");
   EXPECT_FALSE(collection_.AskToStop());  // none in progress
   EXPECT_EQ(view_.questions, 2);
   EXPECT_FALSE(view_.busy_cursor);

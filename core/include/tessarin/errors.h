@@ -97,6 +97,15 @@ struct SystemError {
 // names: 'a'$'\n''b'.
 [[nodiscard]] std::string QuotedName(std::string_view name, char quote = '"');
 
+// Returns `text`, which came from the network (a URL, a header, a server's
+// or a transport's words, in UTF-8), as a terminal or a message box may show
+// it: every control character (C0, DEL, C1), every character that turns
+// the direction of text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069) and every byte that is no part of well-formed UTF-8 written
+// as an escape, \xHH for a byte below 0x80 or a stray one, \u{HHHH} for a
+// character; the rest as it is.
+[[nodiscard]] std::string ShownText(std::string_view text);
+
 // Returns the text to show the user for a failure that ended a command:
 // the message of one of the errors above, the capacity error's text for
 // std::bad_alloc and std::length_error, and what() for anything else.

@@ -72,8 +72,10 @@ struct ListReading {
 // Returns the bytes that SaveToFile writes for `list`.
 [[nodiscard]] std::string EncodeListText(const LinkList& list, const CodePage& code_page);
 
-// Returns the bytes of a collected site list: each of `links` (ASCII, as a
-// crawl resolves them) followed by CR LF, the last one included.
+// Returns the bytes of a collected site list: UTF-8's byte-order mark, then
+// each of `links` (UTF-8, as a crawl shows them) followed by CR LF, the last
+// one included. The mark makes every Tessarin read the list exactly,
+// whatever its code page for files without one.
 [[nodiscard]] std::string SiteListBytes(const std::vector<std::string>& links);
 
 // Returns the content of the file at `path`: of a regular file, what it held

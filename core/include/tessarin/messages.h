@@ -104,6 +104,33 @@ enum class Message {
   kLinksTableBadValue,     // {1} the column's name
   kLinksTableLineBeyond,   // {1} the site_line, {2} the site list's lines
   kLinksTableOtherLink,    // {1} the site_line
+  // The reasons a crawl's requests failed (web/crawler.h's PageProblem and
+  // web/fetch.h's FetchFailure), and what to do about them.
+  kFetchNoConnection,
+  kFetchNoSuchHost,
+  kFetchTimeout,
+  kFetchCertificate,
+  kFetchHeadersTooLarge,
+  kFetchBadAnswer,
+  kFetchFailed,
+  kWithDetail,              // {1} a reason, {2} the transport's or the site's own words
+  kBodyCut,                 // {1} the bytes kept
+  kNotCrawlableUrl,
+  kRobotsForbids,
+  kRobotsNotFetched,        // {1} why
+  kRobotsStatus,            // {1} the status
+  kRedirectNotHttp,         // {1} the Location
+  kRedirectOffSite,         // {1} the URL
+  kRedirectLoop,
+  kTooManyRedirects,
+  kRedirectWithoutLocation,
+  kSitemapNotInflated,      // {1} what is wrong
+  kSitemapCut,              // {1} the bytes inflated
+  kLinkLimitReached,        // {1} the limit
+  kHintCheckAddress,
+  kHintCheckPage,
+  kHintTryLater,
+  kHintCertificate,
 };
 
 // Returns `message` in the process's language, each "{N}" in it replaced by

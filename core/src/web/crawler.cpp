@@ -40,12 +40,24 @@ constexpr std::size_t kWindow = 64;
 // The longest the crawl waits without looking whether it was stopped.
 constexpr milliseconds kPoll{100};
 
-std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+// Returns `text` (UTF-8, as URLs come from the command line, robots.txt and
+// sitemaps) as UTF-16, as ParseUrl takes it; malformed bytes read as U+FFFD.
+std::u16string Utf16(std::string_view text) {
+  const TextBuffer decoded = ::tessarin::internal::DecodeUtf8(text);
+  return {decoded.begin(), decoded.end()};
+}
 
 std::string Narrowed(std::u16string_view ascii) {
   std::string narrow;
   for (const char16_t c : ascii) narrow.push_back(static_cast<char>(c));
   return narrow;
+}
+
+// Returns `host` without the final dot that names the same host ("a.example."
+// is "a.example").
+std::string_view WithoutFinalDot(std::string_view host) {
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  return host;
 }
 
 bool IsIpAddress(std::string_view host) {
@@ -57,13 +69,13 @@ class Site {
  public:
   Site(const std::vector<Url> &starts, bool subdomains) {
     for (const Url &start : starts) {
-      std::string host = start.host;
+      std::string host(WithoutFinalDot(start.host));
       if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
       if (subdomains && !IsIpAddress(host)) {
         // Where the platform has no public suffix list (Windows), the host
         // itself, without "www.", stands for the registrable domain: its
         // subdomains are the site's.
-        const std::u16string wide = Widened(host);
+        const std::u16string wide = Utf16(host);
         const std::u16string_view domain = ::tessarin::internal::RegistrableDomain(wide);
         if (!domain.empty()) host = Narrowed(domain);
         domains_.push_back(host);
@@ -75,6 +87,7 @@ class Site {
   }
 
   [[nodiscard]] bool Contains(std::string_view host) const {
+    host = WithoutFinalDot(host);
     if (hosts_.contains(std::string(host))) return true;
     return std::ranges::any_of(domains_, [&](const std::string &domain) {
       return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
@@ -102,11 +115,15 @@ std::string PathAndQuery(const Url &url) {
   return url.query ? url.path + "?" + *url.query : url.path;
 }
 
-PageRecord Failure(std::string url, unsigned depth, std::string error) {
+// The record of a page taken and refused before any request.
+PageRecord Refused(std::string url, unsigned depth, PageProblem problem,
+                   FetchFailure failure = FetchFailure::kNone, std::string detail = {}) {
   PageRecord record;
   record.url = std::move(url);
   record.depth = depth;
-  record.error = std::move(error);
+  record.problem = problem;
+  record.failure = failure;
+  record.detail = std::move(detail);
   return record;
 }
 
@@ -197,10 +214,11 @@ Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
   if (!LooksGzipped(body)) return ParseSitemap(body);
   const internal::Inflated xml = internal::Gunzip(body, kMaxSitemapInflatedBytes);
   if (!xml.error.empty()) {
-    record.error = "the gzipped sitemap could not be inflated: " + xml.error;
+    record.problem = PageProblem::kSitemapNotInflated;
+    record.detail = xml.error;
   } else if (xml.cut) {
-    record.error = "the gzipped sitemap was cut after " + std::to_string(xml.bytes.size()) +
-                   " bytes inflated";
+    record.problem = PageProblem::kSitemapCut;
+    record.detail = std::to_string(xml.bytes.size());
   }
   return ParseSitemap(xml.bytes);
 }
@@ -254,7 +272,9 @@ class Crawler {
     int redirects = 0;
     std::optional<Robots> robots;  // once known
     // Why its pages are refused: the rules, or the file's own failure.
-    std::string refusal = "disallowed by robots.txt";
+    PageProblem refusal = PageProblem::kRobotsForbids;
+    FetchFailure failure = FetchFailure::kNone;
+    std::string detail;
   };
 
   struct Host {
@@ -274,14 +294,15 @@ class Crawler {
   void TakeStartUrls();
   void ReadBackInOrder();
   bool Admit(Candidate &candidate);
+  bool MayTake(const Candidate &candidate);
+  void TakeSitemapsOf(const Robots &robots);
+  void Take(Candidate &candidate, std::vector<PageRecord> records = {});
   void Read(Item &item);
-  void ReadPage(const Item &item);
+  void ReadPage(Item &item);
   void ReadSitemap(const Item &item);
   const Robots *RobotsFor(const Url &url);
-  // Why the robots.txt for `url`, once known, refuses a page.
-  const std::string &RefusalFor(const Url &url) const {
-    return robots_.at(RobotsUrlOf(url).Href()).refusal;
-  }
+  // The record of `url`, once its robots.txt is known, refused by it.
+  [[nodiscard]] PageRecord RefusedByRobots(const Url &url, unsigned depth) const;
   void StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake);
   bool HostMayStart(const std::string &host, Clock::time_point now,
                     std::optional<Clock::time_point> &wake);
@@ -291,9 +312,16 @@ class Crawler {
   void Finished(Fetched &fetched);
   void FinishedRobots(const std::string &key, const Response &response);
   void FinishedItem(Item &item, const Response &response);
-  [[nodiscard]] PageRecord RecordOf(const Url &url, unsigned depth, const Response &response) const;
+  // Ends `item` on the redirect of `response`, or takes the URL it leads to
+  // as the item's next request.
+  void Redirected(Item &item, const Response &response);
+  [[nodiscard]] PageRecord RecordOf(const Url &url, RecordKind kind, unsigned depth,
+                                    const Response &response) const;
   [[nodiscard]] milliseconds DelayOf(const std::string &host) const;
   void CountPageDone(const std::vector<PageRecord> &records);
+  [[nodiscard]] bool Ending() const {
+    return progress_.Stopped() || result_.limit == CrawlLimit::kLinks;
+  }
 
   Fetcher &fetcher_;
   const CrawlOptions &options_;
@@ -310,6 +338,7 @@ class Crawler {
   std::unordered_map<std::string, std::size_t> found_;
   std::size_t pages_taken_ = 0;
   std::size_t sitemaps_taken_ = 0;
+  std::size_t sitemap_pages_ = 0;  // pages that sitemaps named
   std::size_t pages_read_ = 0;
   CrawlCounts counts_;
 
@@ -322,18 +351,25 @@ class Crawler {
 
 std::vector<Url> Crawler::StartUrls() {
   for (const std::string &text : options_.start_urls) {
-    std::optional<Url> url = ParseUrl(Widened(text));
+    std::optional<Url> url = ParseUrl(Utf16(text));
     if (url && IsCrawlable(*url)) {
       url->fragment.reset();
       starts_.push_back(*std::move(url));
     } else {
-      result_.pages.push_back(Failure(text, 0, "not an http or https URL"));
+      result_.pages.push_back(
+          Refused(url ? url->Shown() : text, 0, PageProblem::kNotCrawlable));
     }
   }
   return starts_;
 }
 
 void Crawler::TakeStartUrls() {
+  // Those refused already, in the records.
+  for (const PageRecord &refused : std::vector<PageRecord>(result_.pages)) {
+    ++pages_taken_;
+    ++pages_read_;
+    CountPageDone({refused});
+  }
   for (const Url &start : starts_) candidates_.push_back({Kind::kPage, start, 0, true});
   if (!options_.sitemaps || options_.depth == 0u) return;
   std::unordered_set<std::string> origins;
@@ -350,10 +386,8 @@ CrawlResult Crawler::Run() {
   TakeStartUrls();
   for (;;) {
     ReadBackInOrder();
-    if (progress_.Stopped()) {
-      result_.stopped = true;
-      break;
-    }
+    if (progress_.Stopped()) result_.stopped = true;
+    if (Ending()) break;
     const Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> wake;
     StartWhatMay(now, wake);
@@ -369,6 +403,7 @@ CrawlResult Crawler::Run() {
     }
     for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
+  result_.pages_taken = pages_taken_;
   return std::move(result_);
 }
 
@@ -376,7 +411,7 @@ CrawlResult Crawler::Run() {
 // until a candidate waits for its robots.txt or the oldest item for its
 // answer.
 void Crawler::ReadBackInOrder() {
-  while (!progress_.Stopped()) {
+  while (!Ending()) {
     if (!candidates_.empty()) {
       Candidate candidate = std::move(candidates_.front());
       candidates_.pop_front();
@@ -394,48 +429,70 @@ void Crawler::ReadBackInOrder() {
   }
 }
 
+// Whether `candidate` is within the crawl's limits; a page beyond
+// max_pages marks the crawl as ended by that limit.
+bool Crawler::MayTake(const Candidate &candidate) {
+  if (candidate.kind != Kind::kPage) {
+    // Sitemaps are read only for pages still to take.
+    return sitemaps_taken_ < kMaxSitemapFiles && pages_taken_ < options_.max_pages &&
+           sitemap_pages_ < options_.max_pages;
+  }
+  if (options_.depth && candidate.depth > *options_.depth) return false;
+  if (pages_taken_ < options_.max_pages) return true;
+  if (result_.limit == CrawlLimit::kNone &&
+      !seen_.contains(candidate.url.HrefWithoutFragment())) {
+    result_.limit = CrawlLimit::kPages;
+  }
+  return false;
+}
+
 // Takes `candidate`, the first of candidates_ (taken off them), into the
 // queue, or drops it; returns false while its robots.txt is not known yet.
 bool Crawler::Admit(Candidate &candidate) {
-  const bool page = candidate.kind == Kind::kPage;
-  if (page && (pages_taken_ >= options_.max_pages ||
-               (options_.depth && candidate.depth > *options_.depth))) {
-    return true;
-  }
-  if (!page && sitemaps_taken_ >= kMaxSitemapFiles) return true;
+  if (!MayTake(candidate)) return true;
   const std::string key = candidate.url.HrefWithoutFragment();
   if (seen_.contains(key)) return true;
   if (candidate.check_robots && !options_.ignore_robots) {
     const Robots *robots = RobotsFor(candidate.url);
     if (robots == nullptr) return false;
-    if (candidate.kind == Kind::kSiteSitemaps) {
-      // The Sitemap lines of robots.txt go after /sitemap.xml, on the site.
-      std::vector<Candidate> declared;
-      for (const std::string &text : robots->Sitemaps()) {
-        std::optional<Url> url = ParseUrl(Widened(text));
-        if (url && IsCrawlable(*url) && site_.Contains(url->host)) {
-          declared.push_back({Kind::kSitemap, *std::move(url), 0, false});
-        }
-      }
-      candidates_.insert(candidates_.begin(), declared.begin(), declared.end());
-    }
+    if (candidate.kind == Kind::kSiteSitemaps) TakeSitemapsOf(*robots);
     if (!robots->Allowed(PathAndQuery(candidate.url))) {
       seen_.insert(key);
-      if (page && candidate.depth == 0) {
-        result_.pages.push_back(Failure(key, 0, RefusalFor(candidate.url)));
-        CountPageDone({result_.pages.back()});
+      // A page it closes is taken, and recorded unfetched; a sitemap is not.
+      if (candidate.kind == Kind::kPage) {
+        Take(candidate, {RefusedByRobots(candidate.url, candidate.depth)});
       }
       return true;
     }
   }
-  candidate.kind = page ? Kind::kPage : Kind::kSitemap;
   seen_.insert(key);
+  Take(candidate);
+  return true;
+}
+
+// The Sitemap lines of robots.txt go after /sitemap.xml, on the site.
+void Crawler::TakeSitemapsOf(const Robots &robots) {
+  std::vector<Candidate> declared;
+  for (const std::string &text : robots.Sitemaps()) {
+    std::optional<Url> url = ParseUrl(Utf16(text));
+    if (url && IsCrawlable(*url) && site_.Contains(url->host)) {
+      url->fragment.reset();
+      declared.push_back({Kind::kSitemap, *std::move(url), 0, false});
+    }
+  }
+  candidates_.insert(candidates_.begin(), declared.begin(), declared.end());
+}
+
+// Queues `candidate` as an item; one with `records` is done already.
+void Crawler::Take(Candidate &candidate, std::vector<PageRecord> records) {
+  const bool page = candidate.kind == Kind::kPage;
   ++(page ? pages_taken_ : sitemaps_taken_);
   Item &item = items_.emplace_back();
-  item.kind = candidate.kind;
+  item.kind = page ? Kind::kPage : Kind::kSitemap;
   item.url = std::move(candidate.url);
   item.depth = candidate.depth;
-  return true;
+  item.done = !records.empty();
+  item.records = std::move(records);
 }
 
 // Returns the rules of the robots.txt for `url`, or nullptr while it is not
@@ -451,9 +508,13 @@ const Robots *Crawler::RobotsFor(const Url &url) {
   return file->second.robots ? &*file->second.robots : nullptr;
 }
 
+PageRecord Crawler::RefusedByRobots(const Url &url, unsigned depth) const {
+  const RobotsFile &file = robots_.at(RobotsUrlOf(url).Href());
+  return Refused(url.Shown(), depth, file.refusal, file.failure, file.detail);
+}
+
 void Crawler::Read(Item &item) {
-  auto &records = item.kind == Kind::kPage ? result_.pages : result_.site_files;
-  records.insert(records.end(), item.records.begin(), item.records.end());
+  result_.pages.insert(result_.pages.end(), item.records.begin(), item.records.end());
   if (item.kind == Kind::kSitemap) {
     ReadSitemap(item);
     return;
@@ -465,18 +526,16 @@ void Crawler::Read(Item &item) {
 
 void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
   ++counts_.pages_done;
-  counts_.errors +=
-      static_cast<std::size_t>(std::ranges::count_if(records, [](const PageRecord &record) {
-        return !record.error.empty() || record.status >= 400;
-      }));
+  counts_.errors += static_cast<std::size_t>(std::ranges::count_if(
+      records, [](const PageRecord &record) { return record.Failed(); }));
   counts_.pages_queued = pages_taken_ - std::min(pages_taken_, pages_read_);
   counts_.links = result_.links.size();
   progress_.Advanced(counts_);
 }
 
-void Crawler::ReadPage(const Item &item) {
+void Crawler::ReadPage(Item &item) {
   if (!item.links) return;
-  const std::string page = item.url.HrefWithoutFragment();
+  const std::string page = item.url.Shown();
   const Url *base = &item.url;
   std::optional<Url> base_href;
   if (item.links->base_href && (base_href = ParseUrl(*item.links->base_href, &item.url))) {
@@ -491,8 +550,20 @@ void Crawler::ReadPage(const Item &item) {
       if (follow) candidates_.push_back({Kind::kPage, *std::move(url), item.depth + 1, true});
       continue;
     }
-    auto [found, added] = found_.try_emplace(url->Href(), result_.links.size());
-    if (added) result_.links.push_back(found->first);
+    std::string shown = url->Shown();
+    auto found = found_.find(shown);
+    if (found == found_.end()) {
+      if (result_.links.size() >= options_.max_links) {
+        // The crawl ends here: this page's record says why.
+        result_.limit = CrawlLimit::kLinks;
+        PageRecord &last = result_.pages.back();
+        last.problem = PageProblem::kLinkLimit;
+        last.detail = std::to_string(options_.max_links);
+        return;
+      }
+      found = found_.emplace(std::move(shown), result_.links.size()).first;
+      result_.links.push_back(found->first);
+    }
     result_.occurrences.Add(page, found->second, link.rel, link.anchor,
                             !follow || HasToken(link.rel, u"nofollow"));
   }
@@ -501,12 +572,13 @@ void Crawler::ReadPage(const Item &item) {
 void Crawler::ReadSitemap(const Item &item) {
   if (!item.sitemap) return;
   for (const std::string &loc : item.sitemap->locs) {
-    std::optional<Url> url = ParseUrl(Widened(loc));
+    std::optional<Url> url = ParseUrl(Utf16(loc));
     if (!url || !IsCrawlable(*url) || !site_.Contains(url->host)) continue;
     url->fragment.reset();
     if (item.sitemap->index) {
       candidates_.push_back({Kind::kSitemap, *std::move(url), 0, false});
-    } else {
+    } else if (sitemap_pages_ < options_.max_pages) {
+      ++sitemap_pages_;
       candidates_.push_back({Kind::kPage, *std::move(url), 1, true});
     }
   }
@@ -537,8 +609,8 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
       const Robots *robots = RobotsFor(item.url);
       if (robots == nullptr) continue;
       if (!robots->Allowed(PathAndQuery(item.url))) {
-        item.records.push_back(
-            Failure(item.url.HrefWithoutFragment(), item.depth, RefusalFor(item.url)));
+        item.records.push_back(RefusedByRobots(item.url, item.depth));
+        item.records.back().redirect = static_cast<unsigned>(item.redirects);
         item.done = true;
         continue;
       }
@@ -588,7 +660,8 @@ void Crawler::Finished(Fetched &fetched) {
 
 void Crawler::FinishedRobots(const std::string &key, const Response &response) {
   RobotsFile &file = robots_.at(key);
-  result_.site_files.push_back(RecordOf(file.url, 0, response));
+  result_.pages.push_back(RecordOf(file.url, RecordKind::kRobots, 0, response));
+  result_.pages.back().redirect = static_cast<unsigned>(file.redirects);
   if (IsRedirect(response.status) && file.redirects < Robots::kMaxRedirects) {
     // RFC 9309 follows the redirects of robots.txt wherever they lead.
     std::optional<Url> target =
@@ -603,9 +676,12 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
   }
   const bool answered = response.status >= 200 && response.status < 300;
   if (response.status == 0) {
-    file.refusal = "robots.txt could not be fetched: " + response.error;
+    file.refusal = PageProblem::kRobotsNotFetched;
+    file.failure = response.failure;
+    file.detail = response.error;
   } else if (response.status >= 500) {
-    file.refusal = "robots.txt answered HTTP " + std::to_string(response.status);
+    file.refusal = PageProblem::kRobotsStatus;
+    file.detail = std::to_string(response.status);
   }
   file.robots =
       answered ? Robots::Parse(response.body, options_.agent) : Robots::ForStatus(response.status);
@@ -620,26 +696,11 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
 
 void Crawler::FinishedItem(Item &item, const Response &response) {
   item.fetching = false;
-  PageRecord &record = item.records.emplace_back(RecordOf(item.url, item.depth, response));
-  if (IsRedirect(response.status) && !response.location.empty()) {
-    std::optional<Url> target =
-        ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &item.url);
-    if (!target || !IsCrawlable(*target)) {
-      record.error = "redirect to a URL that is not http or https: " + response.location;
-    } else if (!site_.Contains(target->host)) {
-      record.error = "redirect off the site: " + target->HrefWithoutFragment();
-    } else if (std::ranges::find(item.records, target->HrefWithoutFragment(), &PageRecord::url) !=
-               item.records.end()) {
-      record.error = "redirect loop";  // back to a URL of this page's own redirects
-    } else if (item.redirects >= kMaxRedirects) {
-      record.error = "too many redirects";
-    } else if (seen_.insert(target->HrefWithoutFragment()).second) {
-      target->fragment.reset();
-      item.url = *std::move(target);
-      ++item.redirects;
-      return;  // fetched next, as this item
-    }
-    item.done = true;
+  const RecordKind kind = item.kind == Kind::kPage ? RecordKind::kPage : RecordKind::kSitemap;
+  PageRecord &record = item.records.emplace_back(RecordOf(item.url, kind, item.depth, response));
+  record.redirect = static_cast<unsigned>(item.redirects);
+  if (IsRedirect(response.status)) {
+    Redirected(item, response);
     return;
   }
   item.done = true;
@@ -652,17 +713,54 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
   if (IsHtml(media_type)) item.links = ExtractLinks(DecodePage(response.body, charset));
 }
 
-PageRecord Crawler::RecordOf(const Url &url, unsigned depth, const Response &response) const {
+void Crawler::Redirected(Item &item, const Response &response) {
+  PageRecord &record = item.records.back();
+  item.done = true;
+  if (response.location.empty()) {
+    record.problem = PageProblem::kRedirectWithoutLocation;
+    return;
+  }
+  std::optional<Url> target =
+      ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &item.url);
+  if (!target || !IsCrawlable(*target)) {
+    record.problem = PageProblem::kRedirectNotHttp;
+    record.detail = response.location;
+    return;
+  }
+  target->fragment.reset();
+  const std::string shown = target->Shown();
+  if (!site_.Contains(target->host)) {
+    record.problem = PageProblem::kRedirectOffSite;
+    record.detail = shown;
+  } else if (std::ranges::find(item.records, shown, &PageRecord::url) != item.records.end()) {
+    record.problem = PageProblem::kRedirectLoop;  // back to a URL of this page's own redirects
+  } else if (item.redirects >= kMaxRedirects) {
+    record.problem = PageProblem::kTooManyRedirects;
+  } else if (seen_.insert(target->HrefWithoutFragment()).second) {
+    item.url = *std::move(target);
+    ++item.redirects;
+    item.done = false;  // fetched next, as this item
+  }
+}
+
+PageRecord Crawler::RecordOf(const Url &url, RecordKind kind, unsigned depth,
+                             const Response &response) const {
   PageRecord record;
-  record.url = url.HrefWithoutFragment();
+  record.url = url.Shown();
+  record.kind = kind;
   record.status = response.status;
   record.content_type = response.content_type;
   record.bytes = response.body.size();
   record.time = response.time;
   record.depth = depth;
-  record.error = response.error;
-  if (record.error.empty() && response.cut) {
-    record.error = "the body was cut after " + std::to_string(response.body.size()) + " bytes";
+  if (!response.error.empty()) {
+    record.problem = PageProblem::kFetch;
+    record.failure =
+        response.failure == FetchFailure::kNone ? FetchFailure::kOther : response.failure;
+    record.detail = response.error;
+  } else if (response.cut) {
+    record.problem = PageProblem::kBodyCut;
+    record.detail = std::to_string(response.body.size());
   }
   return record;
 }
@@ -671,20 +769,6 @@ PageRecord Crawler::RecordOf(const Url &url, unsigned depth, const Response &res
 
 CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress) {
   return Crawler(fetcher, options, progress).Run();
-}
-
-std::optional<std::string> StartFailure(const CrawlResult &result) {
-  const PageRecord *first = nullptr;
-  for (const PageRecord &page : result.pages) {
-    if (page.depth != 0) continue;
-    if (page.status >= 200 && page.status < 300) return std::nullopt;
-    if (first == nullptr) first = &page;
-  }
-  if (first == nullptr) return std::nullopt;
-  const std::string reason = !first->error.empty()
-                                 ? first->error
-                                 : Text(Message::kHttpStatus, {std::to_string(first->status)});
-  return Text(Message::kStartNotFetched, {first->url, reason});
 }
 
 LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {

@@ -714,6 +714,17 @@ std::string Url::HrefWithoutFragment() const {
   return href;
 }
 
+std::string Url::Shown() const {
+  if (!IsSpecial()) return HrefWithoutFragment();
+  std::string shown = scheme + "://";
+  if (!username.empty()) shown += username + "@";
+  internal::AppendUtf8(shown, DisplayHost(host));
+  if (port) shown += ":" + std::to_string(*port);
+  shown += path;
+  if (query) shown += "?" + *query;
+  return shown;
+}
+
 std::string Url::Href() const {
   std::string href = HrefWithoutFragment();
   if (fragment) href += "#" + *fragment;

@@ -10,28 +10,40 @@
 // The rules:
 //   - The site: the hosts of the start URLs, each with and without "www.";
 //     with `subdomains`, every subdomain of their registrable domains. http
-//     and https of one host, on any port, are one site.
-//   - An external link: the href of an <a> or <area> that resolves, against
-//     the page's URL and its <base href>, to an http or https URL whose host
-//     is not the site's. Links are compared, kept and reported without their
-//     fragment: a fragment names a place in a page, not another page.
+//     and https of one host, on any port, are one site, and a host written
+//     with a final dot ("a.example.") is the host without it.
+//   - An external link: the href of an <a> or <area>, or of an SVG <a>, that
+//     resolves, against the page's URL and its <base href>, to an http or
+//     https URL whose host is not the site's. Links are compared, kept and
+//     reported without their fragment: a fragment names a place in a page,
+//     not another page.
+//   - What is reported is written without passwords and with hosts as
+//     browsers show them (ShownHref); what is fetched keeps its user and
+//     password, which go to their host alone.
 //   - Pages are taken breadth first, each URL (without its fragment) once,
 //     and only http and https URLs of the site; a page is fetched when the
 //     robots.txt of its scheme, host and port allows it (fetched before the
 //     first page there; `ignore_robots` skips it). Only 2xx answers of type
-//     text/html or application/xhtml+xml are read for links; a page whose
+//     text/html or application/xhtml+xml are read for links. A page that
+//     robots.txt closes is taken all the same, and recorded with the
+//     reason, unfetched. A page whose
 //     <meta name="robots"> says nofollow has its links collected but not
 //     followed, while a rel="nofollow" on a link of the site is followed
 //     (the page behind it belongs to the site all the same).
 //   - A redirect within the site is followed, at most kMaxRedirects times;
 //     one off the site, to a scheme other than http and https, back to a
-//     URL of the page's own redirects (a loop) or past kMaxRedirects ends
-//     the page, as an error. One to a URL that another page took already
-//     ends it quietly: that page reads it.
+//     URL of the page's own redirects (a loop), past kMaxRedirects or
+//     without a Location ends the page, as an error. One to a URL that
+//     another page took already ends it quietly: that page reads it.
 //   - The site's sitemaps (/sitemap.xml of each start URL's scheme, host and
 //     port, and the Sitemap lines of its robots.txt; indexes followed) seed
 //     the crawl at depth 1, after the start pages. A sitemap file whose
-//     bytes are gzip's (a .xml.gz) is inflated first.
+//     bytes are gzip's (a .xml.gz) is inflated first. At most
+//     kMaxSitemapFiles are read, and none once the sitemaps have given
+//     max_pages pages or max_pages are taken.
+//   - The crawl ends when no page is left, when max_pages are taken and
+//     read, or, at once, when max_links distinct links are found: the
+//     page that found the last one says so.
 //   - Results come in the order the pages were taken, whatever order the
 //     answers arrive in: the same site gives the same result.
 #ifndef TESSARIN_WEB_CRAWLER_H_
@@ -47,6 +59,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessarin/messages.h"
 #include "tessarin/web/fetch.h"
 
 namespace tessarin::web {
@@ -56,7 +69,8 @@ inline constexpr int kMaxRedirects = 10;
 // The longest Crawl-delay of a robots.txt that is honoured; a longer one
 // counts as this.
 inline constexpr std::chrono::milliseconds kMaxCrawlDelay{10'000};
-// The most sitemap files read in one crawl (indexes and the files they name).
+// The most sitemap files read in one crawl (indexes and the files they
+// name).
 inline constexpr std::size_t kMaxSitemapFiles = 1000;
 // The most of a gzipped sitemap file (one served as it is, without a
 // Content-Encoding) read once inflated: as much as of any body.
@@ -85,6 +99,9 @@ struct CrawlOptions {
   // longer applies instead. When neither is above zero, requests to a host
   // overlap as the fetcher allows.
   std::chrono::milliseconds delay{0};
+  // The most distinct external links kept; the crawl ends once it has
+  // found them.
+  std::size_t max_links = 1'000'000;
   // The product token that robots.txt's User-agent lines are matched with.
   std::string agent = "Tessarin";
 };
@@ -135,33 +152,97 @@ class LinkOccurrences {
   std::vector<std::u16string> anchor_blocks_;
 };
 
+// What a request was made for.
+enum class RecordKind : std::uint8_t { kPage, kRobots, kSitemap };
+
+// Why a request failed, or its answer was not used in full; the words are
+// ProblemText's.
+enum class PageProblem : std::uint8_t {
+  kNone,
+  kFetch,                // the transport failed: `failure` says how, `detail` in its words
+  kBodyCut,              // the body was longer than the fetcher keeps; detail: the bytes kept
+  kNotCrawlable,         // a start URL that is not an http or https URL
+  kRobotsForbids,        // robots.txt disallows the page
+  kRobotsNotFetched,     // robots.txt could not be had: `failure` and `detail` tell why
+  kRobotsStatus,         // robots.txt answered a server error; detail: the status
+  kRedirectNotHttp,      // detail: the Location, as sent
+  kRedirectOffSite,      // detail: the URL redirected to
+  kRedirectLoop,         // back to a URL of the page's own redirects
+  kTooManyRedirects,     // past kMaxRedirects
+  kRedirectWithoutLocation,
+  kSitemapNotInflated,   // detail: what is wrong with the gzip data
+  kSitemapCut,           // detail: the bytes inflated
+  kLinkLimit,            // the page's links reached CrawlOptions::max_links; detail: the limit
+};
+
 // One request made for a page, a robots.txt or a sitemap (each redirect is
-// a request of its own).
+// a request of its own), or a page taken and refused before any request (a
+// start URL that is not one, a page that robots.txt closes).
 struct PageRecord {
-  std::string url;           // as fetched, without fragment
+  // As fetched, without fragment and password, its host as browsers show
+  // it (ShownHref).
+  std::string url;
+  RecordKind kind = RecordKind::kPage;
   int status = 0;            // the HTTP status; 0 when no answer came
   std::string content_type;  // as the answer gave it
   std::size_t bytes = 0;     // of the body, after decoding
   std::chrono::milliseconds time{0};
-  unsigned depth = 0;  // of the page; 0 for robots.txt and sitemaps
-  // Why the request failed or its answer was not used in full (a transport
-  // error, a cut body, a redirect that ends the page); empty otherwise. An
-  // HTTP error status is told by `status` alone.
-  std::string error;
+  unsigned depth = 0;     // of the page; 0 for robots.txt and sitemaps
+  unsigned redirect = 0;  // 0 for a page's first request, N for its Nth redirect
+  // Why the request failed or its answer was not used in full. An HTTP
+  // error status is told by `status` alone.
+  PageProblem problem = PageProblem::kNone;
+  FetchFailure failure = FetchFailure::kNone;  // with kFetch and kRobotsNotFetched
+  std::string detail;  // as the problem says; from the network, so never shown unescaped
+
+  // Whether the request failed: a problem (but the link limit, which ends
+  // the crawl on a page read in full), no answer, or an HTTP status of 400
+  // or more.
+  [[nodiscard]] bool Failed() const {
+    return (problem != PageProblem::kNone && problem != PageProblem::kLinkLimit) ||
+           status == 0 || status >= 400;
+  }
+};
+
+// Returns why `record`'s request failed, in `language` (messages.h); the
+// empty string when nothing did. The detail is as it came (ShownText makes
+// it safe for a terminal or a message box).
+[[nodiscard]] std::string ProblemText(const PageRecord &record, Language language);
+
+// Why a crawl ended before its pages ran out.
+enum class CrawlLimit : std::uint8_t {
+  kNone,
+  kPages,  // max_pages were taken while more were left
+  kLinks,  // max_links distinct links were found
 };
 
 struct CrawlResult {
-  // The distinct external links, in the order first found.
+  // The distinct external links, in the order first found, each as
+  // ShownHref writes it.
   std::vector<std::string> links;
   // Every occurrence of an external link, in the order found.
   LinkOccurrences occurrences;
-  // The requests for pages, in the order the pages were taken.
+  // The requests: for pages in the order the pages were taken; for
+  // robots.txt files as they were answered, which is before any page they
+  // rule; for sitemaps in the order they were read.
   std::vector<PageRecord> pages;
-  // The requests for robots.txt and sitemap files, in the order made.
-  std::vector<PageRecord> site_files;
+  // The pages taken: those with records and those queued or under way
+  // when the crawl ended.
+  std::size_t pages_taken = 0;
   // Whether the crawl was stopped before it ended (CrawlProgress::Stop).
   bool stopped = false;
+  // Which limit ended it, if one did.
+  CrawlLimit limit = CrawlLimit::kNone;
 };
+
+// The outcome of a crawl's requests, as a summary counts it.
+struct CrawlTally {
+  std::size_t pages = 0;              // pages with records (their redirects count once)
+  std::size_t pages_failed = 0;       // of them, those whose last request failed
+  std::size_t site_files = 0;         // robots.txt and sitemap requests
+  std::size_t site_files_failed = 0;  // of them, those that failed
+};
+[[nodiscard]] CrawlTally TallyOf(const CrawlResult &result);
 
 // How far a crawl is, at the moment.
 struct CrawlCounts {
@@ -189,18 +270,22 @@ class CrawlProgress {
   std::atomic<bool> stopped_{false};
 };
 
-// Crawls the site of `options.start_urls` through `fetcher` until no page is
-// left, max_pages are taken, or `progress` is stopped; returns what it found
-// (with `stopped` set in the last case; requests still in flight are left
-// to the fetcher). A start URL that does not parse as http or https, or
-// that robots.txt disallows, is recorded as a page with an error.
+// Crawls the site of `options.start_urls` (UTF-8) through `fetcher` until no
+// page is left, a limit is reached, or `progress` is stopped; returns what
+// it found (with `stopped` set in the last case; requests still in flight
+// are left to the fetcher). A start URL that does not parse as http or
+// https, or that robots.txt disallows, is recorded as a page with its
+// problem.
 [[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
                                 CrawlProgress &progress);
 
-// Returns why no start URL could be fetched, naming the first, in the
-// process's language (messages.h); nothing when one was. The start URLs and
-// their redirects are the pages at depth 0.
-[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result);
+// Returns why no start URL could be fetched, for the user, in `language`:
+// the first start URL, what its last request met (its problem, or its HTTP
+// status) and, where there is one, what to do; nothing when a start URL
+// was fetched. The start URLs and their redirects are the pages at depth 0.
+// Texts from the network in it are escaped (ShownText).
+[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result,
+                                                      Language language = CurrentLanguage());
 
 }  // namespace tessarin::web
 

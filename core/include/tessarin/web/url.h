@@ -46,6 +46,11 @@ struct Url {
   // Returns the URL serialised without its fragment (what a crawler fetches).
   [[nodiscard]] std::string HrefWithoutFragment() const;
 
+  // Returns the URL as Tessarin shows and saves it: without its fragment
+  // and its password (the user name stays, as browsers show it), the host
+  // as DisplayHost gives it (in UTF-8).
+  [[nodiscard]] std::string Shown() const;
+
   friend bool operator==(const Url&, const Url&) = default;
 };
 
