@@ -575,5 +575,221 @@ TEST(CrawlerTest, AStartUrlThatIsNoWebAddressIsAnError) {
   EXPECT_TRUE(web.started.empty());
 }
 
+TEST(CrawlerTest, APageRobotsTxtClosesIsTakenAndRecordedUnfetched) {
+  FakeFetcher web;
+  web.answers["https://a.example/robots.txt"] = Answer(200, "User-agent: *\nDisallow: /private\n");
+  web.answers["https://a.example/"] =
+      Html("<a href=/private/x>x</a><a href=/open>o</a><a href=/more>m</a>");
+  web.answers["https://a.example/open"] = Html("");
+  CrawlOptions options = From("https://a.example/");
+  options.sitemaps = false;
+  options.max_pages = 3;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(PageUrls(result), (std::vector<std::string>{"https://a.example/",
+                                                        "https://a.example/private/x",
+                                                        "https://a.example/open"}));
+  const PageRecord *closed = FindPage(result, "https://a.example/private/x");
+  EXPECT_EQ(closed->depth, 1u);
+  EXPECT_EQ(closed->status, 0);
+  EXPECT_EQ(ErrorOf(closed), "robots.txt forbids");
+  EXPECT_FALSE(web.Asked("https://a.example/private/x"));
+  EXPECT_FALSE(web.Asked("https://a.example/more"));
+  EXPECT_EQ(result.limit, CrawlLimit::kPages);
+  EXPECT_EQ(result.pages_taken, 3u);
+  const CrawlTally tally = TallyOf(result);
+  EXPECT_EQ(tally.pages, 3u);
+  EXPECT_EQ(tally.pages_failed, 1u);
+  EXPECT_EQ(tally.site_files, 1u);  // the robots.txt
+  EXPECT_EQ(tally.site_files_failed, 0u);
+}
+
+// What ended the start page, after its redirects, is what the failure says.
+TEST(CrawlerTest, StartFailureTellsWhatTheLastRequestMet) {
+  const auto chain = [](const std::string &url) -> std::optional<Response> {
+    const std::string prefix = "https://a.example/chain?";
+    if (!url.starts_with(prefix)) return std::nullopt;
+    return Redirect(301, "/chain?" + std::to_string(std::stoi(url.substr(prefix.size())) + 1));
+  };
+  const struct {
+    const char *name;
+    std::map<std::string, Response> answers;
+    std::string failure;
+  } kCases[] = {
+      {"twenty redirects",
+       {{"https://a.example/", Redirect(302, "/chain?0")}},
+       "cannot fetch https://a.example/chain?9: too many redirects"},
+      {"ping and pong",
+       {{"https://a.example/", Redirect(302, "/pong")},
+        {"https://a.example/pong", Redirect(302, "/")}},
+       "cannot fetch https://a.example/pong: redirect loop"},
+      {"to www and back",
+       {{"https://a.example/", Redirect(301, "https://www.a.example/")},
+        {"https://www.a.example/", Redirect(301, "https://a.example/")}},
+       "cannot fetch https://www.a.example/: redirect loop"},
+      {"no Location", {{"https://a.example/", Answer(302)}},
+       "cannot fetch https://a.example/: redirect without a Location"},
+      {"not found", {{"https://a.example/", Answer(404)}},
+       "cannot fetch https://a.example/: HTTP status 404. Check the address."},
+      {"escape codes",
+       {{"https://a.example/", Redirect(302, "javascript:\x1B]0;title\x07\x1B[2J\x1B[31mFAKE")}},
+       "cannot fetch https://a.example/: redirect to a URL that is not http or https: "
+       "javascript:\\x1B]0;title\\x07\\x1B[2J\\x1B[31mFAKE"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeFetcher web;
+    web.answers = c.answers;
+    web.generated = chain;
+    CrawlOptions options = From("https://a.example/");
+    options.sitemaps = false;
+    const CrawlResult result = Crawled(web, options);
+    EXPECT_EQ(StartFailure(result, Language::kEnglish), c.failure);
+  }
+}
+
+TEST(CrawlerTest, StartFailureSaysWhatToDo) {
+  FakeFetcher web;
+  Response refused;
+  refused.error = "Failed to connect";
+  refused.failure = FetchFailure::kNoConnection;
+  web.answers["https://a.example/robots.txt"] = Answer(404);
+  web.answers["https://a.example/"] = refused;
+  CrawlOptions options = From("https://a.example/");
+  options.sitemaps = false;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(StartFailure(result, Language::kEnglish),
+            "cannot fetch https://a.example/: no connection to the server (Failed to connect). "
+            "Check the address and the network connection.");
+  EXPECT_EQ(StartFailure(result, Language::kRussian),
+            "не удаётся загрузить https://a.example/: нет соединения с сервером (Failed to "
+            "connect). Проверьте адрес и подключение к сети.");
+}
+
+TEST(CrawlerTest, SitemapsAreReadOnlyForPagesStillToTake) {
+  std::string index = "<sitemapindex>";
+  for (int k = 0; k < 5000; ++k) {
+    index += "<sitemap><loc>https://a.example/s" + std::to_string(k) + ".xml</loc></sitemap>";
+  }
+  index += "</sitemapindex>";
+  FakeFetcher web;
+  web.answers["https://a.example/sitemap.xml"] = Answer(200, index);
+  web.generated = [](const std::string &url) -> std::optional<Response> {
+    const std::string prefix = "https://a.example/s";
+    if (!url.starts_with(prefix) || !url.ends_with(".xml")) return std::nullopt;
+    const std::string k = url.substr(prefix.size(), url.size() - prefix.size() - 4);
+    return Answer(200, "<urlset><url><loc>https://a.example/" + k + "a</loc></url><url><loc>" +
+                           "https://a.example/" + k + "b</loc></url></urlset>");
+  };
+  CrawlOptions options = From("https://a.example/");
+  options.max_pages = 1;
+  Crawled(web, options);
+  EXPECT_EQ(web.started,
+            (std::vector<std::string>{"https://a.example/robots.txt", "https://a.example/"}));
+
+  web.started.clear();
+  options.max_pages = 3;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(PageUrls(result), (std::vector<std::string>{"https://a.example/",
+                                                        "https://a.example/0a",
+                                                        "https://a.example/0b"}));
+  EXPECT_EQ(web.started.size(), 6u);  // robots.txt, /, the index, s0.xml, 0a, 0b
+  EXPECT_FALSE(web.Asked("https://a.example/s1.xml"));
+}
+
+TEST(CrawlerTest, TheLinkLimitEndsTheCrawlOnThePageThatReachedIt) {
+  FakeFetcher web;
+  web.generated = [](const std::string &url) -> std::optional<Response> {
+    const std::string prefix = "https://a.example/p";
+    if (!url.starts_with(prefix)) return std::nullopt;
+    const std::string k = url.substr(prefix.size());
+    std::string html = "<a href='/p" + std::to_string(std::stoi(k) + 1) + "'>next</a>";
+    for (int n = 0; n < 3; ++n) {
+      html += "<a href='https://l" + k + "-" + std::to_string(n) + ".example/'>l</a>";
+    }
+    return Html(html);
+  };
+  CrawlOptions options = From("https://a.example/p0");
+  options.sitemaps = false;
+  options.max_links = 5;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(result.links.size(), 5u);
+  EXPECT_EQ(result.occurrences.size(), 5u);
+  EXPECT_EQ(result.limit, CrawlLimit::kLinks);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(PageUrls(result),
+            (std::vector<std::string>{"https://a.example/p0", "https://a.example/p1"}));
+  const PageRecord *last = FindPage(result, "https://a.example/p1");
+  EXPECT_EQ(ErrorOf(last), "the limit of 5 distinct links was reached here");
+  EXPECT_FALSE(last->Failed());
+}
+
+TEST(CrawlerTest, AHostWithAFinalDotIsTheSameHost) {
+  FakeFetcher web;
+  web.answers["https://a.example./"] =
+      Html("<a href='https://a.example/x'>x</a><a href='http://A.EXAMPLE./y'>y</a>"
+           "<a href='https://b.example./'>b</a>");
+  CrawlOptions options = From("https://a.example./");
+  options.sitemaps = false;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(result.links, std::vector<std::string>{"https://b.example./"});
+  EXPECT_TRUE(web.Asked("https://a.example/x"));
+  EXPECT_TRUE(web.Asked("http://a.example./y"));
+}
+
+// Start URLs come from the command line, Sitemap lines and <loc>s from
+// files: all UTF-8, whatever their scripts, or percent-encoded already.
+TEST(CrawlerTest, ReadsUrlsInUtf8) {
+  FakeFetcher web;
+  const std::string origin = "https://xn--bcher-kva.example";
+  web.answers[origin + "/robots.txt"] =
+      Answer(200, "Sitemap: https://bücher.example/карта.xml\n"
+                  "Sitemap: https://bücher.example/%C3%BCber.xml\n");
+  web.answers[origin + "/%D0%BA%D0%B0%D1%80%D1%82%D0%B0.xml"] =
+      Answer(200, "<urlset><url><loc>https://bücher.example/страница</loc></url></urlset>");
+  web.answers[origin + "/%C3%BCber.xml"] =
+      Answer(200, "<urlset><url><loc>https://xn--bcher-kva.example/%C3%BC</loc></url></urlset>");
+  const CrawlResult result = Crawled(web, From("https://bücher.example/"));
+  EXPECT_EQ(web.started.at(1), origin + "/");
+  EXPECT_TRUE(web.Asked(origin + "/%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%B8%D1%86%D0%B0"))
+      << testing::PrintToString(web.started);
+  EXPECT_TRUE(web.Asked(origin + "/%C3%BC"));
+  EXPECT_EQ(PagesOf(result).at(0).url, "https://bücher.example/");
+
+  FakeFetcher cyrillic;
+  cyrillic.answers["http://xn--e1afmkfd.localhost:8080/"] = Html("");
+  CrawlOptions options = From("http://пример.localhost:8080/");
+  options.sitemaps = false;
+  EXPECT_EQ(StartFailure(Crawled(cyrillic, options)), std::nullopt);
+  EXPECT_TRUE(cyrillic.Asked("http://xn--e1afmkfd.localhost:8080/"));
+}
+
+// What is reported names hosts as browsers show them and holds no
+// password; what is fetched keeps the credentials for their own host.
+TEST(CrawlerTest, ReportsHostsAsBrowsersShowThemAndNoPasswords) {
+  FakeFetcher web;
+  web.answers["https://user:s3cret@a.example/"] =
+      Html("<a href='http://xn--e1afmkfd.xn--80akhbyknj4f/'>1</a>"
+           "<a href='http://ПРИМЕР.испытание/'>2</a><a href='https://u:p@b.example/'>3</a>"
+           "<a href='/inner'>4</a>");
+  web.answers["https://user:s3cret@a.example/inner"] = Answer(500);
+  CrawlOptions options = From("https://user:s3cret@a.example/");
+  options.sitemaps = false;
+  options.ignore_robots = true;
+  const CrawlResult result = Crawled(web, options);
+  EXPECT_EQ(result.links,
+            (std::vector<std::string>{"http://пример.испытание/", "https://u@b.example/"}));
+  EXPECT_EQ(result.occurrences.size(), 3u);
+  EXPECT_EQ(result.occurrences[0].page, "https://user@a.example/");
+  EXPECT_EQ(PageUrls(result),
+            (std::vector<std::string>{"https://user@a.example/", "https://user@a.example/inner"}));
+  EXPECT_TRUE(web.Asked("https://user:s3cret@a.example/inner"));
+
+  FakeFetcher refused;
+  refused.answers["https://user:s3cret@a.example/"] = Answer(403);
+  const std::optional<std::string> failure =
+      StartFailure(Crawled(refused, options), Language::kEnglish);
+  EXPECT_EQ(failure, "cannot fetch https://user@a.example/: HTTP status 403");
+}
+
 }  // namespace
 }  // namespace tessarin::web

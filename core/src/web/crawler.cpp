@@ -319,6 +319,10 @@ class Crawler {
                                     const Response &response) const;
   [[nodiscard]] milliseconds DelayOf(const std::string &host) const;
   void CountPageDone(const std::vector<PageRecord> &records);
+  // Whether sitemaps may still give pages to take.
+  [[nodiscard]] bool SitemapsWanted() const {
+    return pages_taken_ < options_.max_pages && sitemap_pages_ < options_.max_pages;
+  }
   [[nodiscard]] bool Ending() const {
     return progress_.Stopped() || result_.limit == CrawlLimit::kLinks;
   }
@@ -392,7 +396,9 @@ CrawlResult Crawler::Run() {
     std::optional<Clock::time_point> wake;
     StartWhatMay(now, wake);
     if (requests_.empty()) {
-      // Nothing in flight: the rest waits for a host's delay, or is done.
+      // Nothing in flight: what was settled without a request is read
+      // next; the rest waits for a host's delay, or is done.
+      if (!items_.empty() && items_.front().done) continue;
       if (!wake) break;
       std::this_thread::sleep_for(std::min<Clock::duration>(*wake - now, kPoll));
       continue;
@@ -432,11 +438,7 @@ void Crawler::ReadBackInOrder() {
 // Whether `candidate` is within the crawl's limits; a page beyond
 // max_pages marks the crawl as ended by that limit.
 bool Crawler::MayTake(const Candidate &candidate) {
-  if (candidate.kind != Kind::kPage) {
-    // Sitemaps are read only for pages still to take.
-    return sitemaps_taken_ < kMaxSitemapFiles && pages_taken_ < options_.max_pages &&
-           sitemap_pages_ < options_.max_pages;
-  }
+  if (candidate.kind != Kind::kPage) return sitemaps_taken_ < kMaxSitemapFiles && SitemapsWanted();
   if (options_.depth && candidate.depth > *options_.depth) return false;
   if (pages_taken_ < options_.max_pages) return true;
   if (result_.limit == CrawlLimit::kNone &&
@@ -602,8 +604,18 @@ bool Crawler::HostMayStart(const std::string &host, Clock::time_point now,
 
 void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake) {
   const std::size_t window = std::min(items_.size(), kWindow);
+  bool sitemap_before = false;  // an earlier sitemap is not read yet
   for (std::size_t k = 0; k < window; ++k) {
     Item &item = items_[k];
+    if (item.kind == Kind::kSitemap) {
+      // One at a time, each only while sitemaps are wanted: what one gives
+      // decides whether the next is read.
+      if (std::exchange(sitemap_before, true) || item.fetching || item.done) continue;
+      if (!SitemapsWanted()) {
+        item.done = true;
+        continue;
+      }
+    }
     if (item.fetching || item.done) continue;
     if (!options_.ignore_robots && item.redirects > 0) {  // admitted ones were checked
       const Robots *robots = RobotsFor(item.url);
