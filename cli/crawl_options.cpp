@@ -26,13 +26,15 @@ enum class Id {
   kInsecure,
   kUserAgent,
   kPartial,
+  kMaxLinks,
+  kHostJobs,
 };
 
 constexpr int operator+(Id id) { return static_cast<int>(id); }
 
 // The most requests at once that --jobs takes.
 constexpr std::uint64_t kMostJobs = 256;
-// The most at once to one host.
+// The most at once to one host, unless --host-jobs says otherwise.
 constexpr unsigned kJobsPerHost = 4;
 
 // Returns `value` as a whole number from `least` to `most`; throws
@@ -63,11 +65,13 @@ void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short) {
       {+Id::kInsecure, '\0', "insecure", false},
       {+Id::kUserAgent, '\0', "user-agent", true},
       {+Id::kPartial, '\0', "partial", false},
+      {+Id::kMaxLinks, '\0', "max-links", true},
+      {+Id::kHostJobs, '\0', "host-jobs", true},
   };
   options.insert(options.end(), std::begin(crawl_options), std::end(crawl_options));
 }
 
-CrawlLine::CrawlLine() {
+CrawlLine::CrawlLine() : host_jobs(kJobsPerHost) {
   fetch.user_agent = "Tessarin/" TESSARIN_VERSION;
   fetch.max_requests_per_host = kJobsPerHost;
 }
@@ -92,6 +96,7 @@ bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
       return true;
     case Id::kJobs:
       fetch.max_requests = static_cast<unsigned>(Count(spec.long_name, value, 1, kMostJobs));
+      jobs_given = true;
       return true;
     case Id::kDelay:
       crawl.delay = std::chrono::milliseconds(Count(spec.long_name, value, 0, kMost));
@@ -108,12 +113,19 @@ bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
     case Id::kPartial:
       partial = true;
       return true;
+    case Id::kMaxLinks:
+      crawl.max_links = Count(spec.long_name, value, 1, kMost);
+      return true;
+    case Id::kHostJobs:
+      host_jobs = static_cast<unsigned>(Count(spec.long_name, value, 1, kMostJobs));
+      return true;
   }
   return false;
 }
 
 void CrawlLine::Finish() {
-  fetch.max_requests_per_host = std::min(fetch.max_requests, kJobsPerHost);
+  if (!jobs_given) fetch.max_requests = std::max(fetch.max_requests, host_jobs);
+  fetch.max_requests_per_host = std::min(fetch.max_requests, host_jobs);
 }
 
 CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}

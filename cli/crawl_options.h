@@ -36,7 +36,7 @@ inline constexpr int kFirstCrawlOptionId = 1000;
 // Appends the crawl's options to `options`, in the order the help lists
 // them: --subdomains, --max-pages, --depth, --ignore-robots, --no-sitemaps,
 // --jobs (with the short name `jobs_short`, '\0' for none), --delay,
-// --timeout, --insecure, --user-agent, --partial.
+// --timeout, --insecure, --user-agent, --partial, --max-links, --host-jobs.
 void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short);
 
 // A crawl as the command line asks for it.
@@ -48,14 +48,18 @@ struct CrawlLine {
   // Takes `spec` with `value` when it is one of the crawl's options, and
   // returns whether it was. Throws UsageError for a wrong value.
   bool Apply(const OptionSpec& spec, const std::string& value);
-  // Settles what several options decide together (never more requests to
-  // one host than at once in all). Call once all are applied.
+  // Settles what several options decide together: never more requests to
+  // one host than at once in all; without --jobs, as many at once in all
+  // as --host-jobs gives one host, when that is more than the default.
+  // Call once all are applied.
   void Finish();
 
   web::CrawlOptions crawl;  // start_urls are the program's to set
   web::FetchOptions fetch;
   bool insecure_warning = false;  // --insecure
   bool partial = false;           // --partial
+  unsigned host_jobs;             // --host-jobs: the most requests at once to one host
+  bool jobs_given = false;        // --jobs
 };
 
 // Thrown by CrawlSite when the crawl was stopped without --partial; what()

@@ -154,10 +154,10 @@ Options:
                           Ctrl+C stops: exit 130, or the check of what was
                           found with --partial), with the report's site_*
                           columns; these options of tessarin-collect apply:
-                          --subdomains, --max-pages, --depth,
+                          --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (no -j),
-                          --delay, --timeout, --insecure, --user-agent,
-                          --partial
+                          --host-jobs, --delay, --timeout, --insecure,
+                          --user-agent, --partial
       --save-site=FILE  with --crawl: save the site list to FILE, as
                           tessarin-collect -o does ("-": standard output)
   -q, --quiet           print neither the counts nor a progress bar
@@ -256,10 +256,10 @@ Exit status:
                           останавливает: код 130, или проверка найденного с
                           --partial), со столбцами site_* в отчёте;
                           действуют параметры tessarin-collect:
-                          --subdomains, --max-pages, --depth,
+                          --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (без -j),
-                          --delay, --timeout, --insecure, --user-agent,
-                          --partial
+                          --host-jobs, --delay, --timeout, --insecure,
+                          --user-agent, --partial
       --save-site=ФАЙЛ  с --crawl: сохранить список сайта в ФАЙЛ, как
                           tessarin-collect -o ("-": стандартный вывод)
   -q, --quiet           не выводить ни числа ссылок, ни индикатор хода
@@ -330,22 +330,32 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
     {Message::kCollectHelp,
      R"(Usage: tessarin-collect [OPTIONS] URL...
 Crawls the site of URL and writes its site list: each distinct external link
-found on its pages (an <a> or <area> leading to another host), one a line, in
-the order first found, as UTF-8 with CR LF line ends.
+found on its pages (an <a> or <area>, or an SVG <a>, leading to another
+host), one a line, in the order first found, as UTF-8 with its byte-order
+mark and CR LF line ends. Hosts are written as a browser's address bar shows
+them (Cyrillic and other scripts in their own letters where that is safe),
+and no URL that is shown or saved holds a password.
 
 The site is the host of each URL, with and without "www.", over http and
 https. Pages are taken breadth first; robots.txt (for the agent Tessarin) is
-obeyed and the site's sitemaps add pages.
+obeyed and the site's sitemaps add pages: at most 1000 sitemap files are
+read, one at a time, and none once they have named --max-pages pages.
 
 Options:
   -o, --output=FILE     save the site list to FILE (default and "-": standard
                           output)
       --subdomains      take every subdomain of the site's domain as the site
-      --max-pages=N     fetch at most N pages (default 10000)
+      --max-pages=N     take at most N pages (default 10000; a page that
+                          robots.txt forbids counts, robots.txt and sitemaps
+                          do not)
+      --max-links=N     keep at most N distinct links (default 1000000): the
+                          crawl ends on the page that reaches them
       --depth=D         follow links at most D steps from URL (default: any)
       --ignore-robots   neither fetch nor obey robots.txt
       --no-sitemaps     do not read the site's sitemaps
-  -j, --jobs=N          at most N requests at once (default 8; 4 to one host)
+  -j, --jobs=N          at most N requests at once (default 8)
+      --host-jobs=N     at most N of them to one host (default 4; without
+                          --jobs, N at once in all when N is above 8)
       --delay=MS        wait MS milliseconds between requests to one host
       --timeout=S       give up on an answer after S seconds (default 30)
       --insecure        do not check certificates (a warning is shown)
@@ -356,8 +366,10 @@ Options:
                         csv or jsonl (default: jsonl for FILE ending in
                           .jsonl or .json, csv otherwise; CSV as the report
                           of tessarin-check writes it)
-      --pages=FILE      save a row for each page fetched to FILE: url,
-                          status, content_type, bytes, ms, depth, error
+      --pages=FILE      save a row for each request to FILE, and for each
+                          page that robots.txt forbids: url, status,
+                          content_type, bytes, ms, depth, error, kind (page,
+                          robots or sitemap)
       --partial         when stopped (Ctrl+C), still save what was found
   -q, --quiet           show neither progress nor the summary
   -h, --help            display this help and exit
@@ -374,23 +386,34 @@ Exit status:
 )",
      R"(Использование: tessarin-collect [ПАРАМЕТРЫ] URL...
 Обходит сайт URL и записывает его список сайта: каждую отличную внешнюю
-ссылку его страниц (<a> или <area>, ведущие на другой узел), по одной в
-строке, в порядке первой встречи, в UTF-8 с концами строк CR LF.
+ссылку его страниц (<a> или <area>, или <a> в SVG, ведущие на другой узел),
+по одной в строке, в порядке первой встречи, в UTF-8 с меткой порядка байтов
+и концами строк CR LF. Узлы записываются так, как их показывает адресная
+строка браузера (кириллица и другие письменности своими буквами, где это
+безопасно), и ни один показанный или сохранённый адрес не содержит пароля.
 
 Сайт - это узел каждого URL, с "www." и без, по http и https. Страницы
 берутся в ширину; robots.txt (для агента Tessarin) соблюдается, карты сайта
-добавляют страницы.
+добавляют страницы: читается не более 1000 файлов карт, по одному, и ни
+одного, когда они уже назвали --max-pages страниц.
 
 Параметры:
   -o, --output=ФАЙЛ     сохранить список сайта в ФАЙЛ (по умолчанию и "-":
                           стандартный вывод)
       --subdomains      считать сайтом все поддомены домена сайта
-      --max-pages=N     загрузить не более N страниц (по умолчанию 10000)
+      --max-pages=N     взять не более N страниц (по умолчанию 10000;
+                          страница, запрещённая в robots.txt, считается,
+                          robots.txt и карты сайта - нет)
+      --max-links=N     хранить не более N различных ссылок (по умолчанию
+                          1000000): обход кончается на странице, где их
+                          набралось столько
       --depth=D         идти по ссылкам не дальше D шагов от URL (по
                           умолчанию без предела)
       --ignore-robots   не загружать и не соблюдать robots.txt
       --no-sitemaps     не читать карты сайта
-  -j, --jobs=N          не более N запросов сразу (по умолчанию 8; 4 к узлу)
+  -j, --jobs=N          не более N запросов сразу (по умолчанию 8)
+      --host-jobs=N     из них не более N к одному узлу (по умолчанию 4; без
+                          --jobs N сразу всего, если N больше 8)
       --delay=МС        ждать МС миллисекунд между запросами к одному узлу
       --timeout=С       бросать ответ через С секунд (по умолчанию 30)
       --insecure        не проверять сертификаты (с предупреждением)
@@ -403,9 +426,10 @@ Exit status:
                         csv или jsonl (по умолчанию jsonl для ФАЙЛА на
                           .jsonl или .json, иначе csv; CSV как в отчёте
                           tessarin-check)
-      --pages=ФАЙЛ      сохранить строку о каждой загруженной странице в
-                          ФАЙЛ: url, status, content_type, bytes, ms, depth,
-                          error
+      --pages=ФАЙЛ      сохранить строку о каждом запросе и о каждой
+                          странице, запрещённой в robots.txt, в ФАЙЛ: url,
+                          status, content_type, bytes, ms, depth, error, kind
+                          (page, robots или sitemap)
       --partial         при остановке (Ctrl+C) всё же сохранить найденное
   -q, --quiet           не показывать ни хода работы, ни итога
   -h, --help            показать эту справку и выйти

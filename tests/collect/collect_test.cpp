@@ -67,6 +67,29 @@ TEST(CollectLineTest, ReadsEachOption) {
   EXPECT_EQ(line.fetch.user_agent, "Probe/1");
 }
 
+TEST(CollectLineTest, BoundsTheLinksAndTheRequestsToOneHost) {
+  EXPECT_EQ(Parse({"https://a.example/"}).crawl.max_links, 1'000'000u);
+  const struct {
+    std::vector<std::string> args;
+    unsigned at_once, per_host;
+  } kCases[] = {
+      {{"--host-jobs=2"}, 8, 2},
+      {{"--host-jobs=16"}, 16, 16},  // without --jobs, as many in all
+      {{"--host-jobs=16", "-j", "12"}, 12, 12},
+      {{"-j", "32", "--host-jobs", "16"}, 32, 16},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("https://a.example/");
+    args.push_back("--max-links=7");
+    const CollectLine line = Parse(args);
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(line.fetch.max_requests, c.at_once);
+    EXPECT_EQ(line.fetch.max_requests_per_host, c.per_host);
+    EXPECT_EQ(line.crawl.max_links, 7u);
+  }
+}
+
 TEST(CollectLineTest, ChoosesTheTableFormatByExtensionUnlessNamed) {
   struct Case {
     std::vector<std::string> options;
