@@ -6,6 +6,7 @@
 #include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/classify.h"
+#include "tessarin/messages.h"
 #include "tessarin/list_file.h"
 
 namespace {
@@ -122,17 +123,15 @@ std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const
       loaded_site_lines_ != static_cast<tessarin::LinkList::Index>(collected_->links.size())) {
     return {};
   }
-  const std::string& link = collected_->links[static_cast<std::size_t>(row.site_line)];
-  // The collected lines are ASCII.
-  if (row.site_text != std::u16string_view(std::u16string(link.begin(), link.end()))) return {};
+  const std::string_view link = collected_->links[static_cast<std::size_t>(row.site_line)];
+  if (row.site_text != tessarin::Utf16Text(link)) return {};
   const tessarin::web::SiteLinkSeen* seen = collected_->seen.First(row.site_line);
   if (seen == nullptr) return {};
   const std::u16string none = ui_text::kNothing;
   const auto shown_or_none = [&](std::u16string_view text) {
     return text.empty() ? none : Shown(text);
   };
-  const std::u16string page(seen->page.begin(), seen->page.end());  // ASCII
-  return u'\n' + FormatText(ui_text::kSitePage, {Shown(page)}) + u'\n' +
+  return u'\n' + FormatText(ui_text::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) + u'\n' +
          FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
          FormatText(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
 }

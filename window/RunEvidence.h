@@ -22,13 +22,14 @@
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 #include "tessarin/report.h"
+#include "tessarin/string_list.h"
 #include "tessarin/web/site_links.h"
 
 // A site list collected in this session: where it was saved, its lines,
 // and what the crawl saw of each.
 struct CollectedSite {
   std::filesystem::path path;      // absolute
-  std::vector<std::string> links;  // the lines, as saved
+  tessarin::StringList links;      // the lines, as saved (UTF-8)
   tessarin::web::SiteLinks seen;
 };
 

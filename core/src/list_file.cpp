@@ -156,9 +156,9 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
   return text;
 }
 
-std::string SiteListBytes(const std::vector<std::string>& links) {
+std::string SiteListBytes(const StringList& links) {
   std::string bytes = "\xEF\xBB\xBF";
-  for (const std::string& link : links) {
+  for (const std::string_view link : links) {
     bytes += link;
     bytes += "\r\n";
   }

@@ -118,8 +118,7 @@ const SiteServer* server_ = nullptr;
 const CrawlResult* result_ = nullptr;
 
 // The records of requests for `path`, in the order made.
-std::vector<PageRecord> RecordsOf(const std::vector<PageRecord>& records,
-                                  const std::string& path) {
+std::vector<PageRecord> RecordsOf(const PageTable& records, const std::string& path) {
   std::vector<PageRecord> found;
   std::ranges::copy_if(records, std::back_inserter(found), [&](const PageRecord& record) {
     return record.url == server_->Url(path);
@@ -152,7 +151,9 @@ void ExpectCollectsExactlyTheGeneratorsLinks() {
   // Breadth first: the start page's own links come first, in its order.
   const std::vector<std::string> home = server_->Expected("home");
   ASSERT_GE(result_->links.size(), home.size());
-  EXPECT_EQ(std::vector(result_->links.begin(), result_->links.begin() + home.size()), home);
+  const std::vector<std::string> links(result_->links.begin(), result_->links.end());
+  EXPECT_EQ(std::vector(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(home.size())),
+            home);
 }
 
 void ExpectFetchesEachPageOnceAndBoundsTheTrap() {
@@ -328,7 +329,7 @@ TEST(CrawlSite, CollectsWhatRobotsTxtDisallowsWhenIgnoringIt) {
   options.sitemaps = false;
   const CrawlResult result = CrawlSite(options);
   const std::vector<std::string> expected = server.Expected("private");
-  EXPECT_EQ(std::set(result.links.begin(), result.links.end()),
+  EXPECT_EQ(std::set<std::string>(result.links.begin(), result.links.end()),
             std::set(expected.begin(), expected.end()));
   // Neither robots.txt nor sitemaps.
   EXPECT_TRUE(std::ranges::all_of(

@@ -101,14 +101,16 @@ std::vector<std::string> PageUrls(const CrawlResult &result) {
   return urls;
 }
 
-const PageRecord *FindPage(const CrawlResult &result, const std::string &url) {
-  const auto found = std::ranges::find(result.pages, url, &PageRecord::url);
-  return found == result.pages.end() ? nullptr : &*found;
+std::optional<PageRecord> FindPage(const CrawlResult &result, const std::string &url) {
+  for (const PageRecord &record : result.pages) {
+    if (record.url == url) return record;
+  }
+  return std::nullopt;
 }
 
 // The words of a record's problem, as the tables write them.
-std::string ErrorOf(const PageRecord *record) {
-  return record == nullptr ? "(no record)" : ProblemText(*record, Language::kEnglish);
+std::string ErrorOf(const std::optional<PageRecord> &record) {
+  return record ? ProblemText(*record, Language::kEnglish) : "(no record)";
 }
 
 // The links of one page at https://a.example/dir/page.html.
@@ -231,8 +233,8 @@ TEST_P(RedirectTest, FollowsWithinTheSiteOnly) {
   web.answers["https://a.example/moved"] = GetParam().answer;
   web.answers["https://a.example/target"] = Html("<a href='https://b.example/'>b</a>");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
-  const PageRecord *moved = FindPage(result, "https://a.example/moved");
-  ASSERT_NE(moved, nullptr);
+  const std::optional<PageRecord> moved = FindPage(result, "https://a.example/moved");
+  ASSERT_TRUE(moved);
   EXPECT_EQ(moved->status, GetParam().answer.status);
   EXPECT_EQ(ErrorOf(moved), GetParam().error);
   EXPECT_EQ(web.Asked("https://a.example/target"), GetParam().target_followed);
@@ -269,9 +271,9 @@ TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   EXPECT_EQ(std::ranges::count(web.started, "https://a.example/loop2"), 1);
   EXPECT_TRUE(web.Asked("https://a.example/r?10"));
   EXPECT_FALSE(web.Asked("https://a.example/r?11"));
-  ASSERT_NE(FindPage(result, "https://a.example/r?10"), nullptr);
+  ASSERT_TRUE(FindPage(result, "https://a.example/r?10"));
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/r?10")), "too many redirects");
-  ASSERT_NE(FindPage(result, "https://a.example/loop2"), nullptr);
+  ASSERT_TRUE(FindPage(result, "https://a.example/loop2"));
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/loop2")), "redirect loop");
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/loop")), "");
 }
@@ -282,9 +284,9 @@ TEST(CrawlerTest, ARedirectToAPageTakenAlreadyIsNoLoop) {
   web.answers["https://a.example/old"] = Redirect(301, "/");
   web.answers["https://a.example/self"] = Redirect(302, "/self#again");
   const CrawlResult result = Crawled(web, From("https://a.example/"));
-  ASSERT_NE(FindPage(result, "https://a.example/old"), nullptr);
+  ASSERT_TRUE(FindPage(result, "https://a.example/old"));
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/old")), "");
-  ASSERT_NE(FindPage(result, "https://a.example/self"), nullptr);
+  ASSERT_TRUE(FindPage(result, "https://a.example/self"));
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/self")), "redirect loop");
   EXPECT_EQ(std::ranges::count(web.started, "https://a.example/"), 1);
 }
@@ -363,7 +365,7 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
   options.sitemaps = false;
   CrawlResult result = Crawled(web, options);
   ASSERT_EQ(PagesOf(result).size(), 1u);
-  EXPECT_EQ(ErrorOf(&PagesOf(result)[0]), "robots.txt answered HTTP 503");
+  EXPECT_EQ(ErrorOf(PagesOf(result)[0]), "robots.txt answered HTTP 503");
   EXPECT_FALSE(web.Asked("https://a.example/"));
   // No answer at all: the page names the reason.
   Response refused;
@@ -372,7 +374,7 @@ TEST(CrawlerTest, UnreachableRobotsAllowNothingMissingOnesAll) {
   web.answers["https://a.example/robots.txt"] = refused;
   result = Crawled(web, options);
   ASSERT_EQ(PagesOf(result).size(), 1u);
-  EXPECT_EQ(ErrorOf(&PagesOf(result)[0]),
+  EXPECT_EQ(ErrorOf(PagesOf(result)[0]),
             "robots.txt could not be fetched: no connection to the server (Couldn't connect to "
             "server)");
   web.answers.erase("https://a.example/robots.txt");  // a 404
@@ -413,8 +415,8 @@ TEST(CrawlerTest, SitemapsAndTheirIndexesSeedTheCrawl) {
   EXPECT_EQ(result.links, (std::vector<std::string>{"https://x.example/", "https://y.example/"}));
   EXPECT_FALSE(web.Asked("https://b.example/s.xml"));
   EXPECT_FALSE(web.Asked("https://c.example/off-site"));
-  const PageRecord *packed = FindPage(result, "https://a.example/packed.xml");
-  ASSERT_NE(packed, nullptr);
+  const std::optional<PageRecord> packed = FindPage(result, "https://a.example/packed.xml");
+  ASSERT_TRUE(packed);
   EXPECT_EQ(packed->kind, RecordKind::kSitemap);
   EXPECT_EQ(ErrorOf(packed), "");
   EXPECT_EQ(ErrorOf(FindPage(result, "https://a.example/broken.xml.gz")),
@@ -530,6 +532,13 @@ TEST(CrawlerTest, TheOrderOfAnswersChangesNothing) {
   EXPECT_EQ(first.links.size(), 7u);
   EXPECT_EQ(first.links, second.links);
   EXPECT_EQ(PageUrls(first), PageUrls(second));
+  // The robots.txt and sitemap records too, in their places.
+  const auto urls = [](const CrawlResult &result) {
+    std::vector<std::string> all;
+    for (const PageRecord &record : result.pages) all.push_back(record.url);
+    return all;
+  };
+  EXPECT_EQ(urls(first), urls(second));
   EXPECT_EQ(first.occurrences.size(), second.occurrences.size());
 }
 
@@ -571,7 +580,7 @@ TEST(CrawlerTest, AStartUrlThatIsNoWebAddressIsAnError) {
   FakeFetcher web;
   const CrawlResult result = Crawled(web, From("mailto:a@a.example"));
   ASSERT_EQ(result.pages.size(), 1u);
-  EXPECT_EQ(ErrorOf(&result.pages[0]), "not an http or https URL");
+  EXPECT_EQ(ErrorOf(result.pages[0]), "not an http or https URL");
   EXPECT_TRUE(web.started.empty());
 }
 
@@ -588,7 +597,7 @@ TEST(CrawlerTest, APageRobotsTxtClosesIsTakenAndRecordedUnfetched) {
   EXPECT_EQ(PageUrls(result), (std::vector<std::string>{"https://a.example/",
                                                         "https://a.example/private/x",
                                                         "https://a.example/open"}));
-  const PageRecord *closed = FindPage(result, "https://a.example/private/x");
+  const std::optional<PageRecord> closed = FindPage(result, "https://a.example/private/x");
   EXPECT_EQ(closed->depth, 1u);
   EXPECT_EQ(closed->status, 0);
   EXPECT_EQ(ErrorOf(closed), "robots.txt forbids");
@@ -718,7 +727,7 @@ TEST(CrawlerTest, TheLinkLimitEndsTheCrawlOnThePageThatReachedIt) {
   EXPECT_FALSE(result.stopped);
   EXPECT_EQ(PageUrls(result),
             (std::vector<std::string>{"https://a.example/p0", "https://a.example/p1"}));
-  const PageRecord *last = FindPage(result, "https://a.example/p1");
+  const std::optional<PageRecord> last = FindPage(result, "https://a.example/p1");
   EXPECT_EQ(ErrorOf(last), "the limit of 5 distinct links was reached here");
   EXPECT_FALSE(last->Failed());
 }

@@ -93,18 +93,25 @@ TEST(SiteCollectionTest, StartFailureNamesTheReason) {
     }
     return record;
   };
-  result.pages = {page("http://a.example/", 0, 0, "Connection refused"),
-                  page("http://a.example/x", 200, 1)};
+  result.pages.Add(page("http://a.example/", 0, 0, "Connection refused"));
+  result.pages.Add(page("http://a.example/x", 200, 1));
   EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
             u"нет соединения с сервером (Connection refused). Проверьте адрес и подключение к "
             u"сети.");
-  result.pages[0] = page("http://a.example/", 404, 0);
+  result.pages = {};
+  result.pages.Add(page("http://a.example/", 301, 0));
+  web::PageRecord redirected = page("http://a.example/b", 404, 0);
+  redirected.redirect = 1;
+  result.pages.Add(redirected);
   EXPECT_EQ(SiteNotFetchedText(result),
-            u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
+            u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/b: "
             u"код HTTP 404. Проверьте адрес.");
   // A redirect of the start page that leads to a page that came is no failure.
-  result.pages.insert(result.pages.begin() + 1, page("http://a.example/b", 200, 0));
+  result.pages = {};
+  result.pages.Add(page("http://a.example/", 301, 0));
+  redirected.status = 200;
+  result.pages.Add(redirected);
   EXPECT_EQ(SiteNotFetchedText(result), std::nullopt);
 }
 

@@ -33,6 +33,7 @@
 #include "tessarin/big_buffer.h"
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
+#include "tessarin/string_list.h"
 
 namespace tessarin {
 
@@ -76,7 +77,7 @@ struct ListReading {
 // each of `links` (UTF-8, as a crawl shows them) followed by CR LF, the last
 // one included. The mark makes every Tessarin read the list exactly,
 // whatever its code page for files without one.
-[[nodiscard]] std::string SiteListBytes(const std::vector<std::string>& links);
+[[nodiscard]] std::string SiteListBytes(const StringList& links);
 
 // Returns the content of the file at `path`: of a regular file, what it held
 // when it was opened, even if it grows meanwhile. Throws FileError (kOpen)

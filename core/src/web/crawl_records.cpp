@@ -1,5 +1,8 @@
 // What a crawl's records say: the words of their problems, the failure that
 // kept every start URL from being fetched, and the counts of a summary.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tessarin/errors.h"
@@ -52,12 +55,72 @@ std::optional<Message> HintFor(const PageRecord &record) {
 
 // Whether record `i` is the last request of its page or file: the next one
 // is not a redirect of it.
-bool IsLastOfItsOwn(const std::vector<PageRecord> &records, std::size_t i) {
-  return i + 1 == records.size() || records[i + 1].redirect == 0 ||
-         records[i + 1].kind != records[i].kind;
+bool IsLastOfItsOwn(const PageRecord &record, const std::optional<PageRecord> &next) {
+  return !next || next->redirect == 0 || next->kind != record.kind;
+}
+
+// Calls `visit` with the last record of each page, robots.txt and sitemap
+// (the one after its redirects), in order, while it returns true.
+template <class Visit>
+void ForEachLast(const PageTable &records, Visit visit) {
+  std::optional<PageRecord> next;
+  if (!records.empty()) next = records[0];
+  for (std::size_t i = 1; next; ++i) {
+    const PageRecord record = *std::move(next);
+    next.reset();
+    if (i < records.size()) next = records[i];
+    if (IsLastOfItsOwn(record, next) && !visit(record)) return;
+  }
 }
 
 }  // namespace
+
+PageRecord PageTable::operator[](std::size_t i) const {
+  const Row &row = rows_[i];
+  PageRecord record;
+  record.url = urls_[row.url];
+  record.kind = row.kind;
+  record.status = row.status;
+  record.content_type = content_types_.Strings()[row.content_type];
+  record.bytes = row.bytes;
+  record.time = std::chrono::milliseconds(row.time);
+  record.depth = row.depth;
+  record.redirect = row.redirect;
+  record.problem = row.problem;
+  record.failure = row.failure;
+  if (row.detail != kNoDetail) record.detail = details_[row.detail];
+  return record;
+}
+
+void PageTable::Add(const PageRecord &record) {
+  const auto saturated = [](auto value) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(value), 0xFFFFFFFF));
+  };
+  Row row;
+  row.url = static_cast<std::uint32_t>(urls_.Add(record.url));
+  row.content_type = static_cast<std::uint32_t>(content_types_.Insert(record.content_type).first);
+  row.detail = record.detail.empty() ? kNoDetail
+                                     : static_cast<std::uint32_t>(details_.Add(record.detail));
+  row.bytes = saturated(record.bytes);
+  row.time = saturated(std::max<std::int64_t>(0, record.time.count()));
+  row.depth = record.depth;
+  // An HTTP status has three digits; anything else the transport let by
+  // reads as no status.
+  row.status = static_cast<std::int16_t>(record.status >= 0 && record.status <= 999 ? record.status
+                                                                                     : 0);
+  row.kind = record.kind;
+  row.problem = record.problem;
+  row.failure = record.failure;
+  row.redirect = static_cast<std::uint8_t>(std::min(record.redirect, 255u));
+  rows_.push_back(row);
+}
+
+void PageTable::SetProblem(std::size_t i, PageProblem problem, std::string_view detail) {
+  Row &row = rows_[i];
+  row.problem = problem;
+  row.detail = detail.empty() ? kNoDetail : static_cast<std::uint32_t>(details_.Add(detail));
+}
 
 std::string ProblemText(const PageRecord &record, Language language) {
   const std::string &detail = record.detail;
@@ -86,16 +149,17 @@ std::string ProblemText(const PageRecord &record, Language language) {
 }
 
 std::optional<std::string> StartFailure(const CrawlResult &result, Language language) {
-  const PageRecord *first = nullptr;
-  for (std::size_t i = 0; i < result.pages.size(); ++i) {
-    const PageRecord &page = result.pages[i];
-    if (page.kind != RecordKind::kPage || page.depth != 0 || !IsLastOfItsOwn(result.pages, i)) {
-      continue;
+  std::optional<PageRecord> first;
+  ForEachLast(result.pages, [&](const PageRecord &page) {
+    if (page.kind != RecordKind::kPage || page.depth != 0) return true;
+    if (page.status >= 200 && page.status < 300) {
+      first.reset();
+      return false;
     }
-    if (page.status >= 200 && page.status < 300) return std::nullopt;
-    if (first == nullptr) first = &page;
-  }
-  if (first == nullptr) return std::nullopt;
+    if (!first) first = page;
+    return true;
+  });
+  if (!first) return std::nullopt;
   const std::string reason = first->problem != PageProblem::kNone
                                  ? ProblemText(*first, language)
                                  : Text(language, Message::kHttpStatus,
@@ -110,9 +174,7 @@ std::optional<std::string> StartFailure(const CrawlResult &result, Language lang
 
 CrawlTally TallyOf(const CrawlResult &result) {
   CrawlTally tally;
-  for (std::size_t i = 0; i < result.pages.size(); ++i) {
-    const PageRecord &record = result.pages[i];
-    if (!IsLastOfItsOwn(result.pages, i)) continue;
+  ForEachLast(result.pages, [&](const PageRecord &record) {
     if (record.kind == RecordKind::kPage) {
       ++tally.pages;
       if (record.Failed()) ++tally.pages_failed;
@@ -124,7 +186,8 @@ CrawlTally TallyOf(const CrawlResult &result) {
         ++tally.site_files_failed;
       }
     }
-  }
+    return true;
+  });
   return tally;
 }
 

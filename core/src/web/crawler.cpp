@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -39,6 +40,9 @@ using std::chrono::milliseconds;
 constexpr std::size_t kWindow = 64;
 // The longest the crawl waits without looking whether it was stopped.
 constexpr milliseconds kPoll{100};
+// The most that the links of pages done, waiting for an earlier page to be
+// read back, may hold before only the front of the queue is fetched.
+constexpr std::size_t kMostHeldBytes = std::size_t{64} << 20;
 
 // Returns `text` (UTF-8, as URLs come from the command line, robots.txt and
 // sitemaps) as UTF-16, as ParseUrl takes it; malformed bytes read as U+FFFD.
@@ -223,6 +227,16 @@ Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
   return ParseSitemap(xml.bytes);
 }
 
+// About what `links` holds in memory.
+std::size_t BytesOf(const PageLinks &links) {
+  std::size_t bytes = sizeof(PageLinks) + links.links.capacity() * sizeof(PageLink);
+  for (const PageLink &link : links.links) {
+    bytes += (link.href.capacity() + link.rel.capacity() + link.anchor.capacity()) *
+             sizeof(char16_t);
+  }
+  return bytes;
+}
+
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
   for (std::size_t at = 0; at <= tokens.size();) {
     const std::size_t end = std::min(tokens.find(u' ', at), tokens.size());
@@ -243,7 +257,7 @@ class Crawler {
   CrawlResult Run();
 
  private:
-  enum class Kind { kPage, kSitemap, kSiteSitemaps };
+  enum class Kind : std::uint8_t { kPage, kSitemap, kSiteSitemaps };
 
   // A page or sitemap file to take, or the sitemaps of a start URL's scheme,
   // host and port (its /sitemap.xml and its robots.txt's Sitemap lines).
@@ -254,17 +268,26 @@ class Crawler {
     bool check_robots = true;
   };
 
-  // A page or sitemap file taken.
-  struct Item {
-    Kind kind;
+  // What an item holds from the time it is near enough the queue's front
+  // to be fetched.
+  struct Taken {
     Url url;  // what is fetched next, or was fetched last
-    unsigned depth = 0;
-    int redirects = 0;
-    bool fetching = false;
-    bool done = false;
     std::vector<PageRecord> records;
     std::optional<PageLinks> links;  // of a page read for links
+    std::size_t links_bytes = 0;     // what `links` holds, about
     std::optional<Sitemap> sitemap;  // of a sitemap file read
+  };
+
+  // A page or sitemap file taken. The queue may hold most of a site, so an
+  // item waiting there is a few numbers: its URL is in seen_.
+  struct Item {
+    std::uint32_t url = 0;  // the number in seen_ of what is fetched next, or was last
+    std::uint32_t depth = 0;
+    Kind kind = Kind::kPage;
+    std::uint8_t redirects = 0;
+    bool fetching = false;
+    bool done = false;
+    std::unique_ptr<Taken> taken;  // made when it comes near the front
   };
 
   struct RobotsFile {
@@ -296,10 +319,12 @@ class Crawler {
   bool Admit(Candidate &candidate);
   bool MayTake(const Candidate &candidate);
   void TakeSitemapsOf(const Robots &robots);
-  void Take(Candidate &candidate, std::vector<PageRecord> records = {});
+  void Take(Candidate &candidate, std::uint32_t url, std::vector<PageRecord> records = {});
+  // Returns what `item` holds near the front, making it the first time.
+  Taken &TakenOf(Item &item);
   void Read(Item &item);
-  void ReadPage(Item &item);
-  void ReadSitemap(const Item &item);
+  void ReadPage(unsigned depth, const Taken &taken);
+  void ReadSitemap(const Taken &taken);
   const Robots *RobotsFor(const Url &url);
   // The record of `url`, once its robots.txt is known, refused by it.
   [[nodiscard]] PageRecord RefusedByRobots(const Url &url, unsigned depth) const;
@@ -337,9 +362,11 @@ class Crawler {
   std::deque<Candidate> candidates_;       // to admit, in order
   std::deque<Item> items_;                 // taken and not read back, in order
   std::uint64_t first_item_ = 0;           // the sequence number of items_.front()
-  std::unordered_set<std::string> seen_;   // URLs taken, without fragment
-  // The external links found, with their index in result_.links.
-  std::unordered_map<std::string, std::size_t> found_;
+  StringSet seen_;   // URLs taken, without fragment
+  StringSet links_;  // the external links found, numbered as in result_.links
+  // What the items done and not read back hold; new requests wait while
+  // it is above kMostHeldBytes.
+  std::size_t held_bytes_ = 0;
   std::size_t pages_taken_ = 0;
   std::size_t sitemaps_taken_ = 0;
   std::size_t sitemap_pages_ = 0;  // pages that sitemaps named
@@ -360,8 +387,7 @@ std::vector<Url> Crawler::StartUrls() {
       url->fragment.reset();
       starts_.push_back(*std::move(url));
     } else {
-      result_.pages.push_back(
-          Refused(url ? url->Shown() : text, 0, PageProblem::kNotCrawlable));
+      result_.pages.Add(Refused(url ? url->Shown() : text, 0, PageProblem::kNotCrawlable));
     }
   }
   return starts_;
@@ -369,7 +395,7 @@ std::vector<Url> Crawler::StartUrls() {
 
 void Crawler::TakeStartUrls() {
   // Those refused already, in the records.
-  for (const PageRecord &refused : std::vector<PageRecord>(result_.pages)) {
+  for (const PageRecord &refused : result_.pages) {
     ++pages_taken_;
     ++pages_read_;
     CountPageDone({refused});
@@ -410,6 +436,7 @@ CrawlResult Crawler::Run() {
     for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
   result_.pages_taken = pages_taken_;
+  result_.links = links_.TakeStrings();
   return std::move(result_);
 }
 
@@ -442,7 +469,7 @@ bool Crawler::MayTake(const Candidate &candidate) {
   if (options_.depth && candidate.depth > *options_.depth) return false;
   if (pages_taken_ < options_.max_pages) return true;
   if (result_.limit == CrawlLimit::kNone &&
-      !seen_.contains(candidate.url.HrefWithoutFragment())) {
+      !seen_.Contains(candidate.url.HrefWithoutFragment())) {
     result_.limit = CrawlLimit::kPages;
   }
   return false;
@@ -453,22 +480,21 @@ bool Crawler::MayTake(const Candidate &candidate) {
 bool Crawler::Admit(Candidate &candidate) {
   if (!MayTake(candidate)) return true;
   const std::string key = candidate.url.HrefWithoutFragment();
-  if (seen_.contains(key)) return true;
+  if (seen_.Contains(key)) return true;
   if (candidate.check_robots && !options_.ignore_robots) {
     const Robots *robots = RobotsFor(candidate.url);
     if (robots == nullptr) return false;
     if (candidate.kind == Kind::kSiteSitemaps) TakeSitemapsOf(*robots);
     if (!robots->Allowed(PathAndQuery(candidate.url))) {
-      seen_.insert(key);
+      const auto number = static_cast<std::uint32_t>(seen_.Insert(key).first);
       // A page it closes is taken, and recorded unfetched; a sitemap is not.
       if (candidate.kind == Kind::kPage) {
-        Take(candidate, {RefusedByRobots(candidate.url, candidate.depth)});
+        Take(candidate, number, {RefusedByRobots(candidate.url, candidate.depth)});
       }
       return true;
     }
   }
-  seen_.insert(key);
-  Take(candidate);
+  Take(candidate, static_cast<std::uint32_t>(seen_.Insert(key).first));
   return true;
 }
 
@@ -485,16 +511,30 @@ void Crawler::TakeSitemapsOf(const Robots &robots) {
   candidates_.insert(candidates_.begin(), declared.begin(), declared.end());
 }
 
-// Queues `candidate` as an item; one with `records` is done already.
-void Crawler::Take(Candidate &candidate, std::vector<PageRecord> records) {
+// Queues `candidate`, whose URL is number `url` in seen_, as an item; one
+// with `records` is done already.
+void Crawler::Take(Candidate &candidate, std::uint32_t url, std::vector<PageRecord> records) {
   const bool page = candidate.kind == Kind::kPage;
   ++(page ? pages_taken_ : sitemaps_taken_);
   Item &item = items_.emplace_back();
   item.kind = page ? Kind::kPage : Kind::kSitemap;
-  item.url = std::move(candidate.url);
+  item.url = url;
   item.depth = candidate.depth;
-  item.done = !records.empty();
-  item.records = std::move(records);
+  if (!records.empty()) {
+    item.done = true;
+    item.taken = std::make_unique<Taken>();
+    item.taken->url = std::move(candidate.url);
+    item.taken->records = std::move(records);
+  }
+}
+
+Crawler::Taken &Crawler::TakenOf(Item &item) {
+  if (!item.taken) {
+    item.taken = std::make_unique<Taken>();
+    // Parsed before it was taken, so it parses again.
+    item.taken->url = *ParseUrl(Utf16(seen_.Strings()[item.url]));
+  }
+  return *item.taken;
 }
 
 // Returns the rules of the robots.txt for `url`, or nullptr while it is not
@@ -516,14 +556,17 @@ PageRecord Crawler::RefusedByRobots(const Url &url, unsigned depth) const {
 }
 
 void Crawler::Read(Item &item) {
-  result_.pages.insert(result_.pages.end(), item.records.begin(), item.records.end());
+  if (!item.taken) return;  // a sitemap no longer wanted
+  const Taken &taken = *item.taken;
+  for (const PageRecord &record : taken.records) result_.pages.Add(record);
+  held_bytes_ -= taken.links_bytes;
   if (item.kind == Kind::kSitemap) {
-    ReadSitemap(item);
+    ReadSitemap(taken);
     return;
   }
-  ReadPage(item);
+  ReadPage(item.depth, taken);
   ++pages_read_;
-  CountPageDone(item.records);
+  CountPageDone(taken.records);
 }
 
 void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
@@ -531,53 +574,51 @@ void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
   counts_.errors += static_cast<std::size_t>(std::ranges::count_if(
       records, [](const PageRecord &record) { return record.Failed(); }));
   counts_.pages_queued = pages_taken_ - std::min(pages_taken_, pages_read_);
-  counts_.links = result_.links.size();
+  counts_.links = links_.size();
   progress_.Advanced(counts_);
 }
 
-void Crawler::ReadPage(Item &item) {
-  if (!item.links) return;
-  const std::string page = item.url.Shown();
-  const Url *base = &item.url;
+void Crawler::ReadPage(unsigned depth, const Taken &taken) {
+  if (!taken.links) return;
+  const std::string page = taken.url.Shown();
+  const Url *base = &taken.url;
   std::optional<Url> base_href;
-  if (item.links->base_href && (base_href = ParseUrl(*item.links->base_href, &item.url))) {
+  if (taken.links->base_href && (base_href = ParseUrl(*taken.links->base_href, &taken.url))) {
     base = &*base_href;
   }
-  const bool follow = !item.links->meta_nofollow;
-  for (const PageLink &link : item.links->links) {
+  const bool follow = !taken.links->meta_nofollow;
+  for (const PageLink &link : taken.links->links) {
     std::optional<Url> url = ParseUrl(link.href, base);
     if (!url || !IsCrawlable(*url)) continue;
     url->fragment.reset();
     if (site_.Contains(url->host)) {
-      if (follow) candidates_.push_back({Kind::kPage, *std::move(url), item.depth + 1, true});
+      if (follow) candidates_.push_back({Kind::kPage, *std::move(url), depth + 1, true});
       continue;
     }
-    std::string shown = url->Shown();
-    auto found = found_.find(shown);
-    if (found == found_.end()) {
-      if (result_.links.size() >= options_.max_links) {
+    const std::string shown = url->Shown();
+    std::optional<std::size_t> number = links_.Find(shown);
+    if (!number) {
+      if (links_.size() >= options_.max_links) {
         // The crawl ends here: this page's record says why.
         result_.limit = CrawlLimit::kLinks;
-        PageRecord &last = result_.pages.back();
-        last.problem = PageProblem::kLinkLimit;
-        last.detail = std::to_string(options_.max_links);
+        result_.pages.SetProblem(result_.pages.size() - 1, PageProblem::kLinkLimit,
+                                 std::to_string(options_.max_links));
         return;
       }
-      found = found_.emplace(std::move(shown), result_.links.size()).first;
-      result_.links.push_back(found->first);
+      number = links_.Insert(shown).first;
     }
-    result_.occurrences.Add(page, found->second, link.rel, link.anchor,
+    result_.occurrences.Add(page, *number, link.rel, link.anchor,
                             !follow || HasToken(link.rel, u"nofollow"));
   }
 }
 
-void Crawler::ReadSitemap(const Item &item) {
-  if (!item.sitemap) return;
-  for (const std::string &loc : item.sitemap->locs) {
+void Crawler::ReadSitemap(const Taken &taken) {
+  if (!taken.sitemap) return;
+  for (const std::string &loc : taken.sitemap->locs) {
     std::optional<Url> url = ParseUrl(Utf16(loc));
     if (!url || !IsCrawlable(*url) || !site_.Contains(url->host)) continue;
     url->fragment.reset();
-    if (item.sitemap->index) {
+    if (taken.sitemap->index) {
       candidates_.push_back({Kind::kSitemap, *std::move(url), 0, false});
     } else if (sitemap_pages_ < options_.max_pages) {
       ++sitemap_pages_;
@@ -617,19 +658,23 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
       }
     }
     if (item.fetching || item.done) continue;
+    // Answers wait for those before them: while they hold much, only the
+    // front one may start.
+    if (k > 0 && held_bytes_ > kMostHeldBytes) break;
+    Taken &taken = TakenOf(item);
     if (!options_.ignore_robots && item.redirects > 0) {  // admitted ones were checked
-      const Robots *robots = RobotsFor(item.url);
+      const Robots *robots = RobotsFor(taken.url);
       if (robots == nullptr) continue;
-      if (!robots->Allowed(PathAndQuery(item.url))) {
-        item.records.push_back(RefusedByRobots(item.url, item.depth));
-        item.records.back().redirect = static_cast<unsigned>(item.redirects);
+      if (!robots->Allowed(PathAndQuery(taken.url))) {
+        taken.records.push_back(RefusedByRobots(taken.url, item.depth));
+        taken.records.back().redirect = item.redirects;
         item.done = true;
         continue;
       }
     }
-    if (!HostMayStart(item.url.host, now, wake)) continue;
+    if (!HostMayStart(taken.url.host, now, wake)) continue;
     item.fetching = true;
-    Start(item.url, first_item_ + k, {});
+    Start(taken.url, first_item_ + k, {});
   }
   // After the items, which may have asked for some.
   for (auto key = robots_to_fetch_.begin(); key != robots_to_fetch_.end();) {
@@ -657,9 +702,10 @@ void Crawler::Finished(Fetched &fetched) {
   requests_.erase(found);
   if (request.robots.empty()) {
     Item &item = items_[request.item - first_item_];
-    Host &host = hosts_[item.url.host];
+    const std::string &host_name = item.taken->url.host;
+    Host &host = hosts_[host_name];
     --host.running;
-    host.next_start = Clock::now() + DelayOf(item.url.host);
+    host.next_start = Clock::now() + DelayOf(host_name);
     FinishedItem(item, fetched.response);
   } else {
     RobotsFile &file = robots_.at(request.robots);
@@ -672,8 +718,9 @@ void Crawler::Finished(Fetched &fetched) {
 
 void Crawler::FinishedRobots(const std::string &key, const Response &response) {
   RobotsFile &file = robots_.at(key);
-  result_.pages.push_back(RecordOf(file.url, RecordKind::kRobots, 0, response));
-  result_.pages.back().redirect = static_cast<unsigned>(file.redirects);
+  PageRecord record = RecordOf(file.url, RecordKind::kRobots, 0, response);
+  record.redirect = static_cast<unsigned>(file.redirects);
+  result_.pages.Add(record);
   if (IsRedirect(response.status) && file.redirects < Robots::kMaxRedirects) {
     // RFC 9309 follows the redirects of robots.txt wherever they lead.
     std::optional<Url> target =
@@ -708,9 +755,11 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
 
 void Crawler::FinishedItem(Item &item, const Response &response) {
   item.fetching = false;
+  Taken &taken = *item.taken;
   const RecordKind kind = item.kind == Kind::kPage ? RecordKind::kPage : RecordKind::kSitemap;
-  PageRecord &record = item.records.emplace_back(RecordOf(item.url, kind, item.depth, response));
-  record.redirect = static_cast<unsigned>(item.redirects);
+  PageRecord &record =
+      taken.records.emplace_back(RecordOf(taken.url, kind, item.depth, response));
+  record.redirect = item.redirects;
   if (IsRedirect(response.status)) {
     Redirected(item, response);
     return;
@@ -718,22 +767,26 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
   item.done = true;
   if (response.status < 200 || response.status >= 300) return;
   if (item.kind == Kind::kSitemap) {
-    item.sitemap = ReadSitemapFile(response.body, record);
+    taken.sitemap = ReadSitemapFile(response.body, record);
     return;
   }
   const auto [media_type, charset] = MediaTypeAndCharset(response.content_type);
-  if (IsHtml(media_type)) item.links = ExtractLinks(DecodePage(response.body, charset));
+  if (!IsHtml(media_type)) return;
+  taken.links = ExtractLinks(DecodePage(response.body, charset));
+  taken.links_bytes = BytesOf(*taken.links);
+  held_bytes_ += taken.links_bytes;
 }
 
 void Crawler::Redirected(Item &item, const Response &response) {
-  PageRecord &record = item.records.back();
+  Taken &taken = *item.taken;
+  PageRecord &record = taken.records.back();
   item.done = true;
   if (response.location.empty()) {
     record.problem = PageProblem::kRedirectWithoutLocation;
     return;
   }
   std::optional<Url> target =
-      ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &item.url);
+      ParseUrl(::tessarin::internal::DecodeUtf8(response.location), &taken.url);
   if (!target || !IsCrawlable(*target)) {
     record.problem = PageProblem::kRedirectNotHttp;
     record.detail = response.location;
@@ -744,12 +797,13 @@ void Crawler::Redirected(Item &item, const Response &response) {
   if (!site_.Contains(target->host)) {
     record.problem = PageProblem::kRedirectOffSite;
     record.detail = shown;
-  } else if (std::ranges::find(item.records, shown, &PageRecord::url) != item.records.end()) {
+  } else if (std::ranges::find(taken.records, shown, &PageRecord::url) != taken.records.end()) {
     record.problem = PageProblem::kRedirectLoop;  // back to a URL of this page's own redirects
   } else if (item.redirects >= kMaxRedirects) {
     record.problem = PageProblem::kTooManyRedirects;
-  } else if (seen_.insert(target->HrefWithoutFragment()).second) {
-    item.url = *std::move(target);
+  } else if (const auto [number, added] = seen_.Insert(target->HrefWithoutFragment()); added) {
+    item.url = static_cast<std::uint32_t>(number);
+    taken.url = *std::move(target);
     ++item.redirects;
     item.done = false;  // fetched next, as this item
   }
@@ -785,29 +839,17 @@ CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &
 
 LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {
   const Record &record = records_[i];
-  return {pages_[record.page], record.link, rels_[record.rel],
-          std::u16string_view(anchor_blocks_[record.anchor_block])
-              .substr(record.anchor_start, record.anchor_size),
+  return {pages_[record.page], record.link, rels_.Strings()[record.rel], anchors_[record.anchor],
           record.nofollow != 0};
 }
 
 void LinkOccurrences::Add(std::string_view page, std::size_t link, std::u16string_view rel,
                           std::u16string_view anchor, bool nofollow) {
-  if (pages_.empty() || pages_.back() != page) pages_.emplace_back(page);
-  auto [number, added] =
-      rel_numbers_.try_emplace(std::u16string(rel), static_cast<std::uint32_t>(rels_.size()));
-  if (added) rels_.emplace_back(rel);
-  if (anchor_blocks_.empty() ||
-      anchor_blocks_.back().size() + anchor.size() > anchor_blocks_.back().capacity()) {
-    anchor_blocks_.emplace_back().reserve(std::max(kAnchorBlock, anchor.size()));
-  }
-  std::u16string &block = anchor_blocks_.back();
+  if (pages_.empty() || pages_.back() != page) pages_.Add(page);
   records_.push_back({static_cast<std::uint32_t>(pages_.size() - 1),
-                      static_cast<std::uint32_t>(link), number->second,
-                      static_cast<std::uint32_t>(anchor_blocks_.size() - 1),
-                      static_cast<std::uint32_t>(block.size()),
-                      static_cast<std::uint32_t>(anchor.size()), nofollow ? 1u : 0u});
-  block.append(anchor);
+                      static_cast<std::uint32_t>(link),
+                      static_cast<std::uint32_t>(rels_.Insert(rel).first), nofollow ? 1u : 0u,
+                      static_cast<std::uint32_t>(anchors_.Add(anchor))});
 }
 
 }  // namespace tessarin::web

@@ -4,7 +4,7 @@
 //
 //   CrawlProgress progress;  // Stop() from Ctrl+C or the window
 //   const CrawlResult result = Crawl(*fetcher, {.start_urls =
-//   {"https://a.example/"}}, progress); for (const std::string& link :
+//   {"https://a.example/"}}, progress); for (std::string_view link :
 //   result.links) ...
 //
 // The rules:
@@ -18,7 +18,7 @@
 //     reported without their fragment: a fragment names a place in a page,
 //     not another page.
 //   - What is reported is written without passwords and with hosts as
-//     browsers show them (ShownHref); what is fetched keeps its user and
+//     browsers show them (Url::Shown); what is fetched keeps its user and
 //     password, which go to their host alone.
 //   - Pages are taken breadth first, each URL (without its fragment) once,
 //     and only http and https URLs of the site; a page is fetched when the
@@ -54,12 +54,14 @@
 #include <cstddef>
 #include <optional>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tessarin/messages.h"
+#include "tessarin/string_list.h"
 #include "tessarin/web/fetch.h"
 
 namespace tessarin::web {
@@ -107,8 +109,8 @@ struct CrawlOptions {
 };
 
 // One <a> or <area> of a page that links outside the site, as
-// LinkOccurrences hands it out: its texts view the store, and stay valid
-// until the next Add.
+// LinkOccurrences hands it out: its texts view the store, and stay valid as
+// long as it does.
 struct LinkOccurrence {
   std::string_view page;       // the page's URL (after its redirects), without fragment
   std::size_t link = 0;        // the link resolved, without fragment: its index in the links
@@ -119,8 +121,9 @@ struct LinkOccurrence {
 };
 
 // Every occurrence of an external link, in the order found. A crawl of many
-// pages finds millions, so each is kept in a few bytes: its page and rel as
-// numbers in tables of the distinct ones, its anchor in shared blocks.
+// pages finds millions, so each is kept in 16 bytes and its anchor's
+// characters: its page and rel as numbers in tables of the distinct ones,
+// its anchor in shared blocks.
 class LinkOccurrences {
  public:
   [[nodiscard]] std::size_t size() const { return records_.size(); }
@@ -136,20 +139,15 @@ class LinkOccurrences {
   struct Record {
     std::uint32_t page;
     std::uint32_t link;
-    std::uint32_t rel;
-    std::uint32_t anchor_block;
-    std::uint32_t anchor_start;
-    std::uint32_t anchor_size : 31;
+    std::uint32_t rel : 31;
     std::uint32_t nofollow : 1;
+    std::uint32_t anchor;
   };
-  // Anchors are laid end to end in blocks of at least this many units.
-  static constexpr std::size_t kAnchorBlock = std::size_t{1} << 16;
 
-  std::vector<Record> records_;
-  std::vector<std::string> pages_;
-  std::vector<std::u16string> rels_;
-  std::unordered_map<std::u16string, std::uint32_t> rel_numbers_;
-  std::vector<std::u16string> anchor_blocks_;
+  std::deque<Record> records_;  // deque: no copy of them all as they grow
+  StringList pages_;
+  U16StringSet rels_;
+  U16StringList anchors_;
 };
 
 // What a request was made for.
@@ -180,7 +178,7 @@ enum class PageProblem : std::uint8_t {
 // start URL that is not one, a page that robots.txt closes).
 struct PageRecord {
   // As fetched, without fragment and password, its host as browsers show
-  // it (ShownHref).
+  // it (Url::Shown).
   std::string url;
   RecordKind kind = RecordKind::kPage;
   int status = 0;            // the HTTP status; 0 when no answer came
@@ -209,6 +207,78 @@ struct PageRecord {
 // it safe for a terminal or a message box).
 [[nodiscard]] std::string ProblemText(const PageRecord &record, Language language);
 
+// A crawl's records, in the order added. A crawl of a million pages makes a
+// million, so each is kept in some 32 bytes and its URL's characters;
+// records go in and come out as PageRecord values.
+class PageTable {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PageRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PageRecord;
+
+    Iterator() = default;
+    Iterator(const PageTable *table, std::size_t at) : table_(table), at_(at) {}
+    PageRecord operator*() const { return (*table_)[at_]; }
+    Iterator &operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator &a, const Iterator &b) { return a.at_ == b.at_; }
+
+   private:
+    const PageTable *table_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  using iterator = Iterator;
+  using const_iterator = Iterator;
+  using value_type = PageRecord;
+
+  [[nodiscard]] std::size_t size() const { return rows_.size(); }
+  [[nodiscard]] bool empty() const { return rows_.empty(); }
+  [[nodiscard]] Iterator begin() const { return {this, 0}; }
+  [[nodiscard]] Iterator end() const { return {this, size()}; }
+  // Returns record `i`, below size().
+  [[nodiscard]] PageRecord operator[](std::size_t i) const;
+  // Returns the URL of record `i`, a view of the table.
+  [[nodiscard]] std::string_view UrlOf(std::size_t i) const { return urls_[rows_[i].url]; }
+
+  // Appends `record`. Its byte count and time are kept up to 4 GiB and 49
+  // days.
+  void Add(const PageRecord &record);
+  // Gives record `i` the problem `problem` with `detail`.
+  void SetProblem(std::size_t i, PageProblem problem, std::string_view detail);
+
+ private:
+  static constexpr std::uint32_t kNoDetail = 0xFFFFFFFF;
+  struct Row {
+    std::uint32_t url;
+    std::uint32_t content_type;
+    std::uint32_t detail;
+    std::uint32_t bytes;
+    std::uint32_t time;  // ms
+    std::uint32_t depth;
+    std::int16_t status;
+    RecordKind kind;
+    PageProblem problem;
+    FetchFailure failure;
+    std::uint8_t redirect;
+  };
+
+  std::deque<Row> rows_;  // deque: no copy of them all as they grow
+  StringList urls_;
+  StringSet content_types_;
+  StringList details_;
+};
+
 // Why a crawl ended before its pages ran out.
 enum class CrawlLimit : std::uint8_t {
   kNone,
@@ -218,14 +288,14 @@ enum class CrawlLimit : std::uint8_t {
 
 struct CrawlResult {
   // The distinct external links, in the order first found, each as
-  // ShownHref writes it.
-  std::vector<std::string> links;
+  // Url::Shown writes it.
+  StringList links;
   // Every occurrence of an external link, in the order found.
   LinkOccurrences occurrences;
   // The requests: for pages in the order the pages were taken; for
   // robots.txt files as they were answered, which is before any page they
   // rule; for sitemaps in the order they were read.
-  std::vector<PageRecord> pages;
+  PageTable pages;
   // The pages taken: those with records and those queued or under way
   // when the crawl ended.
   std::size_t pages_taken = 0;

@@ -1,0 +1,210 @@
+// Many strings kept end to end in blocks, each found by its number, and a
+// set of them found through a hash of those numbers. A string costs its
+// characters and four bytes (and a set a few more), where a std::string
+// costs 32 bytes and often an allocation of its own, and a hash map's node
+// as much again: what a crawl of a million pages needs to keep its URLs.
+//
+//   StringSet urls;
+//   const auto [number, added] = urls.Insert("https://a.example/");
+//   std::string_view url = urls.Strings()[number];
+//
+// Strings are never changed or removed. Views of them stay valid as long
+// as the list lives, moves included.
+#ifndef TESSARIN_STRING_LIST_H_
+#define TESSARIN_STRING_LIST_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessarin {
+
+template <class Char>
+class BasicStringList {
+ public:
+  using View = std::basic_string_view<Char>;
+
+  // Iterates over the strings, as views.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = View;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = View;
+
+    Iterator() = default;
+    Iterator(const BasicStringList* list, std::size_t at) : list_(list), at_(at) {}
+    View operator*() const { return (*list_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const BasicStringList* list_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  using iterator = Iterator;
+  using const_iterator = Iterator;
+  using value_type = View;
+
+  [[nodiscard]] std::size_t size() const { return starts_.size(); }
+  [[nodiscard]] bool empty() const { return starts_.empty(); }
+  [[nodiscard]] Iterator begin() const { return {this, 0}; }
+  [[nodiscard]] Iterator end() const { return {this, size()}; }
+
+  // Returns string `i`, which is below size().
+  [[nodiscard]] View operator[](std::size_t i) const {
+    const std::uint32_t start = starts_[i];
+    const Block& block = blocks_[start >> kOffsetBits];
+    const std::size_t offset = start & kOffsetMask;
+    const std::size_t end = i + 1 < starts_.size() && (starts_[i + 1] >> kOffsetBits) ==
+                                                          (start >> kOffsetBits)
+                                ? starts_[i + 1] & kOffsetMask
+                                : block.used;
+    return View(block.chars.get() + offset, end - offset);
+  }
+  [[nodiscard]] View back() const { return (*this)[size() - 1]; }
+
+  // Appends `text`; returns its number. Throws std::length_error past 4 GiB
+  // of characters.
+  std::size_t Add(View text) {
+    if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity ||
+        blocks_.back().capacity - blocks_.back().used < text.size()) {
+      NewBlock(text.size());
+    }
+    Block& block = blocks_.back();
+    starts_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) << kOffsetBits) |
+                      static_cast<std::uint32_t>(block.used));
+    std::memcpy(block.chars.get() + block.used, text.data(), text.size() * sizeof(Char));
+    block.used += text.size();
+    return starts_.size() - 1;
+  }
+
+  friend bool operator==(const BasicStringList& a, const BasicStringList& b) {
+    return std::ranges::equal(a, b);
+  }
+  friend bool operator==(const BasicStringList& list,
+                         const std::vector<std::basic_string<Char>>& strings) {
+    if (list.size() != strings.size()) return false;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      if (list[i] != strings[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  // A string begins at a block's number (the high bits) and its place in
+  // the block (the low ones). A string longer than a block has a block of
+  // its own, beginning at place 0.
+  static constexpr unsigned kOffsetBits = 16;
+  static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
+  static constexpr std::size_t kBlockChars = std::size_t{1} << kOffsetBits;
+  static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
+
+  struct Block {
+    std::unique_ptr<Char[]> chars;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+
+  void NewBlock(std::size_t least) {
+    if (blocks_.size() == kMostBlocks) throw std::length_error("too many strings");
+    // A string longer than a block fills one of its own: the next one goes
+    // elsewhere.
+    const std::size_t capacity = least > kBlockChars ? least : kBlockChars;
+    blocks_.push_back({std::make_unique_for_overwrite<Char[]>(capacity), 0, capacity});
+  }
+
+  std::deque<std::uint32_t> starts_;  // deque: no copy of it all as it grows
+  std::vector<Block> blocks_;
+};
+
+// A set of distinct strings, numbered in the order first added.
+template <class Char>
+class BasicStringSet {
+ public:
+  using View = std::basic_string_view<Char>;
+
+  [[nodiscard]] std::size_t size() const { return strings_.size(); }
+  [[nodiscard]] const BasicStringList<Char>& Strings() const { return strings_; }
+  // Takes the strings, leaving the set empty.
+  [[nodiscard]] BasicStringList<Char> TakeStrings() {
+    slots_.clear();
+    return std::exchange(strings_, {});
+  }
+
+  // Returns the number of `text`, adding it when it is not there yet, and
+  // whether it was added.
+  std::pair<std::size_t, bool> Insert(View text) {
+    if (Grown() > slots_.size() * 7 / 10) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    std::size_t slot = SlotOf(text);
+    if (slots_[slot] != 0) return {slots_[slot] - 1, false};
+    const std::size_t number = strings_.Add(text);
+    slots_[slot] = static_cast<std::uint32_t>(number + 1);
+    return {number, true};
+  }
+
+  // Returns the number of `text`, or nothing when it is not in the set.
+  [[nodiscard]] std::optional<std::size_t> Find(View text) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t found = slots_[SlotOf(text)];
+    if (found == 0) return std::nullopt;
+    return found - 1;
+  }
+  [[nodiscard]] bool Contains(View text) const { return Find(text).has_value(); }
+
+ private:
+  [[nodiscard]] std::size_t Grown() const { return strings_.size() + 1; }
+
+  // The slot that holds `text`, or the empty one where it would go
+  // (linear probing; slots hold a string's number + 1, 0 when empty).
+  [[nodiscard]] std::size_t SlotOf(View text) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<View>{}(text) & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t held = slots_[slot];
+      if (held == 0 || strings_[held - 1] == text) return slot;
+    }
+  }
+
+  void Rehash(std::size_t slot_count) {  // not "slots", which Qt takes for itself
+    if (slot_count > (std::size_t{1} << 32)) throw std::length_error("too many strings");
+    slots_.assign(slot_count, 0);
+    const std::size_t mask = slot_count - 1;
+    for (std::size_t number = 0; number < strings_.size(); ++number) {
+      std::size_t slot = std::hash<View>{}(strings_[number]) & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<std::uint32_t>(number + 1);
+    }
+  }
+
+  BasicStringList<Char> strings_;
+  std::vector<std::uint32_t> slots_;  // a power of two of them, at most 70% in use
+};
+
+using StringList = BasicStringList<char>;
+using U16StringList = BasicStringList<char16_t>;
+using StringSet = BasicStringSet<char>;
+using U16StringSet = BasicStringSet<char16_t>;
+
+}  // namespace tessarin
+
+#endif  // TESSARIN_STRING_LIST_H_
