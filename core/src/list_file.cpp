@@ -157,7 +157,12 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
 }
 
 std::string SiteListBytes(const StringList& links) {
-  std::string bytes = "\xEF\xBB\xBF";
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  std::size_t size = kMark.size();
+  for (const std::string_view link : links) size += link.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);  // a million links or more: no copies as it grows
+  bytes += kMark;
   for (const std::string_view link : links) {
     bytes += link;
     bytes += "\r\n";

@@ -839,8 +839,8 @@ CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &
 
 LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {
   const Record &record = records_[i];
-  return {pages_[record.page], record.link, rels_.Strings()[record.rel], anchors_[record.anchor],
-          record.nofollow != 0};
+  return {pages_[record.page], record.link, rels_.Strings()[record.rel],
+          anchors_.Strings()[record.anchor], record.nofollow != 0};
 }
 
 void LinkOccurrences::Add(std::string_view page, std::size_t link, std::u16string_view rel,
@@ -849,7 +849,7 @@ void LinkOccurrences::Add(std::string_view page, std::size_t link, std::u16strin
   records_.push_back({static_cast<std::uint32_t>(pages_.size() - 1),
                       static_cast<std::uint32_t>(link),
                       static_cast<std::uint32_t>(rels_.Insert(rel).first), nofollow ? 1u : 0u,
-                      static_cast<std::uint32_t>(anchors_.Add(anchor))});
+                      static_cast<std::uint32_t>(anchors_.Insert(anchor).first)});
 }
 
 }  // namespace tessarin::web

@@ -121,9 +121,8 @@ struct LinkOccurrence {
 };
 
 // Every occurrence of an external link, in the order found. A crawl of many
-// pages finds millions, so each is kept in 16 bytes and its anchor's
-// characters: its page and rel as numbers in tables of the distinct ones,
-// its anchor in shared blocks.
+// pages finds millions, so each is kept in 16 bytes: its page, rel and
+// anchor as numbers in tables of the distinct ones.
 class LinkOccurrences {
  public:
   [[nodiscard]] std::size_t size() const { return records_.size(); }
@@ -147,7 +146,7 @@ class LinkOccurrences {
   std::deque<Record> records_;  // deque: no copy of them all as they grow
   StringList pages_;
   U16StringSet rels_;
-  U16StringList anchors_;
+  U16StringSet anchors_;  // menus and footers repeat theirs on every page
 };
 
 // What a request was made for.
