@@ -66,6 +66,13 @@ class BasicStringList {
   using const_iterator = Iterator;
   using value_type = View;
 
+  BasicStringList() = default;
+  BasicStringList(BasicStringList&&) noexcept = default;
+  BasicStringList& operator=(BasicStringList&&) noexcept = default;
+  // Copies would be as large as the list; none is needed.
+  BasicStringList(const BasicStringList&) = delete;
+  BasicStringList& operator=(const BasicStringList&) = delete;
+
   [[nodiscard]] std::size_t size() const { return starts_.size(); }
   [[nodiscard]] bool empty() const { return starts_.empty(); }
   [[nodiscard]] Iterator begin() const { return {this, 0}; }
@@ -113,10 +120,12 @@ class BasicStringList {
 
  private:
   // A string begins at a block's number (the high bits) and its place in
-  // the block (the low ones). A string longer than a block has a block of
-  // its own, beginning at place 0.
+  // the block (the low ones). Blocks grow from kFirstBlockChars to
+  // kBlockChars, so that a short list takes little; a string longer than a
+  // block has a block of its own, beginning at place 0.
   static constexpr unsigned kOffsetBits = 16;
   static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
+  static constexpr std::size_t kFirstBlockChars = 1024;
   static constexpr std::size_t kBlockChars = std::size_t{1} << kOffsetBits;
   static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
 
@@ -130,7 +139,9 @@ class BasicStringList {
     if (blocks_.size() == kMostBlocks) throw std::length_error("too many strings");
     // A string longer than a block fills one of its own: the next one goes
     // elsewhere.
-    const std::size_t capacity = least > kBlockChars ? least : kBlockChars;
+    const std::size_t grown =
+        blocks_.empty() ? kFirstBlockChars : std::min(blocks_.back().capacity * 2, kBlockChars);
+    const std::size_t capacity = std::max(least, grown);
     blocks_.push_back({std::make_unique_for_overwrite<Char[]>(capacity), 0, capacity});
   }
 

@@ -15,24 +15,21 @@
 #include <unordered_set>
 #include <utility>
 
-#include "tessarin/code_page.h"
-#include "tessarin/errors.h"
-#include "tessarin/list_file.h"
-#include "tessarin/messages.h"
-#include "tessarin/web/charset_sniff.h"
-#include "tessarin/web/html_links.h"
+#include "parallel.h"
 #include "tessarin/web/robots.h"
 #include "tessarin/web/sitemap.h"
 #include "tessarin/web/url.h"
 #include "text_services.h"
-#include "web/ascii_text.h"
 #include "web/gunzip.h"
+#include "web/page_reading.h"
 
 namespace tessarin::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using internal::ReadLinks;
+using internal::Utf16;
 
 // How many queued items, from the oldest not yet read back, may be fetched
 // at once: enough to keep the fetcher busy, few enough that the answers
@@ -40,69 +37,21 @@ using std::chrono::milliseconds;
 constexpr std::size_t kWindow = 64;
 // The longest the crawl waits without looking whether it was stopped.
 constexpr milliseconds kPoll{100};
-// The most that the links of pages done, waiting for an earlier page to be
-// read back, may hold before only the front of the queue is fetched.
+// The longest the crawl waits while pages are being read for their links.
+constexpr milliseconds kReadingPoll{1};
+// The most that pages waiting to be read, and the links of pages read and
+// waiting for an earlier page to be read back, may hold before only the
+// front of the queue is fetched.
 constexpr std::size_t kMostHeldBytes = std::size_t{64} << 20;
+// The most threads that read pages for their links beside the crawl's own.
+constexpr unsigned kMostReaders = 2;
 
-// Returns `text` (UTF-8, as URLs come from the command line, robots.txt and
-// sitemaps) as UTF-16, as ParseUrl takes it; malformed bytes read as U+FFFD.
-std::u16string Utf16(std::string_view text) {
-  const TextBuffer decoded = ::tessarin::internal::DecodeUtf8(text);
-  return {decoded.begin(), decoded.end()};
+// The readers for this machine: one fewer than the cores the process may
+// run on, at least one, at most kMostReaders.
+unsigned ReadersToUse() {
+  const unsigned cores = ::tessarin::internal::ThreadsToUse(0);
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostReaders);
 }
-
-std::string Narrowed(std::u16string_view ascii) {
-  std::string narrow;
-  for (const char16_t c : ascii) narrow.push_back(static_cast<char>(c));
-  return narrow;
-}
-
-// Returns `host` without the final dot that names the same host ("a.example."
-// is "a.example").
-std::string_view WithoutFinalDot(std::string_view host) {
-  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
-  return host;
-}
-
-bool IsIpAddress(std::string_view host) {
-  return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
-}
-
-// The hosts that make the site.
-class Site {
- public:
-  Site(const std::vector<Url> &starts, bool subdomains) {
-    for (const Url &start : starts) {
-      std::string host(WithoutFinalDot(start.host));
-      if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
-      if (subdomains && !IsIpAddress(host)) {
-        // Where the platform has no public suffix list (Windows), the host
-        // itself, without "www.", stands for the registrable domain: its
-        // subdomains are the site's.
-        const std::u16string wide = Utf16(host);
-        const std::u16string_view domain = ::tessarin::internal::RegistrableDomain(wide);
-        if (!domain.empty()) host = Narrowed(domain);
-        domains_.push_back(host);
-      } else {
-        hosts_.insert(host);
-        hosts_.insert("www." + host);
-      }
-    }
-  }
-
-  [[nodiscard]] bool Contains(std::string_view host) const {
-    host = WithoutFinalDot(host);
-    if (hosts_.contains(std::string(host))) return true;
-    return std::ranges::any_of(domains_, [&](const std::string &domain) {
-      return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
-                                host[host.size() - domain.size() - 1] == '.');
-    });
-  }
-
- private:
-  std::unordered_set<std::string> hosts_;
-  std::vector<std::string> domains_;  // each with all its subdomains
-};
 
 // Returns the URL of the robots.txt that rules `url`: that of its scheme,
 // host and port.
@@ -135,82 +84,6 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Returns the media type of a Content-Type value, lower case, and its
-// charset parameter (trimmed, unquoted, lower case; empty when none).
-std::pair<std::string, std::string> MediaTypeAndCharset(std::string_view content_type) {
-  constexpr std::string_view kBlanks = " \t";
-  auto lower = [](std::string_view text) {
-    std::string lowered(text);
-    for (char &c : lowered) c = internal::AsciiLower(c);
-    return lowered;
-  };
-  const std::size_t semicolon = content_type.find(';');
-  std::string type = lower(internal::Trim(content_type.substr(0, semicolon), kBlanks));
-  std::string charset;
-  for (std::size_t at = semicolon; at != std::string_view::npos && charset.empty();) {
-    const std::size_t end = content_type.find(';', at + 1);
-    const std::string_view parameter =
-        internal::Trim(content_type.substr(at + 1, end - at - 1), kBlanks);
-    if (internal::StartsIgnoringCase(parameter, "charset=")) {
-      charset = lower(internal::Trim(parameter.substr(8), "\"' \t"));
-    }
-    at = end;
-  }
-  return {std::move(type), std::move(charset)};
-}
-
-bool IsHtml(std::string_view media_type) {
-  return media_type == "text/html" || media_type == "application/xhtml+xml";
-}
-
-// The code page a label of the HTML encodings names, where it differs from
-// what the platform makes of it: Latin-1 and ASCII labels mean windows-1252
-// in pages.
-std::string PageLabel(std::string label) {
-  static constexpr std::string_view kWindows1252[] = {
-      "ascii",           "us-ascii",   "iso-8859-1",  "iso8859-1",      "iso88591",
-      "iso_8859-1",      "latin1",     "l1",          "cp819",          "ibm819",
-      "iso_8859-1:1987", "iso-ir-100", "csisolatin1", "ansi_x3.4-1968", "x-cp1252"};
-  if (std::ranges::find(kWindows1252, label) != std::end(kWindows1252)) return "windows-1252";
-  return label;
-}
-
-// Returns whether a label names UTF-16, and which byte order: big-endian
-// for the labels of UTF-16BE, little-endian for the others.
-std::optional<bool> Utf16BigEndian(std::string_view label) {
-  if (label == "utf-16be" || label == "unicodefffe") return true;
-  if (label == "utf-16" || label == "utf-16le" || label == "unicode" || label == "ucs-2" ||
-      label == "unicodefeff" || label == "csunicode" || label == "iso-10646-ucs-2") {
-    return false;
-  }
-  return std::nullopt;
-}
-
-std::optional<CodePage> KnownCodePage(const std::string &label) {
-  if (label.empty()) return std::nullopt;
-  try {
-    return CodePage(PageLabel(label));
-  } catch (const EncodingError &) {
-    return std::nullopt;
-  }
-}
-
-// Returns the text of a page: by its byte-order mark, else in the encoding
-// its Content-Type names, else the one its <meta> declares, else UTF-8.
-TextBuffer DecodePage(std::string_view body, const std::string &charset) {
-  static const CodePage utf8("UTF-8");
-  const bool marked = body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF") ||
-                      body.starts_with("\xEF\xBB\xBF");
-  if (marked) return DecodeListBytes(body, utf8);
-  if (const std::optional<bool> big_endian = Utf16BigEndian(charset)) {
-    // UTF-16 is no code page of every platform: its mark says it instead.
-    return DecodeListBytes(std::string(*big_endian ? "\xFE\xFF" : "\xFF\xFE") += body, utf8);
-  }
-  std::optional<CodePage> page = KnownCodePage(charset);
-  if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
-  return DecodeListBytes(body, page.value_or(utf8));
-}
-
 // Returns the locs of a sitemap file, inflated first when it is gzipped (a
 // .xml.gz the server sent as it is), at most kMaxSitemapInflatedBytes of it;
 // a cut or a fault of the gzip data is told in `record`.
@@ -227,32 +100,14 @@ Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
   return ParseSitemap(xml.bytes);
 }
 
-// About what `links` holds in memory.
-std::size_t BytesOf(const PageLinks &links) {
-  std::size_t bytes = sizeof(PageLinks) + links.links.capacity() * sizeof(PageLink);
-  for (const PageLink &link : links.links) {
-    bytes += (link.href.capacity() + link.rel.capacity() + link.anchor.capacity()) *
-             sizeof(char16_t);
-  }
-  return bytes;
-}
-
-bool HasToken(std::u16string_view tokens, std::u16string_view token) {
-  for (std::size_t at = 0; at <= tokens.size();) {
-    const std::size_t end = std::min(tokens.find(u' ', at), tokens.size());
-    if (tokens.substr(at, end - at) == token) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 class Crawler {
  public:
   Crawler(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress)
       : fetcher_(fetcher),
         options_(options),
         progress_(progress),
-        site_(StartUrls(), options.subdomains) {}
+        site_(StartUrls(), options.subdomains),
+        readers_(site_, ReadersToUse()) {}
 
   CrawlResult Run();
 
@@ -261,9 +116,11 @@ class Crawler {
 
   // A page or sitemap file to take, or the sitemaps of a start URL's scheme,
   // host and port (its /sitemap.xml and its robots.txt's Sitemap lines).
+  // Most are taken already: the URL is parsed again only for those that
+  // are not.
   struct Candidate {
     Kind kind;
-    Url url;
+    std::string url;  // without fragment, as fetched
     unsigned depth = 0;
     bool check_robots = true;
   };
@@ -273,8 +130,8 @@ class Crawler {
   struct Taken {
     Url url;  // what is fetched next, or was fetched last
     std::vector<PageRecord> records;
-    std::optional<PageLinks> links;  // of a page read for links
-    std::size_t links_bytes = 0;     // what `links` holds, about
+    std::optional<ReadLinks> links;  // of a page read for links
+    std::size_t held_bytes = 0;      // counted in held_bytes_ for it
     std::optional<Sitemap> sitemap;  // of a sitemap file read
   };
 
@@ -285,7 +142,7 @@ class Crawler {
     std::uint32_t depth = 0;
     Kind kind = Kind::kPage;
     std::uint8_t redirects = 0;
-    bool fetching = false;
+    bool fetching = false;  // a request, or the reading of its answer, under way
     bool done = false;
     std::unique_ptr<Taken> taken;  // made when it comes near the front
   };
@@ -319,7 +176,8 @@ class Crawler {
   bool Admit(Candidate &candidate);
   bool MayTake(const Candidate &candidate);
   void TakeSitemapsOf(const Robots &robots);
-  void Take(Candidate &candidate, std::uint32_t url, std::vector<PageRecord> records = {});
+  void Take(const Candidate &candidate, Url url, std::uint32_t number,
+            std::vector<PageRecord> records = {});
   // Returns what `item` holds near the front, making it the first time.
   Taken &TakenOf(Item &item);
   void Read(Item &item);
@@ -336,7 +194,9 @@ class Crawler {
   void Start(const Url &url, std::uint64_t item, std::string robots);
   void Finished(Fetched &fetched);
   void FinishedRobots(const std::string &key, const Response &response);
-  void FinishedItem(Item &item, const Response &response);
+  void FinishedItem(std::uint64_t number, Item &item, Response &response);
+  // Takes back the pages the readers have read.
+  void TakeWhatWasRead();
   // Ends `item` on the redirect of `response`, or takes the URL it leads to
   // as the item's next request.
   void Redirected(Item &item, const Response &response);
@@ -357,7 +217,8 @@ class Crawler {
   CrawlProgress &progress_;
   CrawlResult result_;
   std::vector<Url> starts_;
-  Site site_;
+  internal::Site site_;
+  internal::PageReaders readers_;
 
   std::deque<Candidate> candidates_;       // to admit, in order
   std::deque<Item> items_;                 // taken and not read back, in order
@@ -400,14 +261,16 @@ void Crawler::TakeStartUrls() {
     ++pages_read_;
     CountPageDone({refused});
   }
-  for (const Url &start : starts_) candidates_.push_back({Kind::kPage, start, 0, true});
+  for (const Url &start : starts_) {
+    candidates_.push_back({Kind::kPage, start.HrefWithoutFragment(), 0, true});
+  }
   if (!options_.sitemaps || options_.depth == 0u) return;
   std::unordered_set<std::string> origins;
   for (const Url &start : starts_) {
     Url sitemap = RobotsUrlOf(start);
     sitemap.path = "/sitemap.xml";
     if (origins.insert(sitemap.Href()).second) {
-      candidates_.push_back({Kind::kSiteSitemaps, std::move(sitemap), 0, true});
+      candidates_.push_back({Kind::kSiteSitemaps, sitemap.Href(), 0, true});
     }
   }
 }
@@ -415,23 +278,26 @@ void Crawler::TakeStartUrls() {
 CrawlResult Crawler::Run() {
   TakeStartUrls();
   for (;;) {
+    TakeWhatWasRead();
     ReadBackInOrder();
     if (progress_.Stopped()) result_.stopped = true;
     if (Ending()) break;
     const Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> wake;
     StartWhatMay(now, wake);
+    // While pages are read, their links are looked for often.
+    const milliseconds poll = readers_.Pending() > 0 ? kReadingPoll : kPoll;
     if (requests_.empty()) {
       // Nothing in flight: what was settled without a request is read
-      // next; the rest waits for a host's delay, or is done.
+      // next; the rest waits for the readers or a host's delay, or is done.
       if (!items_.empty() && items_.front().done) continue;
-      if (!wake) break;
-      std::this_thread::sleep_for(std::min<Clock::duration>(*wake - now, kPoll));
+      if (!wake && readers_.Pending() == 0) break;
+      std::this_thread::sleep_for(wake ? std::min<Clock::duration>(*wake - now, poll) : poll);
       continue;
     }
-    milliseconds timeout = kPoll;
+    milliseconds timeout = poll;
     if (wake) {
-      timeout = std::clamp(std::chrono::ceil<milliseconds>(*wake - now), milliseconds(0), kPoll);
+      timeout = std::clamp(std::chrono::ceil<milliseconds>(*wake - now), milliseconds(0), poll);
     }
     for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
@@ -468,33 +334,31 @@ bool Crawler::MayTake(const Candidate &candidate) {
   if (candidate.kind != Kind::kPage) return sitemaps_taken_ < kMaxSitemapFiles && SitemapsWanted();
   if (options_.depth && candidate.depth > *options_.depth) return false;
   if (pages_taken_ < options_.max_pages) return true;
-  if (result_.limit == CrawlLimit::kNone &&
-      !seen_.Contains(candidate.url.HrefWithoutFragment())) {
-    result_.limit = CrawlLimit::kPages;
-  }
+  if (result_.limit == CrawlLimit::kNone) result_.limit = CrawlLimit::kPages;
   return false;
 }
 
 // Takes `candidate`, the first of candidates_ (taken off them), into the
 // queue, or drops it; returns false while its robots.txt is not known yet.
 bool Crawler::Admit(Candidate &candidate) {
-  if (!MayTake(candidate)) return true;
-  const std::string key = candidate.url.HrefWithoutFragment();
-  if (seen_.Contains(key)) return true;
+  if (seen_.Contains(candidate.url) || !MayTake(candidate)) return true;
+  std::optional<Url> url = ParseUrl(Utf16(candidate.url));
+  if (!url) return true;  // made by Href, so never
   if (candidate.check_robots && !options_.ignore_robots) {
-    const Robots *robots = RobotsFor(candidate.url);
+    const Robots *robots = RobotsFor(*url);
     if (robots == nullptr) return false;
     if (candidate.kind == Kind::kSiteSitemaps) TakeSitemapsOf(*robots);
-    if (!robots->Allowed(PathAndQuery(candidate.url))) {
-      const auto number = static_cast<std::uint32_t>(seen_.Insert(key).first);
+    if (!robots->Allowed(PathAndQuery(*url))) {
+      const auto number = static_cast<std::uint32_t>(seen_.Insert(candidate.url).first);
       // A page it closes is taken, and recorded unfetched; a sitemap is not.
       if (candidate.kind == Kind::kPage) {
-        Take(candidate, number, {RefusedByRobots(candidate.url, candidate.depth)});
+        PageRecord refused = RefusedByRobots(*url, candidate.depth);
+        Take(candidate, *std::move(url), number, {std::move(refused)});
       }
       return true;
     }
   }
-  Take(candidate, static_cast<std::uint32_t>(seen_.Insert(key).first));
+  Take(candidate, *std::move(url), static_cast<std::uint32_t>(seen_.Insert(candidate.url).first));
   return true;
 }
 
@@ -502,28 +366,30 @@ bool Crawler::Admit(Candidate &candidate) {
 void Crawler::TakeSitemapsOf(const Robots &robots) {
   std::vector<Candidate> declared;
   for (const std::string &text : robots.Sitemaps()) {
-    std::optional<Url> url = ParseUrl(Utf16(text));
+    const std::optional<Url> url = ParseUrl(Utf16(text));
     if (url && IsCrawlable(*url) && site_.Contains(url->host)) {
-      url->fragment.reset();
-      declared.push_back({Kind::kSitemap, *std::move(url), 0, false});
+      declared.push_back({Kind::kSitemap, url->HrefWithoutFragment(), 0, false});
     }
   }
   candidates_.insert(candidates_.begin(), declared.begin(), declared.end());
 }
 
-// Queues `candidate`, whose URL is number `url` in seen_, as an item; one
+// Queues `candidate`, at `url`, number `number` in seen_, as an item; one
 // with `records` is done already.
-void Crawler::Take(Candidate &candidate, std::uint32_t url, std::vector<PageRecord> records) {
+void Crawler::Take(const Candidate &candidate, Url url, std::uint32_t number,
+                   std::vector<PageRecord> records) {
   const bool page = candidate.kind == Kind::kPage;
   ++(page ? pages_taken_ : sitemaps_taken_);
   Item &item = items_.emplace_back();
   item.kind = page ? Kind::kPage : Kind::kSitemap;
-  item.url = url;
+  item.url = number;
   item.depth = candidate.depth;
+  // Near the front of the queue it is parsed again; done already, it never
+  // will be.
   if (!records.empty()) {
     item.done = true;
     item.taken = std::make_unique<Taken>();
-    item.taken->url = std::move(candidate.url);
+    item.taken->url = std::move(url);
     item.taken->records = std::move(records);
   }
 }
@@ -559,7 +425,7 @@ void Crawler::Read(Item &item) {
   if (!item.taken) return;  // a sitemap no longer wanted
   const Taken &taken = *item.taken;
   for (const PageRecord &record : taken.records) result_.pages.Add(record);
-  held_bytes_ -= taken.links_bytes;
+  held_bytes_ -= taken.held_bytes;
   if (item.kind == Kind::kSitemap) {
     ReadSitemap(taken);
     return;
@@ -580,23 +446,15 @@ void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
 
 void Crawler::ReadPage(unsigned depth, const Taken &taken) {
   if (!taken.links) return;
-  const std::string page = taken.url.Shown();
-  const Url *base = &taken.url;
-  std::optional<Url> base_href;
-  if (taken.links->base_href && (base_href = ParseUrl(*taken.links->base_href, &taken.url))) {
-    base = &*base_href;
+  const ReadLinks &links = *taken.links;
+  for (const std::string_view url : links.pages) {
+    // Most links lead to pages taken already, which stay taken.
+    if (!seen_.Contains(url)) candidates_.push_back({Kind::kPage, std::string(url), depth + 1, true});
   }
-  const bool follow = !taken.links->meta_nofollow;
-  for (const PageLink &link : taken.links->links) {
-    std::optional<Url> url = ParseUrl(link.href, base);
-    if (!url || !IsCrawlable(*url)) continue;
-    url->fragment.reset();
-    if (site_.Contains(url->host)) {
-      if (follow) candidates_.push_back({Kind::kPage, *std::move(url), depth + 1, true});
-      continue;
-    }
-    const std::string shown = url->Shown();
-    std::optional<std::size_t> number = links_.Find(shown);
+  const std::string page = taken.url.Shown();
+  for (std::size_t i = 0; i < links.external.size(); ++i) {
+    const std::string_view link = links.external[i];
+    std::optional<std::size_t> number = links_.Find(link);
     if (!number) {
       if (links_.size() >= options_.max_links) {
         // The crawl ends here: this page's record says why.
@@ -605,24 +463,22 @@ void Crawler::ReadPage(unsigned depth, const Taken &taken) {
                                  std::to_string(options_.max_links));
         return;
       }
-      number = links_.Insert(shown).first;
+      number = links_.Insert(link).first;
     }
-    result_.occurrences.Add(page, *number, link.rel, link.anchor,
-                            !follow || HasToken(link.rel, u"nofollow"));
+    result_.occurrences.Add(page, *number, links.rels[i], links.anchors[i], links.nofollow[i]);
   }
 }
 
 void Crawler::ReadSitemap(const Taken &taken) {
   if (!taken.sitemap) return;
   for (const std::string &loc : taken.sitemap->locs) {
-    std::optional<Url> url = ParseUrl(Utf16(loc));
+    const std::optional<Url> url = ParseUrl(Utf16(loc));
     if (!url || !IsCrawlable(*url) || !site_.Contains(url->host)) continue;
-    url->fragment.reset();
     if (taken.sitemap->index) {
-      candidates_.push_back({Kind::kSitemap, *std::move(url), 0, false});
+      candidates_.push_back({Kind::kSitemap, url->HrefWithoutFragment(), 0, false});
     } else if (sitemap_pages_ < options_.max_pages) {
       ++sitemap_pages_;
-      candidates_.push_back({Kind::kPage, *std::move(url), 1, true});
+      candidates_.push_back({Kind::kPage, url->HrefWithoutFragment(), 1, true});
     }
   }
 }
@@ -706,7 +562,7 @@ void Crawler::Finished(Fetched &fetched) {
     Host &host = hosts_[host_name];
     --host.running;
     host.next_start = Clock::now() + DelayOf(host_name);
-    FinishedItem(item, fetched.response);
+    FinishedItem(request.item, item, fetched.response);
   } else {
     RobotsFile &file = robots_.at(request.robots);
     Host &host = hosts_[file.url.host];
@@ -753,7 +609,7 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
   }
 }
 
-void Crawler::FinishedItem(Item &item, const Response &response) {
+void Crawler::FinishedItem(std::uint64_t number, Item &item, Response &response) {
   item.fetching = false;
   Taken &taken = *item.taken;
   const RecordKind kind = item.kind == Kind::kPage ? RecordKind::kPage : RecordKind::kSitemap;
@@ -770,11 +626,27 @@ void Crawler::FinishedItem(Item &item, const Response &response) {
     taken.sitemap = ReadSitemapFile(response.body, record);
     return;
   }
-  const auto [media_type, charset] = MediaTypeAndCharset(response.content_type);
-  if (!IsHtml(media_type)) return;
-  taken.links = ExtractLinks(DecodePage(response.body, charset));
-  taken.links_bytes = BytesOf(*taken.links);
-  held_bytes_ += taken.links_bytes;
+  // Read for its links beside this thread; done once it is read, and not
+  // fetched again meanwhile.
+  item.done = false;
+  item.fetching = true;
+  taken.held_bytes = response.body.size();
+  held_bytes_ += taken.held_bytes;
+  readers_.Read(number, std::move(response.body), response.content_type, taken.url);
+}
+
+void Crawler::TakeWhatWasRead() {
+  if (readers_.Pending() == 0) return;
+  for (auto &[number, links] : readers_.TakeRead()) {
+    Item &item = items_[number - first_item_];
+    Taken &taken = *item.taken;
+    held_bytes_ -= taken.held_bytes;
+    taken.held_bytes = links ? links->bytes : 0;
+    held_bytes_ += taken.held_bytes;
+    taken.links = std::move(links);
+    item.fetching = false;
+    item.done = true;
+  }
 }
 
 void Crawler::Redirected(Item &item, const Response &response) {

@@ -51,20 +51,21 @@ constexpr unsigned HexValue(char32_t c) {
 // The percent-encode sets, each the one before it and more.
 enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
 
+// The printable ASCII characters each set encodes, by set and character:
+// looked up for every character of every URL.
+constexpr auto kEncodedPrintable = [] {
+  constexpr std::string_view kSets[] = {"",      " \"<>`",     " \"#<>",
+                                        " \"#<>'", " \"#<>?^`{}", " \"#<>?^`{}/:;=@[\\]|"};
+  std::array<std::array<bool, 128>, std::size(kSets)> tables{};
+  for (std::size_t set = 0; set < std::size(kSets); ++set) {
+    for (const char c : kSets[set]) tables[set][static_cast<unsigned char>(c)] = true;
+  }
+  return tables;
+}();
+
 bool InEncodeSet(char32_t c, EncodeSet set) {
   if (c < 0x20 || c > 0x7E) return true;
-  const auto one_of = [c](std::u32string_view chars) {
-    return chars.find(c) != std::u32string_view::npos;
-  };
-  switch (set) {
-    case EncodeSet::kC0Control: return false;
-    case EncodeSet::kFragment: return one_of(U" \"<>`");
-    case EncodeSet::kQuery: return one_of(U" \"#<>");
-    case EncodeSet::kSpecialQuery: return one_of(U" \"#<>'");
-    case EncodeSet::kPath: return one_of(U" \"#<>?^`{}");
-    case EncodeSet::kUserinfo: return one_of(U" \"#<>?^`{}/:;=@[\\]|");
-  }
-  return true;
+  return kEncodedPrintable[static_cast<std::size_t>(set)][c];
 }
 
 // Appends `c` to `out`, as UTF-8 with every byte percent-encoded where `c`
@@ -369,6 +370,7 @@ bool IsDoubleDot(std::string_view segment) {
 // controls and spaces dropped, tabs and newlines removed.
 std::u32string Preprocessed(std::u16string_view input) {
   std::u32string points;
+  points.reserve(input.size());
   for (std::size_t at = 0; at < input.size();) {
     const char32_t c = internal::NextCodePoint(input, at);
     if (c != '\t' && c != '\n' && c != '\r') points += c;
@@ -408,7 +410,10 @@ Url OpaqueUrl(std::string scheme, std::u32string_view rest) {
 
 class Parser {
  public:
-  Parser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {}
+  Parser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {
+    // No part outgrows the input (but a "%40" or two): one allocation each.
+    buffer_.reserve(input_.size() + 8);
+  }
 
   std::optional<Url> Run();
 
@@ -698,19 +703,24 @@ Parser::State Parser::Query(char32_t c) {
 bool Url::IsSpecial() const { return FindSpecialScheme(scheme) != nullptr; }
 
 std::string Url::HrefWithoutFragment() const {
-  std::string href = scheme + ":";
+  // Made for every link of every page: in one allocation.
+  std::string href;
+  href.reserve(scheme.size() + username.size() + password.size() + host.size() + path.size() +
+               (query ? query->size() : 0) + 16);
+  href += scheme;
+  href += ':';
   if (IsSpecial()) {
     href += "//";
     if (!username.empty() || !password.empty()) {
       href += username;
-      if (!password.empty()) href += ":" + password;
-      href += "@";
+      if (!password.empty()) (href += ':') += password;
+      href += '@';
     }
     href += host;
-    if (port) href += ":" + std::to_string(*port);
+    if (port) (href += ':') += std::to_string(*port);
   }
   href += path;
-  if (query) href += "?" + *query;
+  if (query) (href += '?') += *query;
   return href;
 }
 
