@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
+#include "tessarin/web/url.h"
 
 namespace tessarin::cli {
 namespace {
@@ -114,6 +115,16 @@ bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
 
 void CrawlLine::Finish() {
   fetch.max_requests_per_host = std::min(fetch.max_requests, kJobsPerHost);
+}
+
+std::string StartUrl(const std::string& text) {
+  web::UrlFailure failure;
+  const std::optional<web::Url> url = web::ParseHttpUrl(Utf16Text(text), &failure);
+  if (!url) {
+    throw UsageError(
+        Text(Message::kInvalidStartUrl, {QuotedName(text, '\''), web::FailureText(failure)}));
+  }
+  return url->Href();
 }
 
 CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}

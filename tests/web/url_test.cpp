@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tessarin/messages.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +142,91 @@ TEST(ParseUrl, GivesTheParts) {
   const auto empty_parts = ParseUrl(u"http://h.example/?#");
   ASSERT_TRUE(empty_parts.has_value());
   EXPECT_EQ(empty_parts->Href(), "http://h.example/?#");
+}
+
+TEST(ParseUrl, SaysWhyATextIsNoUrl) {
+  struct Reason {
+    std::u16string_view input;
+    UrlFailure failure;
+  };
+  const Reason reasons[] = {
+      {u"", {UrlError::kNoScheme}},
+      {u"h.example/a", {UrlError::kNoScheme}},
+      {u"//h.example/", {UrlError::kNoScheme}},
+      {u"http:///", {UrlError::kEmptyHost}},
+      {u"http://", {UrlError::kEmptyHost}},
+      {u"https://user:pw@/", {UrlError::kEmptyHost}},
+      {u"http://:80/", {UrlError::kEmptyHost}},
+      {u"http://ex ample.test/", {UrlError::kHostCharacter, U' '}},
+      {u"http://ex^ample.test/", {UrlError::kHostCharacter, U'^'}},
+      {u"http://ex%25ample.test/", {UrlError::kHostCharacter, U'%'}},
+      {u"http://a%1Bb.test/", {UrlError::kHostCharacter, 0x1B}},
+      {u"http://a[::1]/", {UrlError::kHostCharacter, U'['}},
+      {u"http://[::1:8080/", {UrlError::kIpv6Unclosed}},
+      {u"http://[::1", {UrlError::kIpv6Unclosed}},
+      {u"http://[1::2::3]/", {UrlError::kIpv6Malformed}},
+      {u"http://[::1]x/", {UrlError::kIpv6Malformed}},
+      {u"http://[::1.2.3]/", {UrlError::kIpv6Malformed}},
+      {u"http://[]/", {UrlError::kIpv6Malformed}},
+      {u"http://256.0.0.1/", {UrlError::kIpv4OutOfRange}},
+      {u"http://4294967296/", {UrlError::kIpv4OutOfRange}},
+      {u"http://1.2.65536/", {UrlError::kIpv4OutOfRange}},
+      {u"http://1.2.3.4.5/", {UrlError::kIpv4Malformed}},
+      {u"http://09.1/", {UrlError::kIpv4Malformed}},
+      {u"http://example.0x/", {UrlError::kIpv4Malformed}},
+      {u"http://h.example:8a/", {UrlError::kPortNotNumber}},
+      {u"http://h.example:-1/", {UrlError::kPortNotNumber}},
+      {u"http://[::1]:x/", {UrlError::kPortNotNumber}},
+      {u"http://h.example:65536/", {UrlError::kPortOutOfRange}},
+      {u"http://h.example:99999999999999999999/", {UrlError::kPortOutOfRange}},
+      {u"http://xn--a.test/", {UrlError::kIdna}},
+      {u"http://\uFFFD.test/", {UrlError::kIdna}},
+  };
+  for (const Reason& reason : reasons) {
+    const std::string input(reason.input.begin(), reason.input.end());  // for the message
+    UrlFailure failure{UrlError::kNotHttp, U'?'};
+    const auto url = ParseUrl(reason.input, nullptr, &failure);
+    EXPECT_FALSE(url.has_value()) << input << " gave " << url->Href();
+    EXPECT_EQ(failure, reason.failure) << input << ": " << FailureText(failure);
+  }
+  // A relative reference against a base that takes none.
+  const auto mail = ParseUrl(u"mailto:a@h.example").value();
+  UrlFailure failure{UrlError::kNotHttp};
+  EXPECT_FALSE(ParseUrl(u"a", &mail, &failure));
+  EXPECT_EQ(failure.error, UrlError::kNoScheme);
+}
+
+TEST(ParseHttpUrl, TakesOnlyAbsoluteHttpAndHttpsUrls) {
+  UrlFailure failure;
+  EXPECT_EQ(ParseHttpUrl(u"HTTPS://Пример.Localhost:8080/a", &failure).value().Href(),
+            "https://xn--e1afmkfd.localhost:8080/a");
+  for (const std::u16string_view input : {u"ftp://h.example/", u"mailto:a@h.example",
+                                          u"javascript:go()", u"file:///etc/passwd"}) {
+    failure = {};
+    EXPECT_FALSE(ParseHttpUrl(input, &failure)) << std::string(input.begin(), input.end());
+    EXPECT_EQ(failure.error, UrlError::kNotHttp);
+  }
+  EXPECT_FALSE(ParseHttpUrl(u"http://[::1:8080/", &failure));
+  EXPECT_EQ(failure.error, UrlError::kIpv6Unclosed);
+}
+
+TEST(FailureText, SaysTheReasonInTheProcesssLanguage) {
+  const Language language = CurrentLanguage();
+  SetLanguage(Language::kEnglish);
+  EXPECT_EQ(FailureText({UrlError::kIpv6Unclosed}),
+            "not a URL: the IPv6 address lacks its closing ']'");
+  EXPECT_EQ(FailureText({UrlError::kNotHttp}), "not an http or https URL");
+  // A character is named, a control character or a space by its number
+  // alone, so that no escape sequence reaches a terminal.
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, U'^'}),
+            "not a URL: a host may not hold the character '^' (U+005E)");
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, 0x1B}),
+            "not a URL: a host may not hold the character U+001B");
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, U' '}),
+            "not a URL: a host may not hold the character U+0020");
+  SetLanguage(Language::kRussian);
+  EXPECT_EQ(FailureText({UrlError::kPortOutOfRange}), "не адрес: порт больше 65535");
+  SetLanguage(language);
 }
 
 TEST(IsCrawlable, OnlyHttpAndHttps) {

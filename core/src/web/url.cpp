@@ -10,11 +10,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tessarin/messages.h"
 #include "text_services.h"
 #include "utf16.h"
 
@@ -133,9 +135,12 @@ bool EndsInANumber(std::u32string_view domain) {
   return ParseIpv4Number(last).has_value();
 }
 
-std::optional<std::string> ParseIpv4(std::u32string_view domain) {
+// The IPv4 parser, for a domain that ends in a number; sets `error` where
+// it fails.
+std::optional<std::string> ParseIpv4(std::u32string_view domain, UrlError& error) {
   std::vector<std::u32string_view> parts = SplitOnDots(domain);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  error = UrlError::kIpv4Malformed;
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
   for (const std::u32string_view part : parts) {
@@ -143,6 +148,7 @@ std::optional<std::string> ParseIpv4(std::u32string_view domain) {
     if (!number) return std::nullopt;
     numbers.push_back(*number);
   }
+  error = UrlError::kIpv4OutOfRange;
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
     if (numbers[i] > 255) return std::nullopt;
   }
@@ -337,19 +343,40 @@ bool IsForbiddenDomainCodePoint(char32_t c) {
                                        std::u32string_view::npos;
 }
 
-// The host parser for a special scheme.
-std::optional<std::string> ParseHost(std::u32string_view input) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']') return std::nullopt;
-    const auto address = ParseIpv6(input.substr(1, input.size() - 2));
-    if (!address) return std::nullopt;
-    return SerializeIpv6(*address);
+// The host parser for a special scheme, `input` not empty; sets `failure`
+// where it fails.
+std::optional<std::string> ParseHost(std::u32string_view input, UrlFailure& failure) {
+  if (input.front() == '[') {
+    const auto address = input.back() == ']' ? ParseIpv6(input.substr(1, input.size() - 2))
+                                             : std::nullopt;
+    if (address) return SerializeIpv6(*address);
+    failure.error = input.find(U']') == std::u32string_view::npos ? UrlError::kIpv6Unclosed
+                                                                  : UrlError::kIpv6Malformed;
+    return std::nullopt;
   }
   const auto domain = DomainToAscii(PercentDecodedHost(input));
-  if (!domain) return std::nullopt;
-  if (std::any_of(domain->begin(), domain->end(), IsForbiddenDomainCodePoint)) return std::nullopt;
-  if (EndsInANumber(*domain)) return ParseIpv4(*domain);
+  if (!domain) {
+    failure.error = UrlError::kIdna;
+    return std::nullopt;
+  }
+  const auto forbidden = std::find_if(domain->begin(), domain->end(), IsForbiddenDomainCodePoint);
+  if (forbidden != domain->end()) {
+    failure = {UrlError::kHostCharacter, *forbidden};
+    return std::nullopt;
+  }
+  if (EndsInANumber(*domain)) return ParseIpv4(*domain, failure.error);
   return std::string(domain->begin(), domain->end());
+}
+
+// Returns `c`, a character of a failure, as its message names it: "'^'
+// (U+005E)", or "U+0020" alone for a space or a control character.
+std::string CharacterName(char32_t c) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+  if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || internal::IsSurrogate(c)) return number;
+  std::string name = "'";
+  internal::AppendUtf8(name, c);
+  return name + "' (" + number + ")";
 }
 
 // The parser.
@@ -410,7 +437,9 @@ class Parser {
  public:
   Parser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {}
 
+  // Returns the URL, or nothing where the input is none (see failure()).
   std::optional<Url> Run();
+  [[nodiscard]] const UrlFailure& failure() const { return failure_; }
 
  private:
   enum class State {
@@ -434,6 +463,13 @@ class Parser {
   State Port(char32_t c);
   State Path(char32_t c);
   State Query(char32_t c);
+  State Fail(UrlError error) {
+    failure_.error = error;
+    return State::kFailure;
+  }
+  // Parses the host in buffer_ into url_.host and clears the buffer;
+  // returns `next`, or kFailure.
+  State TakeHost(State next);
   void CopyAuthorityFromBase();
   void ShortenPath() {
     if (!path_.empty()) path_.pop_back();
@@ -449,6 +485,7 @@ class Parser {
   const SpecialScheme* special_ = nullptr;
   std::vector<std::string> path_;
   bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
+  UrlFailure failure_;
 };
 
 std::optional<Url> Parser::Run() {
@@ -539,7 +576,7 @@ Parser::State Parser::Scheme(char32_t c) {
 
 Parser::State Parser::NoScheme() {
   // Only a special base takes relative references here.
-  if (base_ == nullptr || !base_->IsSpecial()) return State::kFailure;
+  if (base_ == nullptr || !base_->IsSpecial()) return Fail(UrlError::kNoScheme);
   --pointer_;
   return State::kRelative;
 }
@@ -598,7 +635,7 @@ Parser::State Parser::Authority(char32_t c) {
     return state_;
   }
   if (EndsAuthority(c)) {
-    if (at_sign_seen_ && buffer_.empty()) return State::kFailure;
+    if (at_sign_seen_ && buffer_.empty()) return Fail(UrlError::kEmptyHost);
     pointer_ -= buffer_.size() + 1;
     buffer_.clear();
     return State::kHost;
@@ -607,23 +644,20 @@ Parser::State Parser::Authority(char32_t c) {
   return state_;
 }
 
+Parser::State Parser::TakeHost(State next) {
+  if (buffer_.empty()) return Fail(UrlError::kEmptyHost);
+  std::optional<std::string> host = ParseHost(buffer_, failure_);
+  if (!host) return State::kFailure;
+  url_.host = *std::move(host);
+  buffer_.clear();
+  return next;
+}
+
 Parser::State Parser::Host(char32_t c) {
-  if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return State::kFailure;
-    const auto host = ParseHost(buffer_);
-    if (!host) return State::kFailure;
-    url_.host = *host;
-    buffer_.clear();
-    return State::kPort;
-  }
+  if (c == ':' && !inside_brackets_) return TakeHost(State::kPort);
   if (EndsAuthority(c)) {
     --pointer_;
-    if (buffer_.empty()) return State::kFailure;
-    const auto host = ParseHost(buffer_);
-    if (!host) return State::kFailure;
-    url_.host = *host;
-    buffer_.clear();
-    return State::kPathStart;
+    return TakeHost(State::kPathStart);
   }
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
@@ -636,12 +670,12 @@ Parser::State Parser::Port(char32_t c) {
     buffer_ += c;
     return state_;
   }
-  if (!EndsAuthority(c)) return State::kFailure;
+  if (!EndsAuthority(c)) return Fail(UrlError::kPortNotNumber);
   if (!buffer_.empty()) {
     std::uint32_t port = 0;
     for (const char32_t digit : buffer_) {
       port = port * 10 + (digit - '0');
-      if (port > 65535) return State::kFailure;
+      if (port > 65535) return Fail(UrlError::kPortOutOfRange);
     }
     if (port == special_->default_port) {
       url_.port.reset();
@@ -720,8 +754,38 @@ std::string Url::Href() const {
   return href;
 }
 
-std::optional<Url> ParseUrl(std::u16string_view input, const Url* base) {
-  return Parser(Preprocessed(input), base).Run();
+std::optional<Url> ParseUrl(std::u16string_view input, const Url* base, UrlFailure* failure) {
+  Parser parser(Preprocessed(input), base);
+  std::optional<Url> url = parser.Run();
+  if (!url && failure != nullptr) *failure = parser.failure();
+  return url;
+}
+
+std::optional<Url> ParseHttpUrl(std::u16string_view input, UrlFailure* failure) {
+  std::optional<Url> url = ParseUrl(input, nullptr, failure);
+  if (url && !IsCrawlable(*url)) {
+    if (failure != nullptr) *failure = {UrlError::kNotHttp};
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::string FailureText(const UrlFailure& failure) {
+  switch (failure.error) {
+    case UrlError::kNoScheme: return Text(Message::kUrlNoScheme);
+    case UrlError::kEmptyHost: return Text(Message::kUrlEmptyHost);
+    case UrlError::kHostCharacter:
+      return Text(Message::kUrlHostCharacter, {CharacterName(failure.character)});
+    case UrlError::kIpv6Unclosed: return Text(Message::kUrlIpv6Unclosed);
+    case UrlError::kIpv6Malformed: return Text(Message::kUrlIpv6Malformed);
+    case UrlError::kIpv4OutOfRange: return Text(Message::kUrlIpv4OutOfRange);
+    case UrlError::kIpv4Malformed: return Text(Message::kUrlIpv4Malformed);
+    case UrlError::kPortNotNumber: return Text(Message::kUrlPortNotNumber);
+    case UrlError::kPortOutOfRange: return Text(Message::kUrlPortOutOfRange);
+    case UrlError::kIdna: return Text(Message::kUrlIdna);
+    case UrlError::kNotHttp: return Text(Message::kUrlNotHttp);
+  }
+  return Text(Message::kUrlNoScheme);
 }
 
 bool IsCrawlable(const Url& url) {

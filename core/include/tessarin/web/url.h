@@ -49,11 +49,48 @@ struct Url {
   friend bool operator==(const Url&, const Url&) = default;
 };
 
+// Why a text is not a URL, or not one a crawler fetches.
+enum class UrlError {
+  kNoScheme,          // no scheme, and no base to resolve it against ("h.example/a")
+  kEmptyHost,         // "http:///", "http://user@/", "http://:80/"
+  kHostCharacter,     // a character no host may hold ("http://a b/"); see UrlFailure
+  kIpv6Unclosed,      // "[" without its closing "]" ("http://[::1:8080/")
+  kIpv6Malformed,     // "http://[1::2::3]/", "http://[::1]x/"
+  kIpv4OutOfRange,    // a number too large for its place ("http://256.0.0.1/")
+  kIpv4Malformed,     // a host that ends in a number but is no IPv4 address
+                      // ("http://1.2.3.4.5/", "http://09.1/", "http://a.0x/")
+  kPortNotNumber,     // "http://h.example:8a/"
+  kPortOutOfRange,    // beyond 65535
+  kIdna,              // a domain that UTS #46 refuses ("http://xn--a.test/")
+  kNotHttp,           // a URL, of another scheme than http and https (ParseHttpUrl)
+};
+
+struct UrlFailure {
+  UrlError error = UrlError::kNoScheme;
+  char32_t character = 0;  // for kHostCharacter, the character (after IDNA mapping)
+
+  friend bool operator==(const UrlFailure&, const UrlFailure&) = default;
+};
+
 // Parses `input` (leading and trailing C0 controls and spaces dropped, tabs
 // and newlines removed wherever they are) against `base`, if given, a result
 // of this function. Returns nothing where the standard's parser fails, and
-// also for a relative input against a base whose scheme is not special.
-[[nodiscard]] std::optional<Url> ParseUrl(std::u16string_view input, const Url* base = nullptr);
+// also for a relative input against a base whose scheme is not special
+// (kNoScheme); sets `*failure`, when given, to why.
+[[nodiscard]] std::optional<Url> ParseUrl(std::u16string_view input, const Url* base = nullptr,
+                                          UrlFailure* failure = nullptr);
+
+// Parses `input` as ParseUrl does without a base, and returns the URL only
+// where it is one a crawler may fetch (IsCrawlable); sets `*failure`, when
+// given, to why not (kNotHttp for a URL of another scheme).
+[[nodiscard]] std::optional<Url> ParseHttpUrl(std::u16string_view input,
+                                              UrlFailure* failure = nullptr);
+
+// Returns `failure` as the programs say it, in the process's language
+// (messages.h): "not a URL: the IPv6 address lacks its closing ']'", "not an
+// http or https URL", ...; a character is shown as "'^' (U+005E)", a control
+// character or a space by its number alone.
+[[nodiscard]] std::string FailureText(const UrlFailure& failure);
 
 // Returns whether `url` is one a crawler may fetch: http or https (with a
 // host, which every parsed URL of those schemes has).
