@@ -243,6 +243,63 @@ TEST(IsCrawlable, OnlyHttpAndHttps) {
   }
 }
 
+TEST(DisplayHost, ShowsUnicodeWhereABrowserWould) {
+  const struct {
+    std::string_view host;
+    std::u16string_view shown;
+  } cases[] = {
+      // One script in each label.
+      {"xn--e1afmkfd.xn--p1ai", u"пример.рф"},
+      {"www.xn--e1afmkfd.xn--80akhbyknj4f.", u"www.пример.испытание."},
+      {"xn---123-u4dr2awjd.xn--p1ai", u"пример-123.рф"},
+      {"xn--bcher-kva.example", u"bücher.example"},
+      {"xn--abc-ldc.example", u"ab\u0301c.example"},
+      {"xn--cella-sja.cat", u"cel·la.cat"},
+      {"xn--hxargifdar.xn--qxam", u"ελληνικά.ελ"},
+      {"xn--hxajbheg2az3al.com", u"παράδειγμα.com"},
+      // Han with the kana, Hangul or Bopomofo, and Latin with them.
+      {"xn--wgv71a119e.jp", u"日本語.jp"},
+      {"xn--08j4gylj12hz80b0uhfup.jp", u"乾燥肌・石けん.jp"},
+      {"xn--t-mfutbzh.jp", u"tシャツ.jp"},
+      {"xn--3e0b707e.kr", u"한국.kr"},
+      {"xn--5ekc305t.tw", u"ㄅㄆ中.tw"},
+      // Scripts mixed in a label.
+      {"xn--pypal-4ve.com", u"xn--pypal-4ve.com"},  // Cyrillic а among Latin letters
+      {"xn--r-ylb8b42a.com", u"xn--r-ylb8b42a.com"},  // Greek, Latin and Cyrillic
+      // Cyrillic made of Latin look-alikes: only under a Cyrillic top-level
+      // label, which itself may be one.
+      {"xn--80ak6aa92e.com", u"xn--80ak6aa92e.com"},  // аррӏе
+      {"xn--n1aahb.org", u"xn--n1aahb.org"},          // сосо
+      {"www.xn--e1aaa6bya.net", u"www.xn--e1aaa6bya.net"},  // ехрее
+      {"xn--80ak6aa92e.xn--p1ai", u"аррӏе.рф"},
+      {"xn--e1aaa6bya.xn--p1acf", u"ехрее.рус"},
+      {"example.xn--p1acf", u"example.рус"},
+      {"xn--p1acf", u"xn--p1acf"},  // no top-level label of its own
+      // One label not to show keeps the whole host in ASCII.
+      {"xn--e1afmkfd.xn--80ak6aa92e.com", u"xn--e1afmkfd.xn--80ak6aa92e.com"},
+      // Characters not to show: a middle dot but in "l·l", U+30FB between
+      // letters that are not Japanese, look-alikes of punctuation,
+      // invisible ones, a combining mark twice.
+      {"xn--ab-0ea.cat", u"xn--ab-0ea.cat"},
+      {"xn--ab-3n4a.jp", u"xn--ab-3n4a.jp"},
+      {"xn--abc-vjc.com", u"xn--abc-vjc.com"},   // U+0338
+      {"xn--abc-eq0a.com", u"xn--abc-eq0a.com"},  // U+2027
+      {"xn--ab-m1t.com", u"xn--ab-m1t.com"},     // U+200D
+      {"xn--abc-ldca.com", u"xn--abc-ldca.com"},  // U+0301 U+0301
+      // Labels that ToUnicode refuses.
+      {"xn--a.test", u"xn--a.test"},
+      {"xn--ab-x3t.com", u"xn--ab-x3t.com"},  // U+2028
+      {"xn--abc-.com", u"xn--abc-.com"},      // "abc"
+      // No punycode at all.
+      {"www.example.org", u"www.example.org"},
+      {"127.0.0.1", u"127.0.0.1"},
+      {"[::1]", u"[::1]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayHost(c.host), c.shown) << c.host;
+  }
+}
+
 TEST(ParseUrl, LongHostileInputsInLinearTime) {
   // Each would take quadratic time if a step re-read all before it.
   const std::u16string slashes = u"http://h.example" + std::u16string(200000, u'/');

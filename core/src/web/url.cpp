@@ -741,7 +741,7 @@ std::string Url::HrefWithoutFragment() const {
       href += "@";
     }
     href += host;
-    if (port) href += ":" + std::to_string(*port);
+    if (port) href.append(":").append(std::to_string(*port));
   }
   href += path;
   if (query) href += "?" + *query;
@@ -790,13 +790,6 @@ std::string FailureText(const UrlFailure& failure) {
 
 bool IsCrawlable(const Url& url) {
   return (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
-}
-
-std::u16string DisplayHost(std::string_view host) {
-  const std::u16string ascii(host.begin(), host.end());
-  if (host.find("xn--") == std::string_view::npos) return ascii;
-  std::u16string unicode = internal::IdnaConvert(ascii, false);
-  return unicode.empty() ? ascii : unicode;
 }
 
 }  // namespace tessarin::web

@@ -96,9 +96,32 @@ struct UrlFailure {
 // host, which every parsed URL of those schemes has).
 [[nodiscard]] bool IsCrawlable(const Url& url);
 
-// Returns `host`, a Url's, as people read it: a domain with its punycode
-// labels in Unicode (UTS #46 ToUnicode), where they decode; any other host,
-// or one that does not decode, as it is.
+// Returns `host`, a Url's, as a browser's address bar shows it: a domain
+// with its punycode labels in Unicode (UTS #46 ToUnicode) where that is safe
+// to show, else as it is, in ASCII ("xn--e1afmkfd.xn--p1ai" is
+// "пример.рф", "xn--80ak6aa92e.com" stays so); any other host (an IP
+// address, a domain without punycode) as it is. It is shown in Unicode only
+// where ToUnicode succeeds and every label is safe to show:
+//   - its letters are of one script. Characters of the Common and Inherited
+//     scripts (digits, '-', combining marks) go with any; Latin and Han with
+//     Hiragana and Katakana, with Bopomofo or with Hangul count as one, as
+//     Japanese, Chinese and Korean write (UTS #39's highly restrictive
+//     level);
+//   - it holds no character that browsers refuse to show: controls, format
+//     and private-use characters, separators, noncharacters, default
+//     ignorable (invisible) and deprecated code points; look-alikes of URL
+//     punctuation (U+02D0, U+0337, U+0338, U+0589, U+058A, U+05F3, U+05F4,
+//     U+2027, U+2044, U+2215, U+2571, U+29F8, the full stops U+3002, U+FF0E,
+//     U+FF61 and U+FF0F); U+00B7 but in Catalan's "l·l"; U+30FB but between
+//     Japanese letters; and no combining mark twice in a row;
+//   - a Cyrillic label made only of letters that look like Latin ones
+//     ("аррӏе", "сосо", "ехрее": а в г е і к ј м н о п р с т у х ъ ь ѕ ѵ ѡ ү ҽ һ
+//     ӏ ԁ ԛ ԝ, with digits and '-') only where the top-level label is
+//     Cyrillic too (".рф", ".рус", ...). The top-level label itself is
+//     exempt from this rule; a host of one label has none.
+// One label that is not safe keeps the whole host in ASCII, as browsers do.
+// The scripts and properties come from one table of Unicode 15.0, the same
+// on every platform; ToUnicode is the platform's.
 [[nodiscard]] std::u16string DisplayHost(std::string_view host);
 
 }  // namespace tessarin::web
