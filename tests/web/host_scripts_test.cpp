@@ -13,7 +13,7 @@
 
 #include "web/host_scripts.h"
 
-namespace tessarin::web::internal {
+namespace tessarin::internal {
 namespace {
 
 // The Unicode version the table was made from (host_scripts.inc).
@@ -82,4 +82,4 @@ TEST(HostScripts, NeverShowWhatNoHostShows) {
 }
 
 }  // namespace
-}  // namespace tessarin::web::internal
+}  // namespace tessarin::internal

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_labels.h"
 #include "host_scripts.h"
 #include "tessarin/web/url.h"
 #include "text_services.h"
@@ -33,7 +34,7 @@ constexpr std::u32string_view kLatinLookalikes = U"авгеікјмнопрст�
 std::vector<char32_t> CodePoints(std::u16string_view text) {
   std::vector<char32_t> points;
   for (std::size_t at = 0; at < text.size();) {
-    points.push_back(::tessarin::internal::NextCodePoint(text, at));
+    points.push_back(internal::NextCodePoint(text, at));
   }
   return points;
 }
@@ -106,16 +107,6 @@ struct Label {
   std::u16string_view unicode;
 };
 
-std::vector<std::u16string_view> SplitOnDots(std::u16string_view host) {
-  std::vector<std::u16string_view> labels;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = host.find(u'.', start);
-    labels.push_back(host.substr(start, dot - start));
-    if (dot == std::u16string_view::npos) return labels;
-    start = dot + 1;
-  }
-}
-
 // Whether every label of `labels`, a host's, may be shown in Unicode. A
 // host of one label has no top-level label; an empty last one (after a
 // final dot) is none.
@@ -145,10 +136,10 @@ bool MayShowInUnicode(const std::vector<Label>& labels) {
 std::u16string DisplayHost(std::string_view host) {
   const std::u16string ascii(host.begin(), host.end());
   if (host.find("xn--") == std::string_view::npos) return ascii;
-  const std::u16string unicode = ::tessarin::internal::IdnaConvert(ascii, false);
+  const std::u16string unicode = internal::IdnaConvert(ascii, false);
   if (unicode.empty()) return ascii;
-  const std::vector<std::u16string_view> ascii_labels = SplitOnDots(ascii);
-  const std::vector<std::u16string_view> unicode_labels = SplitOnDots(unicode);
+  const auto ascii_labels = internal::SplitOnDots(std::u16string_view(ascii));
+  const auto unicode_labels = internal::SplitOnDots(std::u16string_view(unicode));
   if (ascii_labels.size() != unicode_labels.size()) return ascii;
   std::vector<Label> labels;
   for (std::size_t i = 0; i < ascii_labels.size(); ++i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace tessarin::web::internal {
+namespace tessarin::internal {
 namespace {
 
 // The script of the code points from `first` up to the next run's first.
@@ -38,4 +38,4 @@ bool IsNeverShown(char32_t c) {
   return range != std::end(kNeverShown) && range->first <= c;
 }
 
-}  // namespace tessarin::web::internal
+}  // namespace tessarin::internal

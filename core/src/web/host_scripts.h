@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tessarin::web::internal {
+namespace tessarin::internal {
 
 // A script of Unicode's Scripts.txt. Those that the rules of host names
 // name have a name here; every other is a number from kFirstUnnamed up.
@@ -34,6 +34,6 @@ enum class Script : std::uint8_t {
 // and any default ignorable (invisible) or deprecated code point.
 [[nodiscard]] bool IsNeverShown(char32_t c);
 
-}  // namespace tessarin::web::internal
+}  // namespace tessarin::internal
 
 #endif  // TESSARIN_CORE_SRC_WEB_HOST_SCRIPTS_H_

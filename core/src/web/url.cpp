@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_labels.h"
 #include "tessarin/messages.h"
 #include "text_services.h"
 #include "utf16.h"
@@ -114,18 +115,8 @@ std::optional<std::uint64_t> ParseIpv4Number(std::u32string_view part) {
   return value;
 }
 
-std::vector<std::u32string_view> SplitOnDots(std::u32string_view text) {
-  std::vector<std::u32string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = text.find(U'.', start);
-    parts.push_back(text.substr(start, dot - start));
-    if (dot == std::u32string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 bool EndsInANumber(std::u32string_view domain) {
-  std::vector<std::u32string_view> parts = SplitOnDots(domain);
+  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -138,7 +129,7 @@ bool EndsInANumber(std::u32string_view domain) {
 // The IPv4 parser, for a domain that ends in a number; sets `error` where
 // it fails.
 std::optional<std::string> ParseIpv4(std::u32string_view domain, UrlError& error) {
-  std::vector<std::u32string_view> parts = SplitOnDots(domain);
+  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   error = UrlError::kIpv4Malformed;
   if (parts.size() > 4) return std::nullopt;
