@@ -43,7 +43,8 @@ inline PageLinkList ExtractedLinks(std::u16string_view page) {
 
 // The first attribute named href in `attributes` of `space` (Gumbo names
 // an SVG element's xlink:href "href", in the XLink namespace).
-inline const GumboAttribute* Href(const GumboVector& attributes, GumboAttributeNamespaceEnum space) {
+inline const GumboAttribute* Href(const GumboVector& attributes,
+                                  GumboAttributeNamespaceEnum space) {
   for (unsigned i = 0; i < attributes.length; ++i) {
     const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
     if (attribute->attr_namespace == space && std::string_view(attribute->name) == "href") {

@@ -527,10 +527,7 @@ class LinkScanner {
       }
       return p;
     }
-    if (IsForeignStartTag(token)) {
-      ForeignStartTag(token, self_closing);
-      return p;
-    }
+    if (IsForeignStartTag(token)) return ForeignStartTag(token, self_closing, p);
     return HtmlStartTag(token, self_closing, p);
   }
 
@@ -628,14 +625,14 @@ class LinkScanner {
     return true;
   }
 
-  void ForeignStartTag(const TagToken& token, bool self_closing) {
+  // Acts on a start tag by the rules of foreign content; returns the
+  // position after it, `p`.
+  std::size_t ForeignStartTag(const TagToken& token, bool self_closing, std::size_t p) {
     if (IsOneOf(token.name, kBreakoutTags) ||
         (token.tag == Tag::kFont && (has_[kColor] || has_[kFace] || has_[kSize]))) {
       // Out to the HTML that the foreign content is in, which takes the tag.
-      // No such tag switches the tokeniser: nothing follows to skip.
       CloseToIntegrationPoint();
-      HtmlStartTag(token, false, 0);
-      return;
+      return HtmlStartTag(token, self_closing, p);
     }
     std::size_t link = kNoLink;
     if (token.tag == Tag::kA && open_.back().space == Space::kSvg) {
@@ -650,9 +647,10 @@ class LinkScanner {
     }
     if (self_closing) {
       if (link != kNoLink) CloseAnchor();
-      return;
+      return p;
     }
     Open(token, open_.back().space, link);
+    return p;
   }
 
   // Opens an element of `space`: `link` when it is the open anchor's.
@@ -681,12 +679,13 @@ class LinkScanner {
                      space, integration, link});
   }
 
-  // Closes the open elements from the innermost down to and with
-  // open_[keep], or all of them.
+  // Closes open_[keep] and every element inside it (all for 0), with the
+  // anchor and the template contents that one of them opened.
   void CloseFrom(std::size_t keep) {
     while (open_.size() > keep) {
-      if (open_.back().link != kNoLink && anchor_ == open_.back().link) CloseAnchor();
-      if (open_.back().space == Space::kHtml && EqualsIgnoringCase(ElementName(open_.back()), "template") &&
+      const OpenElement& element = open_.back();
+      if (element.link != kNoLink && anchor_ == element.link) CloseAnchor();
+      if (element.space == Space::kHtml && EqualsIgnoringCase(ElementName(element), "template") &&
           !templates_.empty()) {
         templates_.pop_back();
       }
