@@ -3,7 +3,8 @@
 // schemes; other schemes are only told apart (see url.h). The parser is the
 // standard's state machine, read over code points with a pointer that some
 // states step back; every code point is read at most twice, so the time is
-// linear in the input and nothing recurses.
+// linear in the input and nothing recurses. Where it fails, the step that
+// failed says why (UrlFailure). DisplayHost is display_host.cpp's.
 #include "tessarin/web/url.h"
 
 #include <algorithm>
