@@ -180,6 +180,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     throw UsageError(Text(Message::kSaveSiteWithoutCrawl));
   }
   if (line.crawl_url && line.site_links_path) throw UsageError(Text(Message::kCrawlWithSiteLinks));
+  if (line.crawl_url) line.crawl_url = StartUrl(*line.crawl_url);
   ReportFormatOf(line);  // refuses an unknown one now
   CsvSeparatorOf(line);
   ThreadsOf(line);

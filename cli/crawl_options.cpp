@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
+#include "tessarin/web/url.h"
 
 namespace tessarin::cli {
 namespace {
@@ -126,6 +127,16 @@ bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
 void CrawlLine::Finish() {
   if (!jobs_given) fetch.max_requests = std::max(fetch.max_requests, host_jobs);
   fetch.max_requests_per_host = std::min(fetch.max_requests, host_jobs);
+}
+
+std::string StartUrl(const std::string& text) {
+  web::UrlFailure failure;
+  const std::optional<web::Url> url = web::ParseHttpUrl(Utf16Text(text), &failure);
+  if (!url) {
+    throw UsageError(
+        Text(Message::kInvalidStartUrl, {QuotedName(text, '\''), web::FailureText(failure)}));
+  }
+  return url->Href();
 }
 
 CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}

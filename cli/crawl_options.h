@@ -62,6 +62,13 @@ struct CrawlLine {
   bool jobs_given = false;        // --jobs
 };
 
+// Returns `text`, a start URL as a command line gives it (UTF-8), as the
+// crawl takes it: its href, ASCII, the host in punycode
+// ("http://пример.localhost/" gives "http://xn--e1afmkfd.localhost/").
+// Throws UsageError, naming the URL and why, for any text that is not an
+// absolute http or https URL.
+[[nodiscard]] std::string StartUrl(const std::string& text);
+
 // Thrown by CrawlSite when the crawl was stopped without --partial; what()
 // is the message to show. Programs exit with kCrawlStoppedStatus then.
 class CrawlStoppedError : public std::runtime_error {

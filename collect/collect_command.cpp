@@ -229,6 +229,7 @@ CollectLine ParseCollectLine(std::span<const std::string> args) {
         Apply(spec, value, line, links_format);
       });
   line.Finish();
+  for (std::string& start : line.crawl.start_urls) start = cli::StartUrl(start);
   if (line.links_path)
     line.links_format = links_format.value_or(FormatByExtension(*line.links_path));
   if (line.pages_path) line.pages_format = FormatByExtension(*line.pages_path);

@@ -32,6 +32,28 @@ constexpr Entry kTexts[] = {
     {Message::kUnknownEncoding, "Unknown encoding {1}", "Неизвестная кодировка {1}"},
     {Message::kNoListFiles, "No link list files chosen, or their paths are wrong!",
      "Не выбраны файлы списков ссылок или неверно указаны пути!"},
+    // Why a text is not a URL.
+    {Message::kUrlNoScheme, "not a URL: no scheme, such as http://",
+     "не адрес: нет схемы, такой как http://"},
+    {Message::kUrlEmptyHost, "not a URL: the host is empty", "не адрес: пустой узел"},
+    {Message::kUrlHostCharacter, "not a URL: a host may not hold the character {1}",
+     "не адрес: в узле не может быть символа {1}"},
+    {Message::kUrlIpv6Unclosed, "not a URL: the IPv6 address lacks its closing ']'",
+     "не адрес: у адреса IPv6 нет закрывающей ']'"},
+    {Message::kUrlIpv6Malformed, "not a URL: the IPv6 address is malformed",
+     "не адрес: неверный адрес IPv6"},
+    {Message::kUrlIpv4OutOfRange, "not a URL: a number of the IPv4 address is out of range",
+     "не адрес: число в адресе IPv4 вне допустимых пределов"},
+    {Message::kUrlIpv4Malformed, "not a URL: the host ends in a number but is no IPv4 address",
+     "не адрес: узел оканчивается числом, но это не адрес IPv4"},
+    {Message::kUrlPortNotNumber, "not a URL: the port is not a number",
+     "не адрес: порт - не число"},
+    {Message::kUrlPortOutOfRange, "not a URL: the port is beyond 65535",
+     "не адрес: порт больше 65535"},
+    {Message::kUrlIdna, "not a URL: the domain is not a valid internationalized name (IDNA)",
+     "не адрес: домен не допустим как международное имя (IDNA)"},
+    {Message::kUrlNotHttp, "not an http or https URL", "не адрес http или https"},
+    {Message::kInvalidStartUrl, "{1}: {2}", "{1}: {2}"},
 
     {Message::kTryHelp, "Try '{1} --help' for more information.",
      "Подробности: '{1} --help'."},
@@ -334,7 +356,9 @@ found on its pages (an <a> or <area>, or an SVG <a>, leading to another
 host), one a line, in the order first found, as UTF-8 with its byte-order
 mark and CR LF line ends. Hosts are written as a browser's address bar shows
 them (Cyrillic and other scripts in their own letters where that is safe),
-and no URL that is shown or saved holds a password.
+and no URL that is shown or saved holds a password. Each URL is an absolute
+http or https URL, its host in Unicode or in punycode; any other is refused
+at once, saying why.
 
 The site is the host of each URL, with and without "www.", over http and
 https. Pages are taken breadth first; robots.txt (for the agent Tessarin) is
@@ -391,6 +415,8 @@ Exit status:
 и концами строк CR LF. Узлы записываются так, как их показывает адресная
 строка браузера (кириллица и другие письменности своими буквами, где это
 безопасно), и ни один показанный или сохранённый адрес не содержит пароля.
+Каждый URL - абсолютный URL http или https, узел в Юникоде или в punycode;
+любой другой отвергается сразу, с причиной.
 
 Сайт - это узел каждого URL, с "www." и без, по http и https. Страницы
 берутся в ширину; robots.txt (для агента Tessarin) соблюдается, карты сайта

@@ -79,5 +79,29 @@ TEST(SiteLinksCommandTest, RefusesCrawlOptionsThatDoNotGoTogether) {
   }
 }
 
+// A start URL that is no absolute http or https URL is refused before the
+// expected list is read, naming it and why.
+TEST(SiteLinksCommandTest, RefusesAStartUrlThatIsNoHttpUrl) {
+  const struct {
+    std::string url;
+    std::string reason;
+  } cases[] = {
+      {"http://[::1:8080/",
+       "'http://[::1:8080/': not a URL: the IPv6 address lacks its closing ']'"},
+      {"www.example", "'www.example': not a URL: no scheme, such as http://"},
+      {"file:///etc/passwd", "'file:///etc/passwd': not an http or https URL"},
+      {"http://256.1.1.1/",
+       "'http://256.1.1.1/': not a URL: a number of the IPv4 address is out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const Outcome run = RunCheckHere({"--crawl", c.url, "missing-expected.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tessarin-check: " + c.reason +
+                           "\nTry 'tessarin-check --help' for more information.\n");
+  }
+}
+
 }  // namespace
 }  // namespace tessarin::cli

@@ -23,6 +23,7 @@
 #include "collect_command.h"
 #include "outcome.h"
 #include "tessarin/errors.h"
+#include "tessarin/messages.h"
 #include "temp_folder.h"
 
 namespace tessarin::collect {
@@ -52,8 +53,8 @@ TEST(CollectLineTest, ReadsEachOption) {
   const CollectLine line =
       Parse({"-qo", "site.txt", "--subdomains", "--max-pages=5", "--depth", "0", "--ignore-robots",
              "--no-sitemaps", "-j", "2", "--delay=250", "--timeout=3", "--insecure",
-             "--user-agent=Probe/1", "--partial", "a.test", "b.test"});
-  EXPECT_EQ(line.crawl.start_urls, (std::vector<std::string>{"a.test", "b.test"}));
+             "--user-agent=Probe/1", "--partial", "http://a.test/", "https://b.test/"});
+  EXPECT_EQ(line.crawl.start_urls, (std::vector<std::string>{"http://a.test/", "https://b.test/"}));
   EXPECT_EQ(line.output_path, "site.txt");
   EXPECT_TRUE(line.quiet && line.partial && line.crawl.subdomains && line.crawl.ignore_robots);
   EXPECT_FALSE(line.crawl.sitemaps);
@@ -116,24 +117,59 @@ TEST(CollectLineTest, RefusesWrongCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {},                                              // no URL
       {"-q"},                                          // no URL
-      {"--max-pages=0", "a.test"},                     // below the least
-      {"--max-pages=-1", "a.test"},
-      {"--max-pages=4294967296", "a.test"},            // beyond the most
-      {"--depth=x", "a.test"},
-      {"--jobs=0", "a.test"},
-      {"--jobs=257", "a.test"},
-      {"--timeout=0", "a.test"},
-      {"--delay=", "a.test"},
-      {"--links-format=xml", "--links=l", "a.test"},
-      {"--unknown", "a.test"},
-      {"a.test", "-o"},                                // a value missing
-      {"--pa", "a.test"},                              // ambiguous: --pages, --partial
+      {"--max-pages=0", "http://a.test/"},             // below the least
+      {"--max-pages=-1", "http://a.test/"},
+      {"--max-pages=4294967296", "http://a.test/"},    // beyond the most
+      {"--depth=x", "http://a.test/"},
+      {"--jobs=0", "http://a.test/"},
+      {"--jobs=257", "http://a.test/"},
+      {"--timeout=0", "http://a.test/"},
+      {"--delay=", "http://a.test/"},
+      {"--links-format=xml", "--links=l", "http://a.test/"},
+      {"--unknown", "http://a.test/"},
+      {"http://a.test/", "-o"},                        // a value missing
+      {"--pa", "http://a.test/"},                      // ambiguous: --pages, --partial
   };
   for (const std::vector<std::string>& args : cases) {
     EXPECT_THROW((void)Parse(args), UsageError) << ::testing::PrintToString(args);
   }
   EXPECT_NO_THROW((void)Parse({"--help"}));
   EXPECT_NO_THROW((void)Parse({"--version"}));
+}
+
+// A start URL is refused at once unless it is an absolute http or https
+// URL, naming it (quoted, escaped) and why; one in Unicode is taken as its
+// ASCII form.
+TEST(CollectLineTest, TakesOnlyHttpStartUrlsAndSaysWhyNot) {
+  const Language language = CurrentLanguage();
+  SetLanguage(Language::kEnglish);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"http://[::1:8080/"},
+       "'http://[::1:8080/': not a URL: the IPv6 address lacks its closing ']'"},
+      {{"h.example"}, "'h.example': not a URL: no scheme, such as http://"},
+      {{"ftp://h.example/"}, "'ftp://h.example/': not an http or https URL"},
+      {{"-q", "http://h.example/", "http://h.example:8a/"},
+       "'http://h.example:8a/': not a URL: the port is not a number"},
+      {{"http://a\x1B[2J.example/"},
+       "'http://a'$'\\033''[2J.example/': not a URL: a host may not hold the character U+001B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    try {
+      (void)Parse(c.args);
+      ADD_FAILURE() << "taken";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(
+      Parse({"http://bücher.localhost:8080/", "HTTP://Пример.localhost/a b#f"}).crawl.start_urls,
+      (std::vector<std::string>{"http://xn--bcher-kva.localhost:8080/",
+                                "http://xn--e1afmkfd.localhost/a%20b#f"}));
+  SetLanguage(language);
 }
 
 // ---- The built program against the tiny site ----
@@ -158,8 +194,11 @@ class TestServer {
     pclose(pipe_);
   }
 
-  [[nodiscard]] std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  // The URL of `path` on the server, by its address or by `host` (a name
+  // under .localhost, which the fetcher takes for the loopback address).
+  [[nodiscard]] std::string Url(const std::string& path,
+                                const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(port_) + path;
   }
 
  private:
@@ -227,6 +266,23 @@ TEST_F(CollectProgramTest, WritesTheSiteListInTheOrderFirstFound) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kMiniSiteList);
   EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CollectProgramTest, CrawlsFromStartUrlsInUnicode) {
+  TempFolder files;
+  const Outcome run = RunCollector("-q --pages " + Quoted(files.Path("pages.csv")) + " " +
+                                       Quoted(server_->Url("/mini/", "bücher.localhost")) + " " +
+                                       Quoted(server_->Url("/mini/", "пример.localhost")),
+                                   files);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kMiniSiteList);
+  // Fetched (xn--bcher-kva.localhost, xn--e1afmkfd.localhost) and shown as
+  // a browser shows them.
+  const std::string pages = files.Read("pages.csv");
+  for (const char* host : {"bücher.localhost", "пример.localhost"}) {
+    EXPECT_NE(pages.find("\r\n" + server_->Url("/mini/", host) + ",200,"), std::string::npos)
+        << pages;
+  }
 }
 
 TEST_F(CollectProgramTest, SavesTheLinksAndPagesTables) {
@@ -351,6 +407,18 @@ class ClosedPort {
   int socket_ = -1;
   int port_ = 0;
 };
+
+TEST(CollectRefusedTest, RefusesAStartUrlThatIsNoUrlAsAUsageError) {
+  TempFolder files;
+  const Outcome run =
+      RunCollector("-o " + Quoted(files.Path("site.txt")) + " 'http://[::1:8080/'", files);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "tessarin-collect: 'http://[::1:8080/': not a URL: the IPv6 address lacks its closing "
+            "']'\nTry 'tessarin-collect --help' for more information.\n");
+  EXPECT_EQ(files.Names(), std::vector<std::string>{"err"});
+}
 
 TEST(CollectUnreachableTest, FailsWithOneMessageWhenTheStartCannotBeFetched) {
   TempFolder files;

@@ -57,7 +57,9 @@ bool IsAsciiWhite(char16_t c) {
 }
 
 // Whether the page holds what Gumbo legitimately reads otherwise: foreign
-// content, <select> and <frameset>, where the tree builder drops an <a>;
+// content, which ExtractLinks leaves at other end tags where the page is
+// malformed (see html_links_gumbo_test.cpp); <select> and <frameset>, where
+// the tree builder drops an <a>;
 // NUL; a numeric reference of eight digits or more, which may pass 32 bits
 // (where Gumbo's value wraps round).
 bool GumboReadsOtherwise(std::string_view utf8) {

@@ -1,5 +1,6 @@
-// ParseUrl on any input against any base: it never crashes, and the href of
-// every result parses again to the same href (alone, and against the base).
+// ParseUrl on any input against any base: it never crashes, the href of
+// every result parses again to the same href (alone, and against the base),
+// every failure says why, and DisplayHost takes every host.
 //
 // Input: a byte choosing the base (one of four page URLs, or, for 4, one
 // parsed from the units before the first U+0001), then units. A byte below
@@ -64,7 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<web::Url> base = web::ParseUrl(base_text);
   if (base) fuzz::CheckStable(*base, nullptr);
-  const std::optional<web::Url> url = web::ParseUrl(text, base ? &*base : nullptr);
-  if (url) fuzz::CheckStable(*url, base ? &*base : nullptr);
+  // kNotHttp is ParseHttpUrl's reason, never ParseUrl's.
+  web::UrlFailure failure{web::UrlError::kNotHttp};
+  const std::optional<web::Url> url = web::ParseUrl(text, base ? &*base : nullptr, &failure);
+  if (url) {
+    fuzz::CheckStable(*url, base ? &*base : nullptr);
+    FUZZ_CHECK(!web::DisplayHost(url->host).empty() || url->host.empty());
+  } else {
+    FUZZ_CHECK(failure.error != web::UrlError::kNotHttp);
+    FUZZ_CHECK(!web::FailureText(failure).empty());
+  }
   return 0;
 }

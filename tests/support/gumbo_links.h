@@ -1,10 +1,12 @@
 // The links of a page as ExtractLinks finds them and as Gumbo's tree holds
 // them, in one form to compare; for the tests that link Gumbo (Linux).
 //
-// Gumbo's tree is read as ExtractLinks reads tags: each <a href> and <area
-// href> element that a tag made (not a copy the tree builder made of one to
-// reopen or move it), outside template contents, in the order of the tags in
-// the page; and the href of the first <base> tag that has one.
+// Gumbo's tree is read as ExtractLinks reads tags: each HTML <a href> and
+// <area href> element and each SVG <a> with an href or an xlink:href (href
+// first, as SVG 2 has it: browsers follow both) that a tag made (not a copy
+// the tree builder made of one to reopen or move it), outside template
+// contents, in the order of the tags in the page; and the href of the first
+// HTML <base> tag that has one.
 #ifndef TESSARIN_TESTS_SUPPORT_GUMBO_LINKS_H_
 #define TESSARIN_TESTS_SUPPORT_GUMBO_LINKS_H_
 
@@ -39,6 +41,19 @@ inline PageLinkList ExtractedLinks(std::u16string_view page) {
   return found;
 }
 
+// The first attribute named href in `attributes` of `space` (Gumbo names
+// an SVG element's xlink:href "href", in the XLink namespace).
+inline const GumboAttribute* Href(const GumboVector& attributes,
+                                  GumboAttributeNamespaceEnum space) {
+  for (unsigned i = 0; i < attributes.length; ++i) {
+    const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+    if (attribute->attr_namespace == space && std::string_view(attribute->name) == "href") {
+      return attribute;
+    }
+  }
+  return nullptr;
+}
+
 // The links of `page` (UTF-8) in Gumbo's tree.
 inline PageLinkList GumboLinks(std::string_view page) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
@@ -50,16 +65,19 @@ inline PageLinkList GumboLinks(std::string_view page) {
     pending.pop_back();
     if (node->type != GUMBO_NODE_ELEMENT) continue;  // template contents too
     const GumboElement& element = node->v.element;
-    const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+    const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+    const bool svg = element.tag_namespace == GUMBO_NAMESPACE_SVG;
+    const GumboAttribute* href = Href(element.attributes, GUMBO_ATTR_NAMESPACE_NONE);
+    if (svg && href == nullptr) href = Href(element.attributes, GUMBO_ATTR_NAMESPACE_XLINK);
     const bool copy = (node->parse_flags & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
                                             GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) != 0;
     const unsigned offset = element.start_pos.offset;
     if (href != nullptr && !copy) {
-      if (element.tag == GUMBO_TAG_A) {
+      if (element.tag == GUMBO_TAG_A && (html || svg)) {
         links.emplace_back(offset, href->value);
-      } else if (element.tag == GUMBO_TAG_AREA) {
+      } else if (element.tag == GUMBO_TAG_AREA && html) {
         links.emplace_back(offset, std::string("area ") + href->value);
-      } else if (element.tag == GUMBO_TAG_BASE && (!base || offset < base->first)) {
+      } else if (element.tag == GUMBO_TAG_BASE && html && (!base || offset < base->first)) {
         base.emplace(offset, href->value);
       }
     }

@@ -1,12 +1,17 @@
 // ExtractLinks against the tree Gumbo builds, over pages made at random from
-// the hard cases: the same links (href and kind, in the order of their tags)
-// and the same base href (see gumbo_links.h).
+// the hard cases, and over pages of foreign content: the same links (href and
+// kind, in the order of their tags) and the same base href (see
+// gumbo_links.h).
 //
-// The pages leave out what the two legitimately read otherwise: foreign
-// content (<svg>, <math>), <select> and <frameset> (where the tree builder
-// drops an <a>, ExtractLinks takes it), NUL characters, and numeric
-// references beyond 32 bits (Gumbo's value wraps round where the standard's
-// is U+FFFD, as ExtractLinks's).
+// The random pages leave out what the two legitimately read otherwise:
+// foreign content (<svg>, <math>), which ExtractLinks leaves at other end
+// tags than the tree builder's where the page is malformed (it keeps no
+// stack of HTML's elements: see html_links.h), and where this Gumbo is older
+// than the standard (</p> leaves foreign content); <select> and <frameset>
+// (where the tree builder drops an <a>, ExtractLinks takes it); NUL
+// characters; and numeric references beyond 32 bits (Gumbo's value wraps
+// round where the standard's is U+FFFD, as ExtractLinks's). The pages of
+// foreign content are written out instead.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -184,6 +189,52 @@ class PageMaker {
 
   std::mt19937 random_;
 };
+
+// Foreign content, page by page: the links of SVG (href, xlink:href), the
+// tags that end it or lead back into HTML, and its tokenising.
+TEST(ExtractLinksAgainstGumbo, FindsTheLinksOfForeignContent) {
+  const char* const pages[] = {
+      "<svg><a href=a>A</a><a xlink:href=b>B</a><a xlink:href=c href=d>D</a></svg>",
+      "<svg><a XLINK:HREF=e /><g><a xlink:href='f'><text>F</text></a></g></svg>"
+      "<a xlink:href=no>n</a><a href=g>g</a>",
+      "<template><svg><a xlink:href=no></a></svg></template><svg><!-- <a xlink:href=no> -->"
+      "</svg>",
+      "<svg><style>a{}</style><a xlink:href=h>h</a></svg><script><a href=no></script>",
+      "<svg><script><a xlink:href=i></script></svg>",
+      "<svg><script><![CDATA[ if (a < b && c > d) x = '<a href=no>'; ]]></script>"
+      "<a xlink:href=j>j</a></svg><![CDATA[<a href=k>]]>",
+      "<svg><g><p><a xlink:href=no>x</a></p><a xlink:href=no>",
+      "<svg><g><div><a href=l>",
+      "<svg><foreignObject><a href=m>m</a><a xlink:href=no>n</a><svg><a xlink:href=n></svg>"
+      "</foreignObject><a xlink:href=o>o</a></svg>",
+      "<svg><title><a href=p>t</a></title><desc>d</desc><a xlink:href=q>q</a></svg>",
+      "<math><mi><a href=r>r</a></mi><a href=no>?</a><annotation-xml encoding='Text/HTML'>"
+      "<a href=s>s</a></annotation-xml><annotation-xml><svg><a xlink:href=t>t</a></svg>"
+      "</annotation-xml><mtext><svg><a xlink:href=u></svg></mtext></math>",
+      "<svg><svg><a xlink:href=v></a></svg></svg><svg/><a xlink:href=no>",
+      "<svg><math><a xlink:href=w></a></math></svg><math><svg></svg><a xlink:href=no></math>",
+      "<svg><font><a xlink:href=x></a></font><font color=red><a xlink:href=no></a></font>",
+      "<svg><base href=/no><area href=no></svg><base href=/yes><area href=y>",
+      "<a href=z>x<svg><a xlink:href=aa>y</a></svg>z</a><a xlink:href=no>",
+      "<svg><template><a xlink:href=ab></a></template></svg>",
+      "<table><tr><td><svg><a xlink:href=ac></a></svg></td></tr></table>",
+      "<div><svg><g></div><p><a xlink:href=no></a>",
+      "<svg><path/></path></g></html><a xlink:href=ak></svg><a href=al><svg></a>"
+      "<a xlink:href=no><template><svg></template><a href=am>",
+      "<svg><textarea><a xlink:href=ad></textarea><xmp><a xlink:href=ae></xmp>"
+      "<noscript><a xlink:href=af></noscript><iframe><a xlink:href=ag></iframe>"
+      "<title><style><a href=no></style></title><plaintext><a xlink:href=ah></svg>",
+      "<svg><foreignObject><template><svg><a xlink:href=no></svg></template></foreignObject>"
+      "<a xlink:href=ai></svg>",
+      "<svg><linearGradient><stop/></LINEARGRADIENT><a xlink:href=aj></svg>",
+  };
+  for (const char* page : pages) {
+    const PageLinkList ours = testing::ExtractedLinks(testing::U16(page));
+    const PageLinkList gumbo = GumboLinks(page);
+    EXPECT_EQ(ours.links, gumbo.links) << page;
+    EXPECT_EQ(ours.base_href, gumbo.base_href) << page;
+  }
+}
 
 // TESSARIN_HTML_SEED=N makes other pages, 400,000 of them, for a longer
 // search by hand.

@@ -127,6 +127,30 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"<a href=x>t</a><a", "x [t]"}, PageCase{"<a href=x>t<", "x [t<]"},
         PageCase{"<a href=x>t</", "x [t</]"}));
 
+// SVG's <a>, with href or xlink:href (href first), where foreign content
+// begins and ends, and how it is tokenised.
+INSTANTIATE_TEST_SUITE_P(
+    ForeignContent, LinksOfPage,
+    ::testing::Values(
+        PageCase{"<svg><a href=a><text>A</text></a><a XLINK:HREF=b rel=nofollow>B</a></svg>",
+                 "a [A]\nb rel=nofollow [B]"},
+        PageCase{"<svg><a xlink:href=no href=c>C</a><a href=d xlink:href=no>D</a></svg>",
+                 "c [C]\nd [D]"},
+        PageCase{"<svg><a xlink:href=e>E</a></svg><a xlink:href=no>x</a><a href=f>F</a>",
+                 "e [E]\nf [F]"},
+        PageCase{"<template><svg><a xlink:href=no>x</a></svg></template>"
+                 "<svg><!-- <a xlink:href=no> --><a xlink:href='g'/></svg>",
+                 "g []"},
+        PageCase{"<svg><script><![CDATA[ if (a < b) s = '<a href=no>'; ]]></script>"
+                 "<style>a{}</style><a xlink:href=h>H</a></svg>",
+                 "h [H]"},
+        PageCase{"<svg><a xlink:href=i>I<rect/></svg> out<svg><a xlink:href=j>J<p>out",
+                 "i [I]\nj [J]"},
+        PageCase{"<svg><foreignObject><a href=k>K</a><a xlink:href=no>x</a></foreignObject>"
+                 "<a xlink:href=l>L</a></svg>",
+                 "k [K]\nl [L]"},
+        PageCase{"<math><a href=no>x</a><mi><a href=m>M</a></mi></math>", "m [M]"}));
+
 TEST(ExtractLinks, TakesTheFirstBaseHrefOutsideTemplates) {
   EXPECT_FALSE(ExtractLinks(u"<base target=_top><a href=x>").base_href);
   EXPECT_EQ(ExtractLinks(u"<template><base href=/t></template><base target=f>"
@@ -172,6 +196,21 @@ TEST(ExtractLinks, CutsTheAnchorAt200CharactersAndReadsOnInLinearTime) {
   expected.pop_back();
   EXPECT_EQ(links.links[0].anchor, expected);
   EXPECT_EQ(links.links[1].anchor, u"");
+}
+
+TEST(ExtractLinks, ReadsDeepAndMalformedForeignContentInLinearTime) {
+  // Each would take quadratic time if an end tag looked through every open
+  // element, or memory beyond the page's if every one were kept.
+  std::u16string page = u"<svg><foreignObject><span><svg>";
+  for (int i = 0; i < 100000; ++i) page += u"<g>";
+  for (int i = 0; i < 100000; ++i) page += u"</x>";
+  page += u"<a xlink:href=deep>d</a>";
+  for (int i = 0; i < 100000; ++i) page += u"</g>";
+  page += u"<a xlink:href=after>a</a>";
+  const PageLinks links = ExtractLinks(page);
+  ASSERT_EQ(links.links.size(), 2U);
+  EXPECT_EQ(links.links[0].href, u"deep");
+  EXPECT_EQ(links.links[1].href, u"after");
 }
 
 }  // namespace

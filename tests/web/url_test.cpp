@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tessarin/messages.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +144,91 @@ TEST(ParseUrl, GivesTheParts) {
   EXPECT_EQ(empty_parts->Href(), "http://h.example/?#");
 }
 
+TEST(ParseUrl, SaysWhyATextIsNoUrl) {
+  struct Reason {
+    std::u16string_view input;
+    UrlFailure failure;
+  };
+  const Reason reasons[] = {
+      {u"", {UrlError::kNoScheme}},
+      {u"h.example/a", {UrlError::kNoScheme}},
+      {u"//h.example/", {UrlError::kNoScheme}},
+      {u"http:///", {UrlError::kEmptyHost}},
+      {u"http://", {UrlError::kEmptyHost}},
+      {u"https://user:pw@/", {UrlError::kEmptyHost}},
+      {u"http://:80/", {UrlError::kEmptyHost}},
+      {u"http://ex ample.test/", {UrlError::kHostCharacter, U' '}},
+      {u"http://ex^ample.test/", {UrlError::kHostCharacter, U'^'}},
+      {u"http://ex%25ample.test/", {UrlError::kHostCharacter, U'%'}},
+      {u"http://a%1Bb.test/", {UrlError::kHostCharacter, 0x1B}},
+      {u"http://a[::1]/", {UrlError::kHostCharacter, U'['}},
+      {u"http://[::1:8080/", {UrlError::kIpv6Unclosed}},
+      {u"http://[::1", {UrlError::kIpv6Unclosed}},
+      {u"http://[1::2::3]/", {UrlError::kIpv6Malformed}},
+      {u"http://[::1]x/", {UrlError::kIpv6Malformed}},
+      {u"http://[::1.2.3]/", {UrlError::kIpv6Malformed}},
+      {u"http://[]/", {UrlError::kIpv6Malformed}},
+      {u"http://256.0.0.1/", {UrlError::kIpv4OutOfRange}},
+      {u"http://4294967296/", {UrlError::kIpv4OutOfRange}},
+      {u"http://1.2.65536/", {UrlError::kIpv4OutOfRange}},
+      {u"http://1.2.3.4.5/", {UrlError::kIpv4Malformed}},
+      {u"http://09.1/", {UrlError::kIpv4Malformed}},
+      {u"http://example.0x/", {UrlError::kIpv4Malformed}},
+      {u"http://h.example:8a/", {UrlError::kPortNotNumber}},
+      {u"http://h.example:-1/", {UrlError::kPortNotNumber}},
+      {u"http://[::1]:x/", {UrlError::kPortNotNumber}},
+      {u"http://h.example:65536/", {UrlError::kPortOutOfRange}},
+      {u"http://h.example:99999999999999999999/", {UrlError::kPortOutOfRange}},
+      {u"http://xn--a.test/", {UrlError::kIdna}},
+      {u"http://\uFFFD.test/", {UrlError::kIdna}},
+  };
+  for (const Reason& reason : reasons) {
+    const std::string input(reason.input.begin(), reason.input.end());  // for the message
+    UrlFailure failure{UrlError::kNotHttp, U'?'};
+    const auto url = ParseUrl(reason.input, nullptr, &failure);
+    EXPECT_FALSE(url.has_value()) << input << " gave " << url->Href();
+    EXPECT_EQ(failure, reason.failure) << input << ": " << FailureText(failure);
+  }
+  // A relative reference against a base that takes none.
+  const auto mail = ParseUrl(u"mailto:a@h.example").value();
+  UrlFailure failure{UrlError::kNotHttp};
+  EXPECT_FALSE(ParseUrl(u"a", &mail, &failure));
+  EXPECT_EQ(failure.error, UrlError::kNoScheme);
+}
+
+TEST(ParseHttpUrl, TakesOnlyAbsoluteHttpAndHttpsUrls) {
+  UrlFailure failure;
+  EXPECT_EQ(ParseHttpUrl(u"HTTPS://Пример.Localhost:8080/a", &failure).value().Href(),
+            "https://xn--e1afmkfd.localhost:8080/a");
+  for (const std::u16string_view input : {u"ftp://h.example/", u"mailto:a@h.example",
+                                          u"javascript:go()", u"file:///etc/passwd"}) {
+    failure = {};
+    EXPECT_FALSE(ParseHttpUrl(input, &failure)) << std::string(input.begin(), input.end());
+    EXPECT_EQ(failure.error, UrlError::kNotHttp);
+  }
+  EXPECT_FALSE(ParseHttpUrl(u"http://[::1:8080/", &failure));
+  EXPECT_EQ(failure.error, UrlError::kIpv6Unclosed);
+}
+
+TEST(FailureText, SaysTheReasonInTheProcesssLanguage) {
+  const Language language = CurrentLanguage();
+  SetLanguage(Language::kEnglish);
+  EXPECT_EQ(FailureText({UrlError::kIpv6Unclosed}),
+            "not a URL: the IPv6 address lacks its closing ']'");
+  EXPECT_EQ(FailureText({UrlError::kNotHttp}), "not an http or https URL");
+  // A character is named, a control character or a space by its number
+  // alone, so that no escape sequence reaches a terminal.
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, U'^'}),
+            "not a URL: a host may not hold the character '^' (U+005E)");
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, 0x1B}),
+            "not a URL: a host may not hold the character U+001B");
+  EXPECT_EQ(FailureText({UrlError::kHostCharacter, U' '}),
+            "not a URL: a host may not hold the character U+0020");
+  SetLanguage(Language::kRussian);
+  EXPECT_EQ(FailureText({UrlError::kPortOutOfRange}), "не адрес: порт больше 65535");
+  SetLanguage(language);
+}
+
 TEST(IsCrawlable, OnlyHttpAndHttps) {
   for (const std::u16string_view input :
        {u"http://h.example/", u"https://h.example/", u"HTTPS://h.example"}) {
@@ -153,6 +240,63 @@ TEST(IsCrawlable, OnlyHttpAndHttps) {
     const auto url = ParseUrl(input);
     ASSERT_TRUE(url.has_value()) << std::string(input.begin(), input.end());
     EXPECT_FALSE(IsCrawlable(*url)) << url->Href();
+  }
+}
+
+TEST(DisplayHost, ShowsUnicodeWhereABrowserWould) {
+  const struct {
+    std::string_view host;
+    std::u16string_view shown;
+  } cases[] = {
+      // One script in each label.
+      {"xn--e1afmkfd.xn--p1ai", u"пример.рф"},
+      {"www.xn--e1afmkfd.xn--80akhbyknj4f.", u"www.пример.испытание."},
+      {"xn---123-u4dr2awjd.xn--p1ai", u"пример-123.рф"},
+      {"xn--bcher-kva.example", u"bücher.example"},
+      {"xn--abc-ldc.example", u"ab\u0301c.example"},
+      {"xn--cella-sja.cat", u"cel·la.cat"},
+      {"xn--hxargifdar.xn--qxam", u"ελληνικά.ελ"},
+      {"xn--hxajbheg2az3al.com", u"παράδειγμα.com"},
+      // Han with the kana, Hangul or Bopomofo, and Latin with them.
+      {"xn--wgv71a119e.jp", u"日本語.jp"},
+      {"xn--08j4gylj12hz80b0uhfup.jp", u"乾燥肌・石けん.jp"},
+      {"xn--t-mfutbzh.jp", u"tシャツ.jp"},
+      {"xn--3e0b707e.kr", u"한국.kr"},
+      {"xn--5ekc305t.tw", u"ㄅㄆ中.tw"},
+      // Scripts mixed in a label.
+      {"xn--pypal-4ve.com", u"xn--pypal-4ve.com"},  // Cyrillic а among Latin letters
+      {"xn--r-ylb8b42a.com", u"xn--r-ylb8b42a.com"},  // Greek, Latin and Cyrillic
+      // Cyrillic made of Latin look-alikes: only under a Cyrillic top-level
+      // label, which itself may be one.
+      {"xn--80ak6aa92e.com", u"xn--80ak6aa92e.com"},  // аррӏе
+      {"xn--n1aahb.org", u"xn--n1aahb.org"},          // сосо
+      {"www.xn--e1aaa6bya.net", u"www.xn--e1aaa6bya.net"},  // ехрее
+      {"xn--80ak6aa92e.xn--p1ai", u"аррӏе.рф"},
+      {"xn--e1aaa6bya.xn--p1acf", u"ехрее.рус"},
+      {"example.xn--p1acf", u"example.рус"},
+      {"xn--p1acf", u"xn--p1acf"},  // no top-level label of its own
+      // One label not to show keeps the whole host in ASCII.
+      {"xn--e1afmkfd.xn--80ak6aa92e.com", u"xn--e1afmkfd.xn--80ak6aa92e.com"},
+      // Characters not to show: a middle dot but in "l·l", U+30FB between
+      // letters that are not Japanese, look-alikes of punctuation,
+      // invisible ones, a combining mark twice.
+      {"xn--ab-0ea.cat", u"xn--ab-0ea.cat"},
+      {"xn--ab-3n4a.jp", u"xn--ab-3n4a.jp"},
+      {"xn--abc-vjc.com", u"xn--abc-vjc.com"},   // U+0338
+      {"xn--abc-eq0a.com", u"xn--abc-eq0a.com"},  // U+2027
+      {"xn--ab-m1t.com", u"xn--ab-m1t.com"},     // U+200D
+      {"xn--abc-ldca.com", u"xn--abc-ldca.com"},  // U+0301 U+0301
+      // Labels that ToUnicode refuses.
+      {"xn--a.test", u"xn--a.test"},
+      {"xn--ab-x3t.com", u"xn--ab-x3t.com"},  // U+2028
+      {"xn--abc-.com", u"xn--abc-.com"},      // "abc"
+      // No punycode at all.
+      {"www.example.org", u"www.example.org"},
+      {"127.0.0.1", u"127.0.0.1"},
+      {"[::1]", u"[::1]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayHost(c.host), c.shown) << c.host;
   }
 }
 

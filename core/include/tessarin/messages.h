@@ -52,6 +52,19 @@ enum class Message {
   kListsTooLarge,
   kUnknownEncoding,  // {1} the quoted name
   kNoListFiles,
+  // Why a text is not a URL (web::FailureText).
+  kUrlNoScheme,
+  kUrlEmptyHost,
+  kUrlHostCharacter,  // {1} the character
+  kUrlIpv6Unclosed,
+  kUrlIpv6Malformed,
+  kUrlIpv4OutOfRange,
+  kUrlIpv4Malformed,
+  kUrlPortNotNumber,
+  kUrlPortOutOfRange,
+  kUrlIdna,
+  kUrlNotHttp,
+  kInvalidStartUrl,  // {1} the quoted URL, {2} why
   // The command lines of both programs.
   kTryHelp,                   // {1} the program
   kUnrecognizedOption,        // {1} the option as given

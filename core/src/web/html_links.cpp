@@ -30,6 +30,22 @@ bool EqualsIgnoringCase(std::u16string_view text, std::string_view lower) {
   return true;
 }
 
+// Returns whether `a` and `b` are the same but for ASCII case.
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return Lower(x) == Lower(y);
+         });
+}
+
+// Returns whether `text` is one of `names` (ASCII lower case) but for ASCII
+// case.
+template <std::size_t N>
+bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
+}
+
 void AppendCodePoint(char32_t point, std::u16string& out) {
   if (point < 0x10000) {
     out += static_cast<char16_t>(point);
@@ -245,7 +261,7 @@ bool SaysNofollow(std::u16string_view content) {
 
 // The tags that matter here; every other is kOther.
 enum class Tag {
-  kOther, kA, kArea, kImg, kBase, kMeta, kTemplate, kCol,
+  kOther, kA, kArea, kImg, kBase, kMeta, kTemplate, kCol, kSvg, kMath, kFont,
   kOtherOfHead,  // <basefont>, <bgsound>, <link>
   // The elements whose contents the tokeniser reads as text: script data,
   // raw text, escapable raw text (<textarea>, <title>), and <plaintext>,
@@ -267,6 +283,9 @@ constexpr TagName kTagNames[] = {
     {"meta", Tag::kMeta},
     {"template", Tag::kTemplate},
     {"col", Tag::kCol},
+    {"svg", Tag::kSvg},
+    {"math", Tag::kMath},
+    {"font", Tag::kFont},
     {"script", Tag::kScript},
     {"style", Tag::kStyle},
     {"xmp", Tag::kXmp},
@@ -296,9 +315,61 @@ std::string_view NameOf(Tag tag) {
 }
 
 // The attributes kept of a tag; the others are read past.
-enum Attribute { kHref, kRel, kAlt, kName, kContent, kAttributeCount };
-constexpr std::array<std::string_view, kAttributeCount> kAttributeNames = {"href", "rel", "alt",
-                                                                           "name", "content"};
+enum Attribute {
+  kHref, kRel, kAlt, kName, kContent,
+  kXlinkHref, kEncoding,  // foreign content's
+  kColor, kFace, kSize,   // a <font>'s that leaves foreign content
+  kAttributeCount
+};
+constexpr std::array<std::string_view, kAttributeCount> kAttributeNames = {
+    "href", "rel", "alt", "name", "content", "xlink:href", "encoding", "color", "face", "size"};
+
+// The start tags that end foreign content, as HTML elements (and <font>
+// with color, face or size).
+constexpr std::string_view kBreakoutTags[] = {
+    "b",  "big",  "blockquote", "body",  "br",     "center", "code",   "dd",     "div",
+    "dl", "dt",   "em",         "embed", "h1",     "h2",     "h3",     "h4",     "h5",
+    "h6", "head", "hr",         "i",     "img",    "li",     "listing", "menu",  "meta",
+    "nobr", "ol", "p",          "pre",   "ruby",   "s",      "small",  "span",   "strong",
+    "strike", "sub", "sup",     "table", "tt",     "u",      "ul",     "var"};
+
+// The HTML elements that stand for no element or have no contents (and
+// so are never open), and those that bound the elements an end tag may end
+// (its scope).
+constexpr std::string_view kNeverOpen[] = {
+    "area", "base", "basefont", "bgsound", "body", "br", "col", "embed", "frame", "frameset",
+    "head", "hr", "html", "image", "img", "input", "keygen", "link", "meta", "param", "source",
+    "track", "wbr"};
+constexpr std::string_view kScopeBounds[] = {"applet", "caption", "html", "marquee", "object",
+                                             "table", "td", "template", "th"};
+
+// Where an open element is: in HTML (inside an integration point), SVG or
+// MathML; and what its contents are.
+enum class Space : std::uint8_t { kHtml, kSvg, kMathMl };
+enum class Integration : std::uint8_t {
+  kNone,
+  kHtml,        // SVG <foreignObject>, <desc>, <title>; MathML <annotation-xml> of HTML
+  kText,        // MathML <mi>, <mo>, <mn>, <ms>, <mtext>
+  kAnnotation,  // any other MathML <annotation-xml>, where <svg> starts SVG
+};
+
+constexpr std::size_t kNoLink = static_cast<std::size_t>(-1);
+
+// An element open in foreign content: its name, where it is in the page,
+// and what it is.
+struct OpenElement {
+  std::size_t name_start;
+  std::size_t name_length;
+  Space space;
+  Integration integration;
+  std::size_t link;  // the link it opened, while that is the open anchor; else kNoLink
+};
+
+// The most elements open in foreign content at once (those within the
+// deepest are taken as empty), and the most an end tag looks through for
+// its own.
+constexpr std::size_t kMostOpen = 1024;
+constexpr std::size_t kLongestSearch = 32;
 
 class LinkScanner {
  public:
@@ -377,10 +448,16 @@ class LinkScanner {
     return true;
   }
 
-  // After "<!": a comment, a DOCTYPE, or (a CDATA section among them, there
-  // being no foreign content here) a bogus comment.
+  // After "<!": a comment, a CDATA section in foreign content (text up to
+  // "]]>"), or a DOCTYPE or a bogus comment (a CDATA section elsewhere).
   std::size_t MarkupDeclaration(std::size_t p) {
     if (StartsWith(p, "--", false)) return Comment(p + 2);
+    if (!open_.empty() && open_.back().space != Space::kHtml && StartsWith(p, "[CDATA[", false)) {
+      const std::size_t start = p + 7;
+      const std::size_t end = std::min(text_.find(u"]]>", start), text_.size());
+      AddText(start, end, /*references=*/false);
+      return std::min(end + 3, text_.size());
+    }
     return SkipPast(u'>', p);
   }
 
@@ -423,15 +500,17 @@ class LinkScanner {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
     while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>') ++p;
-    const Tag tag = TagNamed(std::u16string_view(text_).substr(name_start, p - name_start));
+    const TagToken token{std::u16string_view(text_).substr(name_start, p - name_start)};
     has_.fill(false);
+    bool self_closing = false;
     for (;;) {
       while (p < n && IsWhite(text_[p])) ++p;
       if (p == n) return n;
       if (text_[p] == u'>') break;
       if (text_[p] == u'/') {
         ++p;
-        if (p < n && text_[p] == u'>') break;
+        self_closing = p < n && text_[p] == u'>';
+        if (self_closing) break;
         continue;
       }
       p = ReadAttribute(p);
@@ -439,10 +518,40 @@ class LinkScanner {
     }
     ++p;  // the '>'
     if (end_tag) {
-      EndTag(tag);
+      if (open_.empty()) {
+        EndTag(token.tag);
+      } else if (open_.back().space == Space::kHtml) {
+        HtmlEndTagInForeign(token);
+      } else {
+        ForeignEndTag(token);
+      }
       return p;
     }
-    return StartTag(tag) ? SkipContents(tag, p) : p;
+    if (IsForeignStartTag(token)) return ForeignStartTag(token, self_closing, p);
+    return HtmlStartTag(token, self_closing, p);
+  }
+
+  // A tag's name, as written, and what it is in HTML.
+  struct TagToken {
+    explicit TagToken(std::u16string_view written) : name(written), tag(TagNamed(written)) {}
+    std::u16string_view name;
+    Tag tag;
+  };
+
+  // Acts on a start tag by the rules of HTML content; returns the position
+  // after it and the contents the tokeniser reads as text. Inside foreign
+  // content (an integration point), the element opens there.
+  std::size_t HtmlStartTag(const TagToken& token, bool self_closing, std::size_t p) {
+    if (!StartTag(token.tag)) return p;
+    if (token.tag == Tag::kSvg || token.tag == Tag::kMath) {
+      if (!self_closing) Open(token, token.tag == Tag::kSvg ? Space::kSvg : Space::kMathMl);
+      return p;
+    }
+    if (!open_.empty() && !IsOneOf(token.name, kNeverOpen)) {
+      const bool opened_link = token.tag == Tag::kA && anchor_ == page_.links.size() - 1;
+      Open(token, Space::kHtml, opened_link ? *anchor_ : kNoLink);
+    }
+    return SkipContents(token.tag, p);
   }
 
   // At an attribute's name: reads the attribute, keeps it where it is one
@@ -491,6 +600,163 @@ class LinkScanner {
 
   const std::u16string* Value(Attribute attribute) const {
     return has_[attribute] ? &values_[attribute] : nullptr;
+  }
+
+  // Foreign content, as the tree builder reads it: the elements open from
+  // the outermost <svg> or <math> in (the HTML elements outside it are
+  // left out, see html_links.h), the innermost last.
+
+  // Whether a start tag is read by the rules of foreign content: inside an
+  // element of SVG or MathML, unless it is an integration point, where
+  // HTML's apply.
+  bool IsForeignStartTag(const TagToken& token) const {
+    if (open_.empty() || open_.back().space == Space::kHtml) return false;
+    switch (open_.back().integration) {
+      case Integration::kNone:
+        return true;
+      case Integration::kHtml:
+        return false;
+      case Integration::kText:
+        return EqualsIgnoringCase(token.name, "mglyph") ||
+               EqualsIgnoringCase(token.name, "malignmark");
+      case Integration::kAnnotation:
+        return token.tag != Tag::kSvg;
+    }
+    return true;
+  }
+
+  // Acts on a start tag by the rules of foreign content; returns the
+  // position after it, `p`.
+  std::size_t ForeignStartTag(const TagToken& token, bool self_closing, std::size_t p) {
+    if (IsOneOf(token.name, kBreakoutTags) ||
+        (token.tag == Tag::kFont && (has_[kColor] || has_[kFace] || has_[kSize]))) {
+      // Out to the HTML that the foreign content is in, which takes the tag.
+      CloseToIntegrationPoint();
+      return HtmlStartTag(token, self_closing, p);
+    }
+    std::size_t link = kNoLink;
+    if (token.tag == Tag::kA && open_.back().space == Space::kSvg) {
+      CloseAnchor();
+      // SVG's <a>: href, else xlink:href, as SVG 2 reads them.
+      const std::u16string* href = Value(kHref) ? Value(kHref) : Value(kXlinkHref);
+      if (href != nullptr && templates_.empty()) {
+        page_.links.push_back(
+            PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+        anchor_ = link = page_.links.size() - 1;
+      }
+    }
+    if (self_closing) {
+      if (link != kNoLink) CloseAnchor();
+      return p;
+    }
+    Open(token, open_.back().space, link);
+    return p;
+  }
+
+  // Opens an element of `space`: `link` when it is the open anchor's.
+  void Open(const TagToken& token, Space space, std::size_t link = kNoLink) {
+    if (open_.size() == kMostOpen) {
+      if (link != kNoLink) CloseAnchor();
+      return;
+    }
+    Integration integration = Integration::kNone;
+    if (space == Space::kSvg) {
+      static constexpr std::string_view kHtmlPoints[] = {"foreignobject", "desc", "title"};
+      if (IsOneOf(token.name, kHtmlPoints)) integration = Integration::kHtml;
+    } else if (space == Space::kMathMl) {
+      static constexpr std::string_view kTextPoints[] = {"mi", "mo", "mn", "ms", "mtext"};
+      if (IsOneOf(token.name, kTextPoints)) {
+        integration = Integration::kText;
+      } else if (EqualsIgnoringCase(token.name, "annotation-xml")) {
+        const std::u16string* encoding = Value(kEncoding);
+        integration = encoding && (EqualsIgnoringCase(*encoding, "text/html") ||
+                                   EqualsIgnoringCase(*encoding, "application/xhtml+xml"))
+                          ? Integration::kHtml
+                          : Integration::kAnnotation;
+      }
+    }
+    open_.push_back({static_cast<std::size_t>(token.name.data() - text_.data()), token.name.size(),
+                     space, integration, link});
+  }
+
+  // Closes open_[keep] and every element inside it (all for 0), with the
+  // anchor and the template contents that one of them opened.
+  void CloseFrom(std::size_t keep) {
+    while (open_.size() > keep) {
+      const OpenElement& element = open_.back();
+      if (element.link != kNoLink && anchor_ == element.link) CloseAnchor();
+      if (element.space == Space::kHtml && EqualsIgnoringCase(ElementName(element), "template") &&
+          !templates_.empty()) {
+        templates_.pop_back();
+      }
+      open_.pop_back();
+    }
+  }
+
+  // Closes the innermost open elements of SVG and MathML up to the HTML
+  // element or integration point they are in.
+  void CloseToIntegrationPoint() {
+    std::size_t keep = open_.size();
+    while (keep > 0 && open_[keep - 1].space != Space::kHtml &&
+           open_[keep - 1].integration != Integration::kHtml &&
+           open_[keep - 1].integration != Integration::kText) {
+      --keep;
+    }
+    CloseFrom(keep);
+  }
+
+  std::u16string_view ElementName(const OpenElement& element) const {
+    return std::u16string_view(text_).substr(element.name_start, element.name_length);
+  }
+
+  // An end tag where the innermost open element is one of SVG or MathML: it
+  // ends the innermost of its name there (with those inside it); where one
+  // of HTML comes first, HTML's rules take it. One that finds neither is
+  // ignored, but for </a> and </template> where an anchor or a template
+  // that the foreign content is in is open: those end it all. </br> and
+  // </p> leave foreign content up to its integration point and act there as
+  // in HTML.
+  void ForeignEndTag(const TagToken& token) {
+    if (EqualsIgnoringCase(token.name, "br") || EqualsIgnoringCase(token.name, "p")) {
+      CloseToIntegrationPoint();
+      if (!open_.empty() && open_.back().space == Space::kHtml) HtmlEndTagInForeign(token);
+      return;
+    }
+    for (std::size_t at = open_.size(); at > 0 && open_.size() - at < kLongestSearch; --at) {
+      const OpenElement& element = open_[at - 1];
+      if (element.space == Space::kHtml) {
+        HtmlEndTagInForeign(token);
+        return;
+      }
+      if (SameIgnoringCase(ElementName(element), token.name)) {
+        CloseFrom(at - 1);
+        return;
+      }
+    }
+    if (open_.size() > kLongestSearch) return;  // looked far enough: a stray one
+    if ((token.tag == Tag::kA && anchor_) || (token.tag == Tag::kTemplate && !templates_.empty())) {
+      CloseFrom(0);
+      EndTag(token.tag);
+    }
+  }
+
+  // An end tag that HTML's rules take inside foreign content: it ends the
+  // innermost open HTML element of its name, passing by elements of SVG and
+  // MathML but not the integration point, nor the elements that bound
+  // HTML's scopes (<table>, <template>, ...); if there is none, nothing.
+  void HtmlEndTagInForeign(const TagToken& token) {
+    for (std::size_t at = open_.size(); at > 0 && open_.size() - at < kLongestSearch; --at) {
+      const OpenElement& element = open_[at - 1];
+      if (element.space != Space::kHtml) {
+        if (element.integration != Integration::kNone) return;
+        continue;
+      }
+      if (SameIgnoringCase(ElementName(element), token.name)) {
+        CloseFrom(at - 1);
+        return;
+      }
+      if (IsOneOf(ElementName(element), kScopeBounds)) return;
+    }
   }
 
   // Acts on a start tag; returns false where the tree builder ignores it.
@@ -703,6 +969,7 @@ class LinkScanner {
   CollapsedText anchor_text_;
   std::optional<std::u16string> image_alt_;
   std::u16string decoded_;
+  std::vector<OpenElement> open_;  // in foreign content, innermost last
 };
 
 }  // namespace

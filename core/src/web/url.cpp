@@ -3,18 +3,22 @@
 // schemes; other schemes are only told apart (see url.h). The parser is the
 // standard's state machine, read over code points with a pointer that some
 // states step back; every code point is read at most twice, so the time is
-// linear in the input and nothing recurses.
+// linear in the input and nothing recurses. Where it fails, the step that
+// failed says why (UrlFailure). DisplayHost is display_host.cpp's.
 #include "tessarin/web/url.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host_labels.h"
+#include "tessarin/messages.h"
 #include "text_services.h"
 #include "utf16.h"
 
@@ -113,18 +117,8 @@ std::optional<std::uint64_t> ParseIpv4Number(std::u32string_view part) {
   return value;
 }
 
-std::vector<std::u32string_view> SplitOnDots(std::u32string_view text) {
-  std::vector<std::u32string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = text.find(U'.', start);
-    parts.push_back(text.substr(start, dot - start));
-    if (dot == std::u32string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 bool EndsInANumber(std::u32string_view domain) {
-  std::vector<std::u32string_view> parts = SplitOnDots(domain);
+  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -134,9 +128,12 @@ bool EndsInANumber(std::u32string_view domain) {
   return ParseIpv4Number(last).has_value();
 }
 
-std::optional<std::string> ParseIpv4(std::u32string_view domain) {
-  std::vector<std::u32string_view> parts = SplitOnDots(domain);
+// The IPv4 parser, for a domain that ends in a number; sets `error` where
+// it fails.
+std::optional<std::string> ParseIpv4(std::u32string_view domain, UrlError& error) {
+  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  error = UrlError::kIpv4Malformed;
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
   for (const std::u32string_view part : parts) {
@@ -144,6 +141,7 @@ std::optional<std::string> ParseIpv4(std::u32string_view domain) {
     if (!number) return std::nullopt;
     numbers.push_back(*number);
   }
+  error = UrlError::kIpv4OutOfRange;
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
     if (numbers[i] > 255) return std::nullopt;
   }
@@ -338,19 +336,40 @@ bool IsForbiddenDomainCodePoint(char32_t c) {
                                        std::u32string_view::npos;
 }
 
-// The host parser for a special scheme.
-std::optional<std::string> ParseHost(std::u32string_view input) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']') return std::nullopt;
-    const auto address = ParseIpv6(input.substr(1, input.size() - 2));
-    if (!address) return std::nullopt;
-    return SerializeIpv6(*address);
+// The host parser for a special scheme, `input` not empty; sets `failure`
+// where it fails.
+std::optional<std::string> ParseHost(std::u32string_view input, UrlFailure& failure) {
+  if (input.front() == '[') {
+    const auto address = input.back() == ']' ? ParseIpv6(input.substr(1, input.size() - 2))
+                                             : std::nullopt;
+    if (address) return SerializeIpv6(*address);
+    failure.error = input.find(U']') == std::u32string_view::npos ? UrlError::kIpv6Unclosed
+                                                                  : UrlError::kIpv6Malformed;
+    return std::nullopt;
   }
   const auto domain = DomainToAscii(PercentDecodedHost(input));
-  if (!domain) return std::nullopt;
-  if (std::any_of(domain->begin(), domain->end(), IsForbiddenDomainCodePoint)) return std::nullopt;
-  if (EndsInANumber(*domain)) return ParseIpv4(*domain);
+  if (!domain) {
+    failure.error = UrlError::kIdna;
+    return std::nullopt;
+  }
+  const auto forbidden = std::find_if(domain->begin(), domain->end(), IsForbiddenDomainCodePoint);
+  if (forbidden != domain->end()) {
+    failure = {UrlError::kHostCharacter, *forbidden};
+    return std::nullopt;
+  }
+  if (EndsInANumber(*domain)) return ParseIpv4(*domain, failure.error);
   return std::string(domain->begin(), domain->end());
+}
+
+// Returns `c`, a character of a failure, as its message names it: "'^'
+// (U+005E)", or "U+0020" alone for a space or a control character.
+std::string CharacterName(char32_t c) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+  if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || internal::IsSurrogate(c)) return number;
+  std::string name = "'";
+  internal::AppendUtf8(name, c);
+  return name + "' (" + number + ")";
 }
 
 // The parser.
@@ -415,7 +434,9 @@ class Parser {
     buffer_.reserve(input_.size() + 8);
   }
 
+  // Returns the URL, or nothing where the input is none (see failure()).
   std::optional<Url> Run();
+  [[nodiscard]] const UrlFailure& failure() const { return failure_; }
 
  private:
   enum class State {
@@ -439,6 +460,13 @@ class Parser {
   State Port(char32_t c);
   State Path(char32_t c);
   State Query(char32_t c);
+  State Fail(UrlError error) {
+    failure_.error = error;
+    return State::kFailure;
+  }
+  // Parses the host in buffer_ into url_.host and clears the buffer;
+  // returns `next`, or kFailure.
+  State TakeHost(State next);
   void CopyAuthorityFromBase();
   void ShortenPath() {
     if (!path_.empty()) path_.pop_back();
@@ -454,6 +482,7 @@ class Parser {
   const SpecialScheme* special_ = nullptr;
   std::vector<std::string> path_;
   bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
+  UrlFailure failure_;
 };
 
 std::optional<Url> Parser::Run() {
@@ -544,7 +573,7 @@ Parser::State Parser::Scheme(char32_t c) {
 
 Parser::State Parser::NoScheme() {
   // Only a special base takes relative references here.
-  if (base_ == nullptr || !base_->IsSpecial()) return State::kFailure;
+  if (base_ == nullptr || !base_->IsSpecial()) return Fail(UrlError::kNoScheme);
   --pointer_;
   return State::kRelative;
 }
@@ -603,7 +632,7 @@ Parser::State Parser::Authority(char32_t c) {
     return state_;
   }
   if (EndsAuthority(c)) {
-    if (at_sign_seen_ && buffer_.empty()) return State::kFailure;
+    if (at_sign_seen_ && buffer_.empty()) return Fail(UrlError::kEmptyHost);
     pointer_ -= buffer_.size() + 1;
     buffer_.clear();
     return State::kHost;
@@ -612,23 +641,20 @@ Parser::State Parser::Authority(char32_t c) {
   return state_;
 }
 
+Parser::State Parser::TakeHost(State next) {
+  if (buffer_.empty()) return Fail(UrlError::kEmptyHost);
+  std::optional<std::string> host = ParseHost(buffer_, failure_);
+  if (!host) return State::kFailure;
+  url_.host = *std::move(host);
+  buffer_.clear();
+  return next;
+}
+
 Parser::State Parser::Host(char32_t c) {
-  if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return State::kFailure;
-    const auto host = ParseHost(buffer_);
-    if (!host) return State::kFailure;
-    url_.host = *host;
-    buffer_.clear();
-    return State::kPort;
-  }
+  if (c == ':' && !inside_brackets_) return TakeHost(State::kPort);
   if (EndsAuthority(c)) {
     --pointer_;
-    if (buffer_.empty()) return State::kFailure;
-    const auto host = ParseHost(buffer_);
-    if (!host) return State::kFailure;
-    url_.host = *host;
-    buffer_.clear();
-    return State::kPathStart;
+    return TakeHost(State::kPathStart);
   }
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
@@ -641,12 +667,12 @@ Parser::State Parser::Port(char32_t c) {
     buffer_ += c;
     return state_;
   }
-  if (!EndsAuthority(c)) return State::kFailure;
+  if (!EndsAuthority(c)) return Fail(UrlError::kPortNotNumber);
   if (!buffer_.empty()) {
     std::uint32_t port = 0;
     for (const char32_t digit : buffer_) {
       port = port * 10 + (digit - '0');
-      if (port > 65535) return State::kFailure;
+      if (port > 65535) return Fail(UrlError::kPortOutOfRange);
     }
     if (port == special_->default_port) {
       url_.port.reset();
@@ -717,7 +743,7 @@ std::string Url::HrefWithoutFragment() const {
       href += '@';
     }
     href += host;
-    if (port) (href += ':') += std::to_string(*port);
+    if (port) href.append(":").append(std::to_string(*port));
   }
   href += path;
   if (query) (href += '?') += *query;
@@ -741,19 +767,42 @@ std::string Url::Href() const {
   return href;
 }
 
-std::optional<Url> ParseUrl(std::u16string_view input, const Url* base) {
-  return Parser(Preprocessed(input), base).Run();
+std::optional<Url> ParseUrl(std::u16string_view input, const Url* base, UrlFailure* failure) {
+  Parser parser(Preprocessed(input), base);
+  std::optional<Url> url = parser.Run();
+  if (!url && failure != nullptr) *failure = parser.failure();
+  return url;
+}
+
+std::optional<Url> ParseHttpUrl(std::u16string_view input, UrlFailure* failure) {
+  std::optional<Url> url = ParseUrl(input, nullptr, failure);
+  if (url && !IsCrawlable(*url)) {
+    if (failure != nullptr) *failure = {UrlError::kNotHttp};
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::string FailureText(const UrlFailure& failure) {
+  switch (failure.error) {
+    case UrlError::kNoScheme: return Text(Message::kUrlNoScheme);
+    case UrlError::kEmptyHost: return Text(Message::kUrlEmptyHost);
+    case UrlError::kHostCharacter:
+      return Text(Message::kUrlHostCharacter, {CharacterName(failure.character)});
+    case UrlError::kIpv6Unclosed: return Text(Message::kUrlIpv6Unclosed);
+    case UrlError::kIpv6Malformed: return Text(Message::kUrlIpv6Malformed);
+    case UrlError::kIpv4OutOfRange: return Text(Message::kUrlIpv4OutOfRange);
+    case UrlError::kIpv4Malformed: return Text(Message::kUrlIpv4Malformed);
+    case UrlError::kPortNotNumber: return Text(Message::kUrlPortNotNumber);
+    case UrlError::kPortOutOfRange: return Text(Message::kUrlPortOutOfRange);
+    case UrlError::kIdna: return Text(Message::kUrlIdna);
+    case UrlError::kNotHttp: return Text(Message::kUrlNotHttp);
+  }
+  return Text(Message::kUrlNoScheme);
 }
 
 bool IsCrawlable(const Url& url) {
   return (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
-}
-
-std::u16string DisplayHost(std::string_view host) {
-  const std::u16string ascii(host.begin(), host.end());
-  if (host.find("xn--") == std::string_view::npos) return ascii;
-  std::u16string unicode = internal::IdnaConvert(ascii, false);
-  return unicode.empty() ? ascii : unicode;
 }
 
 }  // namespace tessarin::web

@@ -1,0 +1,27 @@
+// The labels of a host name, in any of the forms the web rules keep text in.
+#ifndef TESSARIN_CORE_SRC_WEB_HOST_LABELS_H_
+#define TESSARIN_CORE_SRC_WEB_HOST_LABELS_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tessarin::internal {
+
+// Returns the parts of `text` between its dots ("a..b." gives "a", "", "b",
+// ""): always one more than the dots.
+template <class Char>
+[[nodiscard]] std::vector<std::basic_string_view<Char>> SplitOnDots(
+    std::basic_string_view<Char> text) {
+  std::vector<std::basic_string_view<Char>> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = text.find(Char('.'), start);
+    parts.push_back(text.substr(start, dot - start));
+    if (dot == std::basic_string_view<Char>::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+}  // namespace tessarin::internal
+
+#endif  // TESSARIN_CORE_SRC_WEB_HOST_LABELS_H_
