@@ -111,7 +111,9 @@ void ReplaceFileContent(const std::filesystem::path& path, std::string_view byte
 
 // Removes the temporary files of every PendingFile not yet committed when
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE arrives, then ends the process with the
-// signal's usual status. Signals that are ignored stay ignored.
+// signal's usual status. Signals that are ignored stay ignored. On Windows,
+// the same for the console's Ctrl+C, Ctrl+Break and closing; Ctrl+C and
+// Ctrl+Break end the process with 130, as a shell reports SIGINT.
 void RemovePendingFilesOnSignals();
 
 }  // namespace tessarin

@@ -369,6 +369,7 @@ CrawlResult Crawler::Run() {
     }
     for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
+  result_.pages_taken = pages_taken_;
   return std::move(result_);
 }
 

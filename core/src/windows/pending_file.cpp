@@ -43,9 +43,17 @@ void Untrack(const std::wstring& path) {
   paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
-BOOL WINAPI RemovePendingFiles(DWORD) {
-  const std::lock_guard lock(pending_mutex);
-  for (const std::wstring& path : PendingPaths()) DeleteFileW(path.c_str());
+// The exit status of a process that Ctrl+C or Ctrl+Break ends: 128 and
+// SIGINT's number, as a POSIX shell reports one that SIGINT ended, and as
+// the programs give for a crawl that Ctrl+C stopped.
+constexpr UINT kInterruptedStatus = 130;
+
+BOOL WINAPI RemovePendingFiles(DWORD event) {
+  {
+    const std::lock_guard lock(pending_mutex);
+    for (const std::wstring& path : PendingPaths()) DeleteFileW(path.c_str());
+  }
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(kInterruptedStatus);
   return FALSE;  // the default handler ends the process
 }
 

@@ -161,6 +161,9 @@ struct CrawlResult {
   std::vector<PageRecord> site_files;
   // Whether the crawl was stopped before it ended (CrawlProgress::Stop).
   bool stopped = false;
+  // The pages taken to fetch (at most max_pages), those not yet done when
+  // it was stopped among them.
+  std::size_t pages_taken = 0;
 };
 
 // How far a crawl is, at the moment.
