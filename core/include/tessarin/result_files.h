@@ -35,7 +35,7 @@ namespace tessarin {
 // target. The option's value is "-" for standard output, or else a file's
 // path, an argument as PathFromArgument reads it.
 struct ResultOption {
-  std::string_view option;           // "--white", "--output", ...
+  std::string_view option;           // "--white", "--output", ...: viewed, so a literal
   std::optional<std::string> value;  // nothing when the result is not asked for
 };
 
