@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     const tessarin::ResultOption targets[] = {
         {"--white", (scratch / "white.txt").string()},
         {"--black", (scratch / "black.txt").string()},
-        {"--report", with_report ? std::optional((scratch / "report.csv").string()) : std::nullopt}};
+        {"--report",
+         with_report ? std::optional((scratch / "report.csv").string()) : std::nullopt}};
     tessarin::ResultFiles files(targets, std::cout);
     tessarin::SaveResultLists(files, results, {.code_page = code_page});
     clock.Lap(with_report ? "save results and report" : "save both results");

@@ -1,5 +1,7 @@
-// tessarin-collect: its command line, read in-process, and the built program
-// crawling the tiny site that tests/web/test_server.py serves under /mini/.
+// tessarin-collect: its command line and its results' targets, read
+// in-process, and the built programs (tessarin-check --crawl too) crawling
+// the tiny site that tests/web/test_server.py serves under /mini/, stopped
+// or killed while it holds a page back.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -231,24 +233,26 @@ Outcome RunCollector(const std::string& args, const TempFolder& files) {
 }
 
 // A program started with `args`, its standard output and error into the
-// files `out` and `err`, SIGINT and SIGTERM at their defaults whatever the
-// test inherited (a background job ignores SIGINT); killed, should the test
-// end first.
+// files `out` and `err`, SIGINT and SIGTERM at their defaults and
+// unblocked whatever the test inherited (a background job ignores SIGINT);
+// killed, should the test end first.
 class Started {
  public:
   Started(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_t streams;
     posix_spawn_file_actions_init(&streams);
-    posix_spawn_file_actions_addopen(&streams, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&streams, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&streams, 1, out.c_str(), kFlags, 0644);
+    posix_spawn_file_actions_addopen(&streams, 2, err.c_str(), kFlags, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);  // none blocked
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
