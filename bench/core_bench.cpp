@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -410,16 +411,19 @@ void BM_Save(benchmark::State& state, ListPair* lists) {
 void WholeRun(benchmark::State& state, ListPair* lists, RunReport report) {
   const ScratchFolder folder;
   const auto run = [&] {
-    std::optional<ReportTarget> report_target;
-    if (report == RunReport::kRows) report_target = ReportTarget{folder.path() / "report.csv"};
-    ResultFiles result_files(folder.path() / "white.txt", folder.path() / "black.txt",
-                             report_target);
+    const ResultOption targets[] = {
+        {"--white", (folder.path() / "white.txt").string()},
+        {"--black", (folder.path() / "black.txt").string()},
+        {"--report", report == RunReport::kRows
+                         ? std::optional((folder.path() / "report.csv").string())
+                         : std::nullopt}};
+    ResultFiles result_files(targets, std::cout);
     LinkList site, expected;
     site.LoadFromFile(lists->site_path(), lists->code_page());
     expected.LoadFromFile(lists->expected_path(), lists->code_page());
     RunProgress no_progress;
     ResultLists results = ProcessLists(site, expected, no_progress, {.report = report});
-    result_files.Save(results, lists->code_page());
+    SaveResultLists(result_files, results, {.code_page = lists->code_page()});
     return results;
   };
   {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 #include "expected_search.h"
 #include "nested_scan.h"
@@ -23,15 +24,15 @@ int main(int argc, char** argv) {
   }
   try {
     const tessarin::CodePage code_page(argv[1]);
-    tessarin::ResultFiles result_files{std::filesystem::path(argv[4]),
-                                       std::filesystem::path(argv[5])};
+    const tessarin::ResultOption targets[] = {{"--white", argv[4]}, {"--black", argv[5]}};
+    tessarin::ResultFiles result_files(targets, std::cout);
     tessarin::LinkList site, expected;
     site.LoadFromFile(argv[2], code_page);
     expected.LoadFromFile(argv[3], code_page);
     tessarin::RunProgress no_progress;
     const tessarin::ResultLists results = tessarin::internal::ProcessLists(
         site, expected, no_progress, tessarin::testing::NestedScanFind);
-    result_files.Save(results, code_page);
+    tessarin::SaveResultLists(result_files, results, {.code_page = code_page});
     return results.black.Count() == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -148,10 +149,13 @@ int main(int argc, char** argv) {
             .report = with_report ? tessarin::RunReport::kRows : tessarin::RunReport::kNone,
             .threads = threads});
     clock.Lap(with_report ? "classify and report" : "classify");
-    std::optional<tessarin::ReportTarget> report;
-    if (with_report) report = tessarin::ReportTarget{scratch / "report.csv"};
-    tessarin::ResultFiles(scratch / "white.txt", scratch / "black.txt", report)
-        .Save(results, code_page);
+    const tessarin::ResultOption targets[] = {
+        {"--white", (scratch / "white.txt").string()},
+        {"--black", (scratch / "black.txt").string()},
+        {"--report",
+         with_report ? std::optional((scratch / "report.csv").string()) : std::nullopt}};
+    tessarin::ResultFiles files(targets, std::cout);
+    tessarin::SaveResultLists(files, results, {.code_page = code_page});
     clock.Lap(with_report ? "save results and report" : "save both results");
     clock.Total();
     std::printf("site %td lines, expected %td lines, white %td, black %td\n", site.Count(),

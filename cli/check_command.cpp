@@ -1,6 +1,5 @@
 #include "check_command.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -26,8 +25,6 @@ namespace {
 
 constexpr std::string_view kProgram = "tessarin-check";
 constexpr std::string_view kStandardStream = "-";
-// The descriptor of standard output, which "-" names for a result.
-constexpr int kStandardOutput = 1;
 
 // A failure of the command itself, not of the core; what() is the message.
 class CommandError : public std::runtime_error {
@@ -44,22 +41,6 @@ std::string WithReason(Message message) {
     text += std::strerror(error);
   }
   return text;
-}
-
-// Refuses standard output that cannot be written at all: closed (the
-// program marks it bad then).
-void RefuseClosedOutput(const std::ostream& out) {
-  if (out) return;
-  errno = EBADF;
-  throw CommandError(WithReason(Message::kErrorWritingOutput));
-}
-
-void WriteAll(std::ostream& out, std::string_view bytes) {
-  RefuseClosedOutput(out);
-  errno = 0;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw CommandError(WithReason(Message::kErrorWritingOutput));
 }
 
 // Reads `in` to its end. A read error is an error, not the end of the list.
@@ -120,18 +101,6 @@ LinkList LoadList(const std::string& path, const CodePage& code_page, std::istre
   return list;
 }
 
-// Where a result goes for a --white, --black or --report value: standard
-// output for "-", else the file. A closed standard output is refused now,
-// before the lists are read.
-std::optional<ResultTarget> TargetOf(const std::optional<std::string>& path, std::ostream& out) {
-  if (!path) return std::nullopt;
-  if (*path == kStandardStream) {
-    RefuseClosedOutput(out);
-    return ListWriter([&out](std::string_view bytes) { WriteAll(out, bytes); });
-  }
-  return PathFromArgument(*path);
-}
-
 // The report format that --report-format names; CSV when it names none.
 ReportFormat ReportFormatOf(const CommandLine& line) {
   if (!line.report_format || *line.report_format == "csv") return ReportFormat::kCsv;
@@ -187,77 +156,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-// The report target for the command line, if it asks for a report.
-std::optional<ReportTarget> ReportTargetOf(const CommandLine& line, std::ostream& out) {
-  if (!line.report_path) return std::nullopt;
-  return ReportTarget{*TargetOf(line.report_path, out), ReportFormatOf(line),
-                      CsvSeparatorOf(line)};
-}
-
-// The option that names where a result goes.
-std::string OptionOf(ResultKind kind) {
-  return kind == ResultKind::kWhite    ? "--white"
-         : kind == ResultKind::kBlack  ? "--black"
-         : kind == ResultKind::kReport ? "--report"
-                                       : "--save-site";
-}
-
-// The value of the option that names where a result goes.
-const std::optional<std::string>& PathOf(const CommandLine& line, ResultKind kind) {
-  return kind == ResultKind::kWhite    ? line.white_path
-         : kind == ResultKind::kBlack  ? line.black_path
-         : kind == ResultKind::kReport ? line.report_path
-                                       : line.save_site_path;
-}
-
-// Refuses two results on standard output, however named: "-", or a path
-// that is written through into standard output's open file (/dev/stdout,
-// /dev/fd/1, /proc/self/fd/1, /dev/stderr after 2>&1, ...).
-void RefuseSharedStandardOutput(const ResultFiles& files, const CommandLine& line) {
-  std::vector<ResultKind> on_output = files.WritingInto(kStandardOutput);
-  for (const ResultKind kind : {ResultKind::kWhite, ResultKind::kBlack, ResultKind::kReport,
-                                ResultKind::kSiteList}) {
-    if (PathOf(line, kind) == kStandardStream) on_output.push_back(kind);
-  }
-  if (on_output.size() < 2) return;
-  const auto among = [&](ResultKind kind) {
-    return std::find(on_output.begin(), on_output.end(), kind) != on_output.end();
-  };
-  throw UsageError(Text(among(ResultKind::kSiteList) ? Message::kFourOnOutput
-                        : among(ResultKind::kReport) ? Message::kThreeOnOutput
-                                                     : Message::kTwoOnOutput));
-}
-
-// Refuses result targets that would replace the same file or write into
-// the same one, and a result that would replace a list or the links table
-// (which "-" and pipes are not).
-void RefuseSameFiles(const ResultFiles& files, const CommandLine& line,
-                     const std::string& site_path, const std::string& expected_path) {
-  if (const auto same = files.SameFile()) {
-    throw UsageError(Text(Message::kSameResultFile,
-                          {OptionOf(same->first), OptionOf(same->second),
-                           QuotedName(*PathOf(line, same->first), '\'')}));
-  }
-  const struct {
-    const std::string& path;
-    Message refusal;
-  } lists[] = {{site_path, Message::kResultIsSiteList},
-               {expected_path, Message::kResultIsExpectedList},
-               {line.site_links_path.value_or(""), Message::kResultIsLinksTable}};
-  for (const auto& list : lists) {
-    if (list.path == kStandardStream || list.path.empty()) continue;  // empty: crawled
-    if (const auto kind = files.Replacing(PathFromArgument(list.path))) {
-      throw UsageError(Text(list.refusal, {OptionOf(*kind), QuotedName(list.path, '\'')}));
-    }
-  }
-}
-
 // The site list that --crawl collects, as its saved file loads, and what
 // the crawl saw of it. Shows the crawl's progress on `err` unless --quiet.
 struct CrawledSite {
   LinkList site;
   std::string bytes;  // as --save-site saves them
   web::SiteLinks links;
+  std::optional<int> stop_status;  // when stopped (--partial): the exit status
 };
 
 CrawledSite Crawl(const CommandLine& line, std::ostream& err,
@@ -271,6 +176,7 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
   crawled.bytes = tessarin::SiteListBytes(result.links);
   crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
   crawled.links = web::SiteLinks::FromCrawl(result);
+  if (result.stopped) crawled.stop_status = status.StopStatus();
   return crawled;
 }
 
@@ -302,11 +208,17 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   const CodePage code_page =
       line.encoding ? CodePage(*line.encoding) : CodePage::FromEnvironment();
   // The result files are prepared first: one that cannot be written fails
-  // now, before a long run, and none is replaced unless all can be.
-  ResultFiles result_files(TargetOf(line.white_path, out), TargetOf(line.black_path, out),
-                           ReportTargetOf(line, out), TargetOf(line.save_site_path, out));
-  RefuseSharedStandardOutput(result_files, line);
-  RefuseSameFiles(result_files, line, site_path, expected_path);
+  // now, before a long run, and none is replaced unless all can be. In the
+  // order of ResultKind.
+  const ResultOption result_options[] = {{"--white", line.white_path},
+                                         {"--black", line.black_path},
+                                         {"--report", line.report_path},
+                                         {"--save-site", line.save_site_path}};
+  const std::string site_links_path = line.site_links_path.value_or("");
+  const RunInput inputs[] = {{site_path, Message::kResultIsSiteList},
+                             {expected_path, Message::kResultIsExpectedList},
+                             {site_links_path, Message::kResultIsLinksTable}};
+  ResultFiles result_files(result_options, out, inputs);
 
   ProgressSettings shown = progress_settings;
   shown.enabled = shown.enabled && !line.quiet;
@@ -337,15 +249,20 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   // `site` holds the normalised lines now, which the site_* columns need.
   std::optional<ReportSiteLinks> report_links;
   if (site_links && results.report) report_links.emplace(*site_links, site, *results.report);
-  result_files.Save(results, code_page,
-                    {.site_list = crawled ? std::string_view(crawled->bytes) : std::string_view(),
-                     .report_links = report_links ? &*report_links : nullptr},
-                    threads);
+  const ResultEncoding encoding{
+      .code_page = code_page,
+      .report_format = ReportFormatOf(line),
+      .csv_separator = CsvSeparatorOf(line),
+      .site_list = crawled ? std::string_view(crawled->bytes) : std::string_view(),
+      .report_links = report_links ? &*report_links : nullptr};
+  SaveResultLists(result_files, results, encoding, threads);
   if (!line.quiet) {
     err << notes << Text(Message::kWhiteCount, {std::to_string(results.white.Count())}) << '\n'
         << Text(Message::kBlackCount, {std::to_string(results.black.Count())}) << '\n'
         << std::flush;
   }
+  // A stopped crawl's list is not the site's: the counts say nothing of it.
+  if (crawled && crawled->stop_status) return *crawled->stop_status;
   return results.black.Count() == 0 ? kAllFound : kSomeMissing;
 }
 
@@ -358,11 +275,11 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
   try {
     const CommandLine line = ReadCommandLine(args);
     if (line.help) {
-      WriteAll(out, Text(Message::kCheckHelp));
+      WriteToOutput(out, Text(Message::kCheckHelp));
       return 0;
     }
     if (line.version) {
-      WriteAll(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n");
+      WriteToOutput(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n");
       return 0;
     }
     return Check(line, in, out, err, progress);

@@ -19,7 +19,9 @@
 
 namespace tessarin::cli {
 
-// Exit statuses.
+// Exit statuses; a --crawl that an interrupt stopped gives its status,
+// kInterruptedStatus (SIGINT, Ctrl+C) or kTerminatedStatus (SIGTERM) of
+// crawl_status.h, with or without --partial.
 inline constexpr int kAllFound = 0;      // the Black List is empty
 inline constexpr int kSomeMissing = 1;   // the Black List is not
 inline constexpr int kFailed = 2;        // bad command line, unreadable or unwritable file

@@ -13,7 +13,8 @@ struct sigaction g_previous[2];  // for kSignals
 
 extern "C" void StopCrawl(int signal_number) {
   if (!g_status->Stopped()) {
-    g_status->Stop();
+    // As shells give the status of a process that the signal ended.
+    g_status->Interrupt(128 + signal_number);
     return;
   }
   ::sigaction(signal_number, &g_previous[signal_number == SIGINT ? 0 : 1], nullptr);

@@ -13,7 +13,7 @@ CrawlStatus* g_status = nullptr;
 BOOL WINAPI StopCrawl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   if (g_status->Stopped()) return FALSE;
-  g_status->Stop();
+  g_status->Interrupt(kInterruptedStatus);  // as Ctrl+C gives in a POSIX shell
   return TRUE;
 }
 

@@ -46,7 +46,8 @@ std::uint64_t Count(std::string_view option, std::string_view value, std::uint64
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       number < least || number > most) {
-    throw UsageError(Text(Message::kInvalidCount, {"--" + std::string(option), value}));
+    throw UsageError(Text(Message::kInvalidCount, {"--" + std::string(option), value,
+                                                   std::to_string(least), std::to_string(most)}));
   }
   return number;
 }
@@ -139,14 +140,15 @@ std::string StartUrl(const std::string& text) {
   return url->Href();
 }
 
-CrawlStoppedError::CrawlStoppedError() : std::runtime_error(Text(Message::kCrawlStopped)) {}
+CrawlStoppedError::CrawlStoppedError(const std::string& message, int exit_status)
+    : std::runtime_error(message), exit_status_(exit_status) {}
 
 int ReportFailure(std::string_view program, std::ostream& err, int failed) {
   try {
     throw;
   } catch (const CrawlStoppedError& e) {
     err << program << ": " << e.what() << '\n' << std::flush;
-    return kCrawlStoppedStatus;
+    return e.exit_status();
   } catch (const UsageError& e) {
     err << UsageErrorText(CurrentLanguage(), program, e.what());
   } catch (const std::exception& e) {
@@ -166,11 +168,14 @@ web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostr
     result = web::Crawl(*fetcher, line.crawl, status);
   }
   status.Clear();
-  if (result.stopped && !line.partial) throw CrawlStoppedError();
-  if (!result.stopped) {
-    if (const std::optional<std::string> failure = web::StartFailure(result)) {
-      throw std::runtime_error(*failure);
-    }
+  if (result.stopped) {
+    const std::string stopped =
+        Text(Message::kCrawlStopped,
+             {std::to_string(status.Counts().pages_done), std::to_string(result.pages_taken)});
+    if (!line.partial) throw CrawlStoppedError(stopped, status.StopStatus());
+    err << program << ": " << stopped << '\n' << std::flush;
+  } else if (const std::optional<std::string> failure = web::StartFailure(result)) {
+    throw std::runtime_error(*failure);
   }
   return result;
 }

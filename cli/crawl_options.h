@@ -70,30 +70,32 @@ struct CrawlLine {
 [[nodiscard]] std::string StartUrl(const std::string& text);
 
 // Thrown by CrawlSite when the crawl was stopped without --partial; what()
-// is the message to show. Programs exit with kCrawlStoppedStatus then.
+// is the message to show. Programs exit with exit_status() then.
 class CrawlStoppedError : public std::runtime_error {
  public:
-  CrawlStoppedError();
-};
+  CrawlStoppedError(const std::string& message, int exit_status);
+  // Returns the stop's exit status (CrawlStatus::StopStatus).
+  [[nodiscard]] int exit_status() const { return exit_status_; }
 
-// The exit status of a crawl stopped without --partial: 128 + SIGINT, as
-// shells say.
-inline constexpr int kCrawlStoppedStatus = 130;
+ private:
+  int exit_status_;
+};
 
 // Reports the exception being handled as `program` reports its failures,
 // on `err`: a usage error with the line that points to --help, a stopped
 // crawl, and any other error (whose message is finished: the core's and
-// the commands' own) after "PROGRAM: ". Returns the exit status:
-// kCrawlStoppedStatus for a stopped crawl, else `failed`. Call it only in a
-// catch block.
+// the commands' own) after "PROGRAM: ". Returns the exit status: the
+// stop's for a stopped crawl, else `failed`. Call it only in a catch block.
 [[nodiscard]] int ReportFailure(std::string_view program, std::ostream& err, int failed);
 
 // Crawls as `line` says, showing progress on `status` (Ctrl+C, or SIGINT and
 // SIGTERM, stop it while it runs) and the --insecure warning on `err` after
 // "PROGRAM: ". Returns the result, `stopped` set when it was stopped with
-// --partial. Throws CrawlStoppedError when it was stopped without --partial,
-// and std::runtime_error with web::StartFailure's message when no start URL could
-// be fetched.
+// --partial; "PROGRAM: the crawl was stopped: N pages of M taken" is on
+// `err` then, and the program exits with status.StopStatus() once it has
+// saved what was found. Throws CrawlStoppedError, with that message, when
+// it was stopped without --partial, and std::runtime_error with
+// web::StartFailure's message when no start URL could be fetched.
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 

@@ -11,6 +11,7 @@ CrawlStatus::CrawlStatus(std::ostream& out, const ProgressSettings& settings)
     : out_(out), settings_(settings), start_(Clock::now()) {}
 
 void CrawlStatus::Advanced(const web::CrawlCounts& counts) {
+  counts_ = counts;
   if (!settings_.enabled) return;
   const Clock::time_point now = Clock::now();
   if (now - start_ < settings_.delay) return;
@@ -39,6 +40,17 @@ void CrawlStatus::Clear() {
   if (drawn_width_ == 0) return;
   out_ << '\r' << std::string(drawn_width_, ' ') << '\r' << std::flush;
   drawn_width_ = 0;
+}
+
+void CrawlStatus::Interrupt(int exit_status) {
+  int none = 0;
+  stop_status_.compare_exchange_strong(none, exit_status);
+  Stop();
+}
+
+int CrawlStatus::StopStatus() const {
+  const int status = stop_status_.load();
+  return status != 0 ? status : kInterruptedStatus;
 }
 
 }  // namespace tessarin::cli

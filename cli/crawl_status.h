@@ -4,10 +4,12 @@
 //
 // Nothing is drawn until the crawl has lasted `delay`, nor more often than
 // once per `interval`, nor at all unless enabled (a terminal, no -q). It is
-// also what stops the crawl: Stop() may be called from a signal handler.
+// also what stops the crawl: Stop() and Interrupt() may be called from a
+// signal handler.
 #ifndef TESSARIN_CLI_CRAWL_STATUS_H_
 #define TESSARIN_CLI_CRAWL_STATUS_H_
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <ostream>
@@ -16,6 +18,11 @@
 #include "tessarin/web/crawler.h"
 
 namespace tessarin::cli {
+
+// The exit statuses of a crawl that an interrupt stopped, as shells give
+// those of a process a signal ended: 128 and the signal's number.
+inline constexpr int kInterruptedStatus = 130;  // SIGINT; Ctrl+C and Ctrl+Break on Windows
+inline constexpr int kTerminatedStatus = 143;   // SIGTERM
 
 class CrawlStatus : public web::CrawlProgress {
  public:
@@ -33,6 +40,17 @@ class CrawlStatus : public web::CrawlProgress {
   // Removes the line from the screen, if it was drawn.
   void Clear();
 
+  // Stops the crawl for an interrupt whose exit status is `exit_status`
+  // (kInterruptedStatus, kTerminatedStatus); the first one counts. May be
+  // called from a signal handler.
+  void Interrupt(int exit_status);
+  // Returns the exit status of a stopped crawl: that of the interrupt that
+  // stopped it, kInterruptedStatus when none did.
+  [[nodiscard]] int StopStatus() const;
+
+  // Returns the counts the crawl last reported.
+  [[nodiscard]] const web::CrawlCounts& Counts() const { return counts_; }
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -41,12 +59,15 @@ class CrawlStatus : public web::CrawlProgress {
   Clock::time_point start_;
   Clock::time_point last_draw_;
   std::size_t drawn_width_ = 0;  // characters on screen, 0 when none
+  web::CrawlCounts counts_;
+  std::atomic<int> stop_status_{0};  // 0 until interrupted
 };
 
-// While it lives, an interrupt stops the crawl that `status` watches: on
-// Linux SIGINT and SIGTERM, on Windows Ctrl+C and Ctrl+Break. A second one
-// goes on to what was there before (the process ends as it would have,
-// leaving no temporary file behind). One at a time.
+// While it lives, an interrupt stops the crawl that `status` watches
+// (CrawlStatus::Interrupt, with the interrupt's exit status): on Linux
+// SIGINT and SIGTERM, on Windows Ctrl+C and Ctrl+Break. A second one goes on
+// to what was there before (the process ends as it would have, leaving no
+// temporary file behind). One at a time.
 class StopOnInterrupt {
  public:
   explicit StopOnInterrupt(CrawlStatus& status);

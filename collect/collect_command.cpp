@@ -1,7 +1,6 @@
 #include "collect_command.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -140,72 +139,38 @@ std::string PagesBytes(const web::CrawlResult& result, ReportFormat format) {
 }
 
 // The results a run saves, in the order they are saved.
-enum Result : std::size_t { kSiteList, kLinks, kPages, kResultCount };
-constexpr std::string_view kResultOptions[] = {"--output", "--links", "--pages"};
-
-class Results {
- public:
-  // Prepares the targets the command line names, "-" as `out`. Throws
-  // UsageError when two name standard output or the same file.
-  Results(const CollectLine& line, std::ostream& out) {
-    const std::optional<std::string> paths[] = {line.output_path.value_or("-"), line.links_path,
-                                                line.pages_path};
-    const ListWriter to_out = [&out](std::string_view bytes) {
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.flush();
-      if (!out) throw std::runtime_error(Text(Message::kErrorWritingOutput));
-    };
-    std::optional<std::size_t> on_out;
-    for (std::size_t i = 0; i < kResultCount; ++i) {
-      if (!paths[i]) continue;
-      if (*paths[i] == "-") {
-        if (on_out) Refuse(*on_out, i, "-");
-        on_out = i;
-        targets_[i].Prepare(to_out);
-      } else {
-        targets_[i].Prepare(PathFromArgument(*paths[i]));
-      }
-      for (std::size_t j = 0; j < i; ++j) {
-        if (targets_[i].file && targets_[j].file &&
-            targets_[i].file->SameFileAs(*targets_[j].file)) {
-          Refuse(j, i, *paths[i]);
-        }
-      }
-    }
-  }
-
-  void Save(const CollectLine& line, const web::CrawlResult& result) {
-    targets_[kSiteList].bytes = SiteListBytes(result.links);
-    if (targets_[kLinks].Asked()) targets_[kLinks].bytes = LinksBytes(result, line.links_format);
-    if (targets_[kPages].Asked()) targets_[kPages].bytes = PagesBytes(result, line.pages_format);
-    SaveTogether(targets_);
-  }
-
- private:
-  [[noreturn]] static void Refuse(std::size_t first, std::size_t second, std::string_view path) {
-    throw UsageError(Text(Message::kSameResultFile,
-                          {kResultOptions[first], kResultOptions[second], QuotedName(path, '\'')}));
-  }
-
-  std::array<PreparedTarget, kResultCount> targets_;
-};
+enum Result : std::size_t { kSiteList, kLinks, kPages };
 
 int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
             cli::CrawlStatus& status) {
-  // The targets first: one that cannot be written fails before the crawl.
-  Results results(line, out);
+  // The targets first: one that cannot be written, or two that would mix,
+  // fail before the crawl. In the order of Result.
+  const ResultOption result_options[] = {{"--output", line.output_path.value_or("-")},
+                                         {"--links", line.links_path},
+                                         {"--pages", line.pages_path}};
+  ResultFiles results(result_options, out);
   if (line.quiet) status.Disable();
   const web::CrawlResult result = cli::CrawlSite(line, status, err, kProgram);
-  results.Save(line, result);
+  results.Save([&](std::size_t i) {
+    switch (static_cast<Result>(i)) {
+      case kSiteList:
+        return SiteListBytes(result.links);
+      case kLinks:
+        return LinksBytes(result, line.links_format);
+      case kPages:
+        break;
+    }
+    return PagesBytes(result, line.pages_format);
+  });
   if (!line.quiet) {
     err << kProgram << ": "
         << Text(Message::kCrawlSummary,
                 {std::to_string(web::TallyOf(result).pages), std::to_string(result.links.size()),
-                 std::to_string(web::TallyOf(result).pages_failed)});
-    if (result.stopped) err << " (" << Text(Message::kCrawlStopped) << ')';
-    err << '\n';
+                 std::to_string(web::TallyOf(result).pages_failed)})
+        << '\n';
   }
-  return kCrawled;
+  // Stopped, with --partial: saved, but not the whole site.
+  return result.stopped ? status.StopStatus() : kCrawled;
 }
 
 }  // namespace

@@ -25,10 +25,11 @@
 
 namespace tessarin::collect {
 
-// Exit statuses.
-inline constexpr int kCrawled = 0;    // the crawl ended, or was stopped with --partial
+// Exit statuses; a crawl that an interrupt stopped gives its status,
+// cli::kInterruptedStatus (SIGINT, Ctrl+C) or cli::kTerminatedStatus
+// (SIGTERM), with or without --partial.
+inline constexpr int kCrawled = 0;    // the crawl ended
 inline constexpr int kFailed = 2;     // bad command line, no start URL fetched, a result unsaved
-inline constexpr int kStopped = cli::kCrawlStoppedStatus;  // stopped without --partial
 
 // The command line, read and checked: the crawl's options (crawl_options.h;
 // start_urls are the operands) and the collector's own.

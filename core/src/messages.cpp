@@ -173,9 +173,10 @@ Options:
                           holding the entry was only seen nofollow)
       --crawl=URL       collect the site list from the site of URL, as
                           tessarin-collect does (progress on a terminal;
-                          Ctrl+C stops: exit 130, or the check of what was
-                          found with --partial), with the report's site_*
-                          columns; these options of tessarin-collect apply:
+                          Ctrl+C or SIGTERM stops it: exit 130 or 143,
+                          after the check of what was found with
+                          --partial), with the report's site_* columns;
+                          these options of tessarin-collect apply:
                           --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (no -j),
                           --host-jobs, --delay, --timeout, --insecure,
@@ -212,7 +213,9 @@ Exit status:
   1  some expected entries are missing (the Black List is not empty)
   2  an error: bad command line, unreadable list, unwritable result,
      unknown encoding, or no start URL of --crawl could be fetched
-  130  --crawl stopped by Ctrl+C without --partial (nothing is saved)
+  130  --crawl stopped by Ctrl+C (SIGINT): with --partial the results of
+       what was found are saved, without it nothing is
+  143  --crawl stopped by SIGTERM, the same
 )",
      R"(Запуск: tessarin-check [ПАРАМЕТРЫ] СПИСОК_САЙТА ОЖИДАЕМЫЙ_СПИСОК
   или: tessarin-check [ПАРАМЕТРЫ] --crawl=URL ОЖИДАЕМЫЙ_СПИСОК
@@ -274,9 +277,10 @@ Exit status:
                           записи) и site_nofollow_only (yes, если все
                           строки сайта с записью видены лишь с nofollow)
       --crawl=URL       собрать список сайта с сайта URL, как
-                          tessarin-collect (ход на терминале; Ctrl+C
-                          останавливает: код 130, или проверка найденного с
-                          --partial), со столбцами site_* в отчёте;
+                          tessarin-collect (ход на терминале; Ctrl+C или
+                          SIGTERM останавливают: код 130 или 143, с
+                          --partial после проверки найденного), со
+                          столбцами site_* в отчёте;
                           действуют параметры tessarin-collect:
                           --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (без -j),
@@ -316,7 +320,9 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
   1  некоторых ожидаемых записей нет (Black List не пуст)
   2  ошибка: неверная командная строка, нечитаемый список, незаписываемый
      результат, неизвестная кодировка или не загружен начальный URL --crawl
-  130  --crawl остановлен Ctrl+C без --partial (ничего не сохранено)
+  130  --crawl остановлен Ctrl+C (SIGINT): с --partial результаты
+       найденного сохранены, без него ничего
+  143  --crawl остановлен SIGTERM, так же
 )"},
     {Message::kInvalidReportFormat,
      "invalid argument '{1}' for '--report-format' (valid: 'csv', 'jsonl')",
@@ -328,11 +334,9 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
      "кавычки, апострофа, CR и LF)"},
     {Message::kInvalidThreads, "invalid number of threads '{1}' (valid: 1 to {2})",
      "неверное число потоков '{1}' (допустимо от 1 до {2})"},
-    {Message::kThreeOnOutput,
-     "only one of --white, --black and --report may write to standard output",
-     "на стандартный вывод может писать лишь один из --white, --black и --report"},
-    {Message::kTwoOnOutput, "only one of --white and --black may write to standard output",
-     "на стандартный вывод может писать лишь один из --white и --black"},
+    {Message::kOneOnOutput, "only one of {1} may write to standard output",
+     "на стандартный вывод может писать лишь один из {1}"},
+    {Message::kOptionsAnd, "{1} and {2}", "{1} и {2}"},
     {Message::kSameResultFile, "{1} and {2} name the same file {3}",
      "{1} и {2} называют один и тот же файл {3}"},
     {Message::kResultIsSiteList, "{1} and the site list name the same file {2}",
@@ -394,19 +398,26 @@ Options:
                           page that robots.txt forbids: url, status,
                           content_type, bytes, ms, depth, error, kind (page,
                           robots or sitemap)
-      --partial         when stopped (Ctrl+C), still save what was found
+      --partial         when stopped (Ctrl+C, SIGTERM), still save what was
+                          found
   -q, --quiet           show neither progress nor the summary
   -h, --help            display this help and exit
       --version         output version information and exit
 
-The results are saved only when the crawl ends: each file through a
-temporary file beside it, "-" first; on an error none is written.
+The results are checked before the crawl (a result that cannot be written
+fails then; only one may go to standard output, however it is named: "-",
+/dev/stdout, /dev/fd/1, ...; no two may name the same file), and saved only
+when the crawl ends: each file through a temporary file beside it, "-"
+first; on an error none is written. A crawl that is stopped says how far it
+came: "the crawl was stopped: N pages of M taken".
 
 Exit status:
   0    the crawl ended (pages that failed are counted in the summary)
   2    wrong command line, a result that cannot be written, or no start URL
        could be fetched
-  130  stopped by Ctrl+C without --partial (nothing is saved)
+  130  stopped by Ctrl+C (SIGINT): with --partial what was found is saved,
+       without it nothing is
+  143  stopped by SIGTERM, the same
 )",
      R"(Использование: tessarin-collect [ПАРАМЕТРЫ] URL...
 Обходит сайт URL и записывает его список сайта: каждую отличную внешнюю
@@ -456,23 +467,30 @@ Exit status:
                           странице, запрещённой в robots.txt, в ФАЙЛ: url,
                           status, content_type, bytes, ms, depth, error, kind
                           (page, robots или sitemap)
-      --partial         при остановке (Ctrl+C) всё же сохранить найденное
+      --partial         при остановке (Ctrl+C, SIGTERM) всё же сохранить
+                          найденное
   -q, --quiet           не показывать ни хода работы, ни итога
   -h, --help            показать эту справку и выйти
       --version         показать версию и выйти
 
-Результаты сохраняются лишь по окончании обхода: каждый файл через временный
-файл рядом с ним, "-" первым; при ошибке не пишется ни один.
+Результаты проверяются до обхода (тогда же отвергается незаписываемый; лишь
+один может идти на стандартный вывод, как бы он ни был назван: "-",
+/dev/stdout, /dev/fd/1, ...; никакие два не могут называть один файл), а
+сохраняются лишь по окончании обхода: каждый файл через временный файл рядом
+с ним, "-" первым; при ошибке не пишется ни один. Остановленный обход
+говорит, докуда дошёл: "обход остановлен: страниц N из M взятых".
 
 Код возврата:
   0    обход окончен (неудачные страницы сосчитаны в итоге)
   2    неверная командная строка, незаписываемый результат или ни один
        начальный URL не загружен
-  130  остановлен Ctrl+C без --partial (ничего не сохранено)
+  130  остановлен Ctrl+C (SIGINT): с --partial найденное сохранено, без
+       него ничего
+  143  остановлен SIGTERM, так же
 )"},
     {Message::kNoStartUrl, "missing URL", "не указан URL"},
-    {Message::kInvalidCount, "invalid argument '{2}' for '{1}' (valid: a whole number)",
-     "неверное значение '{2}' для '{1}' (допустимо целое число)"},
+    {Message::kInvalidCount, "invalid argument '{2}' for '{1}' (valid: {3} to {4})",
+     "неверное значение '{2}' для '{1}' (допустимо от {3} до {4})"},
     {Message::kInvalidLinksFormat,
      "invalid argument '{1}' for '--links-format' (valid: 'csv', 'jsonl')",
      "неверное значение '{1}' для '--links-format' (допустимы: 'csv', 'jsonl')"},
@@ -482,16 +500,14 @@ Exit status:
     {Message::kHttpStatus, "HTTP status {1}", "код HTTP {1}"},
     {Message::kCrawlSummary, "pages: {1}, links: {2}, pages failed: {3}",
      "страниц: {1}, ссылок: {2}, неудачных страниц: {3}"},
-    {Message::kCrawlStopped, "stopped", "остановлено"},
+    {Message::kCrawlStopped, "the crawl was stopped: {1} pages of {2} taken",
+     "обход остановлен: страниц {1} из {2} взятых"},
     {Message::kCrawlProgress, "pages {1} done, {2} queued; links {3}; errors {4}; {5} pages/s",
      "страниц {1} готово, {2} в очереди; ссылок {3}; ошибок {4}; {5} стр./с"},
     // check: tessarin-check --crawl, --save-site, --site-links.
     {Message::kSaveSiteWithoutCrawl, "--save-site needs --crawl", "--save-site требует --crawl"},
     {Message::kCrawlWithSiteLinks, "--site-links cannot go with --crawl",
      "--site-links нельзя сочетать с --crawl"},
-    {Message::kFourOnOutput,
-     "only one of --white, --black, --report and --save-site may write to standard output",
-     "на стандартный вывод может писать лишь один из --white, --black, --report и --save-site"},
     {Message::kLinksTableFile, "{1}: {2}", "{1}: {2}"},
     {Message::kLinksTableLine, "line {1}: {2}", "строка {1}: {2}"},
     {Message::kLinksTableNoColumn, "no {1} column", "нет столбца {1}"},

@@ -1,24 +1,21 @@
 #include "tessarin/result_files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
-#include <variant>
 #include <vector>
 
 #include "parallel.h"
+#include "system.h"
+#include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 
 namespace tessarin {
-
-void PreparedTarget::Prepare(const ResultTarget& target) {
-  if (const auto* path = std::get_if<std::filesystem::path>(&target)) {
-    file.emplace(*path);
-  } else {
-    writer = std::get<ListWriter>(target);
-  }
-}
-
 namespace {
+
+// The descriptor of standard output, which "-" names for a result.
+constexpr int kStandardOutput = 1;
 
 // Calls work(i) for every i of [0, count), side by side on up to `threads`
 // threads (0: one per core); rethrows, once all are done, the failure of the
@@ -43,93 +40,155 @@ void SideBySide(std::size_t count, unsigned threads, const Work& work) {
   }
 }
 
+// The error of a standard output that cannot be written, with the
+// system's reason for `error` when there is one.
+std::runtime_error OutputError(int error) {
+  std::string text = Text(Message::kErrorWritingOutput);
+  if (error != 0) text += ": " + internal::SystemErrorText(ErrnoError(error));
+  return std::runtime_error(text);
+}
+
+// Returns `options`, two or more, as a message lists them: "--a and --b",
+// "--a, --b and --c".
+std::string Listed(std::span<const std::string_view> options) {
+  std::string all_but_last;
+  for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+    if (i > 0) all_but_last += ", ";
+    all_but_last += options[i];
+  }
+  return Text(Message::kOptionsAnd, {all_but_last, options.back()});
+}
+
 }  // namespace
 
-void SaveTogether(std::span<PreparedTarget> targets, unsigned threads) {
-  // Into the temporary files, each flushed to disk, side by side.
-  SideBySide(targets.size(), threads, [&](std::size_t i) {
-    if (targets[i].file) targets[i].file->Write(targets[i].bytes);
-  });
-  // Streams first: one that fails (a full disk, a closed pipe) finds every
-  // file as it was, and so leaves it.
-  for (PreparedTarget& target : targets) {
-    if (target.file && target.file->WritesThrough()) target.file->Commit();
-    if (target.writer) target.writer(target.bytes);
+void WriteToOutput(std::ostream& out, std::string_view bytes) {
+  if (!out) throw OutputError(EBADF);
+  errno = 0;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw OutputError(errno);
+}
+
+ResultFiles::ResultFiles(std::span<const ResultOption> results, std::ostream& out,
+                         std::span<const RunInput> inputs)
+    : targets_(results.size()), out_(out) {
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    Target& target = targets_[i];
+    target.option = results[i].option;
+    if (!results[i].value) continue;
+    target.asked = true;
+    target.value = *results[i].value;
+    target.on_output = target.value == "-";
+    if (target.on_output) {
+      if (!out) throw OutputError(EBADF);  // closed: refused before the run
+    } else {
+      target.file.emplace(PathFromArgument(target.value));
+    }
   }
-  for (PreparedTarget& target : targets) {
-    if (target.file && !target.file->WritesThrough()) target.file->Commit();
+  RefuseSharedOutput();
+  RefuseSameFiles(inputs);
+}
+
+void ResultFiles::RefuseSharedOutput() const {
+  std::vector<std::size_t> on_output = WritingInto(kStandardOutput);
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i].on_output) on_output.push_back(i);
+  }
+  if (on_output.size() < 2) return;
+  // The options named run from the first result up to the last one there.
+  std::size_t last = 0;
+  for (const std::size_t i : on_output) last = std::max(last, i);
+  std::vector<std::string_view> options;
+  for (std::size_t i = 0; i <= last; ++i) options.push_back(targets_[i].option);
+  throw UsageError(Text(Message::kOneOnOutput, {Listed(options)}));
+}
+
+void ResultFiles::RefuseSameFiles(std::span<const RunInput> inputs) const {
+  if (const auto same = SameFile()) {
+    const Target& first = targets_[same->first];
+    throw UsageError(Text(Message::kSameResultFile, {first.option, targets_[same->second].option,
+                                                     QuotedName(first.value, '\'')}));
+  }
+  for (const RunInput& input : inputs) {
+    if (input.value == "-" || input.value.empty()) continue;
+    if (const auto i = Replacing(PathFromArgument(input.value))) {
+      throw UsageError(Text(input.refusal, {targets_[*i].option, QuotedName(input.value, '\'')}));
+    }
   }
 }
 
-ResultFiles::ResultFiles(const std::optional<ResultTarget>& white,
-                         const std::optional<ResultTarget>& black,
-                         const std::optional<ReportTarget>& report,
-                         const std::optional<ResultTarget>& site_list) {
-  if (white) outputs_[static_cast<std::size_t>(ResultKind::kWhite)].Prepare(*white);
-  if (black) outputs_[static_cast<std::size_t>(ResultKind::kBlack)].Prepare(*black);
-  if (report) {
-    outputs_[static_cast<std::size_t>(ResultKind::kReport)].Prepare(report->target);
-    report_format_ = report->format;
-    csv_separator_ = report->csv_separator;
+std::vector<std::size_t> ResultFiles::WritingInto(int fd) const {
+  std::vector<std::size_t> results;
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i].file && targets_[i].file->WritesInto(fd)) results.push_back(i);
   }
-  if (site_list) outputs_[static_cast<std::size_t>(ResultKind::kSiteList)].Prepare(*site_list);
+  return results;
 }
 
-std::optional<std::pair<ResultKind, ResultKind>> ResultFiles::SameFile() const {
-  for (std::size_t a = 0; a < outputs_.size(); ++a) {
-    for (std::size_t b = a + 1; b < outputs_.size(); ++b) {
-      if (outputs_[a].file && outputs_[b].file && outputs_[a].file->SameFileAs(*outputs_[b].file)) {
-        return std::pair(static_cast<ResultKind>(a), static_cast<ResultKind>(b));
+std::optional<std::pair<std::size_t, std::size_t>> ResultFiles::SameFile() const {
+  for (std::size_t a = 0; a < targets_.size(); ++a) {
+    for (std::size_t b = a + 1; b < targets_.size(); ++b) {
+      if (targets_[a].file && targets_[b].file && targets_[a].file->SameFileAs(*targets_[b].file)) {
+        return std::pair(a, b);
       }
     }
   }
   return std::nullopt;
 }
 
-std::vector<ResultKind> ResultFiles::WritingInto(int fd) const {
-  std::vector<ResultKind> kinds;
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].file && outputs_[i].file->WritesInto(fd)) {
-      kinds.push_back(static_cast<ResultKind>(i));
-    }
-  }
-  return kinds;
-}
-
-std::optional<ResultKind> ResultFiles::Replacing(const std::filesystem::path& path) const {
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    if (outputs_[i].file && outputs_[i].file->Replaces(path)) return static_cast<ResultKind>(i);
+std::optional<std::size_t> ResultFiles::Replacing(const std::filesystem::path& path) const {
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i].file && targets_[i].file->Replaces(path)) return i;
   }
   return std::nullopt;
 }
 
-void ResultFiles::Save(const ResultLists& results, const CodePage& code_page,
-                       const SiteResults& site, unsigned threads) {
-  PreparedTarget& report = outputs_[static_cast<std::size_t>(ResultKind::kReport)];
-  const bool report_asked = report.Asked();
-  if (report_asked && !results.report) {
+void ResultFiles::Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads) {
+  try {
+    // Made, and written into the temporary files (each flushed to disk),
+    // side by side.
+    SideBySide(targets_.size(), threads, [&](std::size_t i) {
+      if (targets_[i].asked) targets_[i].bytes = bytes(i);
+    });
+    SideBySide(targets_.size(), threads, [&](std::size_t i) {
+      if (targets_[i].file) targets_[i].file->Write(targets_[i].bytes);
+    });
+    // Streams first: one that fails (a full disk, a closed pipe) finds
+    // every file as it was, and so leaves it.
+    for (Target& target : targets_) {
+      if (target.file && target.file->WritesThrough()) target.file->Commit();
+      if (target.on_output) WriteToOutput(out_, target.bytes);
+    }
+    for (Target& target : targets_) {
+      if (target.file && !target.file->WritesThrough()) target.file->Commit();
+    }
+  } catch (...) {
+    for (Target& target : targets_) target.file.reset();  // their temporary files go
+    throw;
+  }
+}
+
+void SaveResultLists(ResultFiles& files, const ResultLists& results,
+                     const ResultEncoding& encoding, unsigned threads) {
+  if (files.Asked(static_cast<std::size_t>(ResultKind::kReport)) && !results.report) {
     throw std::logic_error("the run made no report to save");
   }
-  // The results are encoded side by side too.
-  SideBySide(outputs_.size(), threads, [&](std::size_t i) {
-    if (!outputs_[i].Asked()) return;
-    switch (static_cast<ResultKind>(i)) {
-      case ResultKind::kWhite:
-        outputs_[i].bytes = EncodeListText(results.white, code_page);
-        break;
-      case ResultKind::kBlack:
-        outputs_[i].bytes = EncodeListText(results.black, code_page);
-        break;
-      case ResultKind::kReport:
-        outputs_[i].bytes =
-            EncodeReport(*results.report, report_format_, csv_separator_, site.report_links);
-        break;
-      case ResultKind::kSiteList:
-        outputs_[i].bytes = site.site_list;
-        break;
-    }
-  });
-  SaveTogether(outputs_, threads);
+  files.Save(
+      [&](std::size_t i) {
+        switch (static_cast<ResultKind>(i)) {
+          case ResultKind::kWhite:
+            return EncodeListText(results.white, encoding.code_page);
+          case ResultKind::kBlack:
+            return EncodeListText(results.black, encoding.code_page);
+          case ResultKind::kReport:
+            return EncodeReport(*results.report, encoding.report_format, encoding.csv_separator,
+                                encoding.report_links);
+          case ResultKind::kSiteList:
+            break;
+        }
+        return std::string(encoding.site_list);
+      },
+      threads);
 }
 
 }  // namespace tessarin

@@ -317,6 +317,10 @@ TEST_F(BadInputTest, UnwritableResultFailsBeforeTheListsAreRead) {
   std::string long_name;
   for (int i = 0; i < 8; ++i) long_name += "отчёт_по_ссылкам_";
   long_name += "сайта.csv";
+  // No temporary file is made before the save, yet a folder it could not be
+  // made in fails at once.
+  fs::create_directory(Path("locked"));
+  fs::permissions(Path("locked"), fs::perms(0555));
   const struct {
     const char* option;
     std::string target;
@@ -324,13 +328,16 @@ TEST_F(BadInputTest, UnwritableResultFailsBeforeTheListsAreRead) {
   } cases[] = {
       {"-b", Path("no folder/black.txt"), "No such file or directory"},
       {"-r", Path(long_name), "File name too long"},  // more bytes than a name may have
+      {"-b", Path("locked/black.txt"), "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const auto before = Snapshot();
     const Outcome result = RunCheckInChild(
-        {"-w", Path("white.txt"), c.option, c.target, Path("fifo"), Path("expected.txt")},
-        [] { ::alarm(20); });
+        {"-w", Path("white.txt"), c.option, c.target, Path("fifo"), Path("expected.txt")}, [] {
+          BecomeUnprivileged();
+          ::alarm(20);
+        });
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, std::string(kCreateError) + c.target + "\". " + c.reason + "\n");
     EXPECT_EQ(Snapshot(), before);

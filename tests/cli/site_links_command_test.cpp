@@ -67,7 +67,7 @@ TEST(SiteLinksCommandTest, RefusesCrawlOptionsThatDoNotGoTogether) {
       {{"--crawl=http://s.test/", "--save-site=-", "-w-", "expected.txt"},
        "only one of --white, --black, --report and --save-site may write to standard output"},
       {{"--crawl=http://s.test/", "--jobs=0", "expected.txt"},
-       "invalid argument '0' for '--jobs' (valid: a whole number)"},
+       "invalid argument '0' for '--jobs' (valid: 1 to 256)"},
       {{"--crawl=http://s.test/", "--de=1", "expected.txt"}, "option '--de' is ambiguous"},
   };
   for (const auto& c : cases) {

@@ -1,25 +1,32 @@
-// tessarin-collect: its command line, read in-process, and the built program
-// crawling the tiny site that tests/web/test_server.py serves under /mini/.
+// tessarin-collect: its command line and its results' targets, read
+// in-process, and the built programs (tessarin-check --crawl too) crawling
+// the tiny site that tests/web/test_server.py serves under /mini/, stopped
+// or killed while it holds a page back.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "check_command.h"
+#include "child_process.h"
 #include "collect_command.h"
 #include "outcome.h"
 #include "tessarin/errors.h"
@@ -113,25 +120,48 @@ TEST(CollectLineTest, ChoosesTheTableFormatByExtensionUnlessNamed) {
   }
 }
 
+// Runs the command in-process with `args`, standard output into a string.
+Outcome CollectHere(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  cli::CrawlStatus status(err, {});
+  const int exit_status = RunCollect(args, out, err, status);
+  return {exit_status, out.str(), err.str()};
+}
+
+// Every bounded option names its range.
 TEST(CollectLineTest, RefusesWrongCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},                                              // no URL
-      {"-q"},                                          // no URL
-      {"--max-pages=0", "http://a.test/"},             // below the least
-      {"--max-pages=-1", "http://a.test/"},
-      {"--max-pages=4294967296", "http://a.test/"},    // beyond the most
-      {"--depth=x", "http://a.test/"},
-      {"--jobs=0", "http://a.test/"},
-      {"--jobs=257", "http://a.test/"},
-      {"--timeout=0", "http://a.test/"},
-      {"--delay=", "http://a.test/"},
-      {"--links-format=xml", "--links=l", "http://a.test/"},
-      {"--unknown", "http://a.test/"},
-      {"http://a.test/", "-o"},                        // a value missing
-      {"--pa", "http://a.test/"},                      // ambiguous: --pages, --partial
+  const std::string most = "4294967295";
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{}, "missing URL"},
+      {{"-q"}, "missing URL"},
+      {{"--max-pages=0", "http://a.test/"},
+       "invalid argument '0' for '--max-pages' (valid: 1 to " + most + ")"},
+      {{"--max-pages=-1", "http://a.test/"},
+       "invalid argument '-1' for '--max-pages' (valid: 1 to " + most + ")"},
+      {{"--max-pages=4294967296", "http://a.test/"},
+       "invalid argument '4294967296' for '--max-pages' (valid: 1 to " + most + ")"},
+      {{"--depth=x", "http://a.test/"}, "invalid argument 'x' for '--depth' (valid: 0 to " + most + ")"},
+      {{"--jobs=0", "http://a.test/"}, "invalid argument '0' for '--jobs' (valid: 1 to 256)"},
+      {{"-j", "257", "http://a.test/"}, "invalid argument '257' for '--jobs' (valid: 1 to 256)"},
+      {{"--timeout=0", "http://a.test/"},
+       "invalid argument '0' for '--timeout' (valid: 1 to " + most + ")"},
+      {{"--delay=", "http://a.test/"}, "invalid argument '' for '--delay' (valid: 0 to " + most + ")"},
+      {{"--links-format=xml", "--links=l", "http://a.test/"},
+       "invalid argument 'xml' for '--links-format' (valid: 'csv', 'jsonl')"},
+      {{"--unknown", "http://a.test/"}, "unrecognized option '--unknown'"},
+      {{"http://a.test/", "-o"}, "option requires an argument -- 'o'"},
+      {{"--pa", "http://a.test/"}, "option '--pa' is ambiguous"},  // --pages, --partial
   };
-  for (const std::vector<std::string>& args : cases) {
-    EXPECT_THROW((void)Parse(args), UsageError) << ::testing::PrintToString(args);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_THROW((void)Parse(c.args), UsageError);
+    const Outcome run = CollectHere(c.args);
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.err, "tessarin-collect: " + c.reason +
+                           "\nTry 'tessarin-collect --help' for more information.\n");
   }
   EXPECT_NO_THROW((void)Parse({"--help"}));
   EXPECT_NO_THROW((void)Parse({"--version"}));
@@ -201,6 +231,40 @@ class TestServer {
     return "http://" + host + ":" + std::to_string(port_) + path;
   }
 
+  // Returns the body of the answer to GET `path`, "" when none came.
+  [[nodiscard]] std::string Get(const std::string& path) const {
+    const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    std::string answer;
+    if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+      if (::send(connection, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
+        char chunk[4096];
+        for (ssize_t got; (got = ::recv(connection, chunk, sizeof chunk, 0)) > 0;) {
+          answer.append(chunk, static_cast<std::size_t>(got));
+        }
+      }
+    }
+    ::close(connection);
+    const std::size_t body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? "" : answer.substr(body + 4);
+  }
+
+  // Waits until a request for /hold has come since the last call, at most
+  // 30 seconds; returns whether one did.
+  [[nodiscard]] bool WaitForHold() const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Get("/concurrency").empty()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
  private:
   FILE* pipe_ = nullptr;
   int port_ = 0;
@@ -229,6 +293,64 @@ Outcome RunCollector(const std::string& args, const TempFolder& files) {
   result.err = files.Read("err");
   return result;
 }
+
+// A program started with `args`, its standard output and error into the
+// files `out` and `err`, SIGINT and SIGTERM at their defaults and
+// unblocked whatever the test inherited (a background job ignores SIGINT);
+// killed, should the test end first.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_addopen(&streams, 1, out.c_str(), kFlags, 0644);
+    posix_spawn_file_actions_addopen(&streams, 2, err.c_str(), kFlags, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);  // none blocked
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &streams, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&streams);
+    if (pid_ < 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  ~Started() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  void Signal(int signal_number) const { ::kill(pid_, signal_number); }
+
+  // Waits for the program to end, at most 60 seconds (then kills it), and
+  // returns its exit status, or testing::kChildSignalled and the number of
+  // the signal that ended it.
+  int Wait() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int wait_status = 0;
+    while (::waitpid(pid_, &wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) ::kill(pid_, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                  : testing::kChildSignalled + WTERMSIG(wait_status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // Splits CR LF-ended rows into their fields at commas (none is quoted here).
 std::vector<std::vector<std::string>> CsvRows(const std::string& bytes) {
@@ -381,6 +503,83 @@ TEST_F(CollectProgramTest, MakesNothingWhenTheOutputFolderIsMissing) {
   EXPECT_EQ(files.Names(), std::vector<std::string>{"err"});
 }
 
+// Killed outright mid-crawl, neither program leaves a temporary file: the
+// targets are checked before the crawl, but the files are made only when
+// the results are saved.
+TEST_F(CollectProgramTest, KilledMidCrawlLeavesNoTemporaryFile) {
+  TempFolder files, streams;
+  const std::string held = server_->Url("/hold?ms=120000");
+  const std::string expected = streams.Write("expected.txt", "one.example\r\n");
+  const std::vector<std::string> runs[] = {
+      {TESSARIN_COLLECT_EXECUTABLE, "-o", files.Path("site.txt"), "--links",
+       files.Path("links.csv"), "--pages", files.Path("pages.jsonl"), held},
+      {TESSARIN_CHECK_EXECUTABLE, "-w", files.Path("white.txt"), "-r", files.Path("report.csv"),
+       "--save-site", files.Path("site.txt"), "--crawl", held, expected},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0]);
+    Started crawl(args, streams.Path("out"), streams.Path("err"));
+    ASSERT_TRUE(server_->WaitForHold()) << streams.Read("err");
+    crawl.Signal(SIGKILL);
+    EXPECT_EQ(crawl.Wait(), testing::kChildSignalled + SIGKILL);
+    EXPECT_TRUE(files.Names().empty()) << ::testing::PrintToString(files.Names());
+  }
+}
+
+// SIGINT and SIGTERM stop the crawl; with --partial what was found is
+// saved, and the program says how far it came. Either way it exits with
+// the signal's status, 130 or 143, so that a script knows the site list is
+// not the whole site.
+TEST_F(CollectProgramTest, StoppedCrawlExitsWithTheSignalsStatus) {
+  const std::string held = server_->Url("/hold?ms=120000");
+  // One request at a time: when the server holds the second start page, the
+  // first is done and its two pages of the site are taken.
+  const std::vector<std::string> collect = {TESSARIN_COLLECT_EXECUTABLE, "--jobs=1",
+                                            server_->Url("/mini/"), held};
+  const std::vector<std::string> check = {TESSARIN_CHECK_EXECUTABLE, "--crawl", held};
+  const std::string collect_stopped =
+      "tessarin-collect: the crawl was stopped: 1 pages of 4 taken\n";
+  const std::string check_stopped = "tessarin-check: the crawl was stopped: 0 pages of 1 taken\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string result;  // the option that saves the site list, or the White List
+    bool partial;
+    int signal_number;
+    std::string err;
+    std::optional<std::string> saved;
+  } cases[] = {
+      {"collect --partial, SIGTERM", collect, "-o", true, SIGTERM,
+       collect_stopped + "tessarin-collect: pages: 1, links: 2, pages failed: 0\n",
+       "\xEF\xBB\xBFhttps://one.example/x\r\nhttps://two.example/\r\n"},
+      {"collect, SIGINT", collect, "-o", false, SIGINT, collect_stopped, std::nullopt},
+      {"check --partial, SIGINT", check, "-w", true, SIGINT,
+       check_stopped + "White List: 0\nBlack List: 1\n", ""},
+      {"check, SIGTERM", check, "-w", false, SIGTERM, check_stopped, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder files;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--ignore-robots", "--no-sitemaps", c.result,
+                                   files.Path("saved.txt")});
+    if (c.partial) args.insert(args.begin() + 1, "--partial");
+    if (args[0] == TESSARIN_CHECK_EXECUTABLE) {
+      args.push_back(files.Write("expected.txt", "one.example\r\n"));
+    }
+    Started crawl(args, files.Path("out"), files.Path("err"));
+    ASSERT_TRUE(server_->WaitForHold()) << files.Read("err");
+    crawl.Signal(c.signal_number);
+    EXPECT_EQ(crawl.Wait(), 128 + c.signal_number);
+    EXPECT_EQ(files.Read("err"), c.err);
+    EXPECT_EQ(files.Read("out"), "");
+    EXPECT_EQ(files.Exists("saved.txt"), c.saved.has_value());
+    if (c.saved) {
+      EXPECT_EQ(files.Read("saved.txt"), *c.saved);
+    }
+  }
+}
+
 // A port on 127.0.0.1 that refuses connections while the object lives:
 // bound, never listening.
 class ClosedPort {
@@ -441,6 +640,49 @@ TEST(CollectUnreachableTest, FailsWithOneMessageWhenTheStartCannotBeFetched) {
             2);
   EXPECT_EQ(err.str().rfind("tessarin-check: cannot fetch " + start + ": ", 0), 0u) << err.str();
   EXPECT_EQ(files.Names(), (std::vector<std::string>{"err", "expected.txt"}));
+}
+
+// The results go through the batch command's target rules: only one on
+// standard output however named, never two in one file, refused before
+// the crawl (whose start could not be fetched here).
+TEST(CollectTargetsTest, RefusesResultsThatWouldMix) {
+  TempFolder files;
+  const ClosedPort closed;
+  const std::string start = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
+  const std::string site = files.Path("site.txt");
+  const struct {
+    std::vector<std::string> options;
+    std::string reason;
+  } cases[] = {
+      {{"--links", "/dev/stdout"},
+       "only one of --output and --links may write to standard output"},
+      {{"--pages=/proc/self/fd/1", "--links", site},
+       "only one of --output, --links and --pages may write to standard output"},
+      {{"-o", "/dev/stdout", "--pages", "-"},
+       "only one of --output, --links and --pages may write to standard output"},
+      {{"-o", site, "--links", "-", "--pages", files.Path("./site.txt")},
+       "--output and --pages name the same file '" + site + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.push_back(start);
+    const Outcome run = CollectHere(args);
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tessarin-collect: " + c.reason +
+                           "\nTry 'tessarin-collect --help' for more information.\n");
+    EXPECT_TRUE(files.Names().empty());
+  }
+}
+
+TEST(CollectTargetsTest, ClosedStandardOutputFailsBeforeTheCrawl) {
+  TempFolder files;
+  const ClosedPort closed;
+  const std::string start = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
+  const Outcome run = RunCollector("-q " + Quoted(start) + " >&-", files);
+  EXPECT_EQ(run.status, kFailed);
+  EXPECT_EQ(run.err, "tessarin-collect: error writing standard output: Bad file descriptor\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
+#include "tessarin/errors.h"
 #include "tessarin/link_list.h"
 
 namespace tessarin {
@@ -31,6 +32,7 @@ TEST_F(SaveContractTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
   const fs::path target = folder_.Write("list.txt", "old\r\n");
   {
     PendingFile file(target);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"}) << "nothing before Write";
     file.Write(kNew);
     const std::vector<std::string> names = folder_.Names();
     ASSERT_EQ(names.size(), 2u) << "the temporary file sits beside the target";
@@ -49,6 +51,18 @@ TEST_F(SaveContractTest, ReplacesOnlyOnCommitAndLeavesNothingBehind) {
   LinkList(u"fresh").SaveToFile(folder_.Path("fresh.txt"), CodePage("UTF-8"));
   EXPECT_EQ(folder_.Read("fresh.txt"), "fresh");
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"fresh.txt", "list.txt"}));
+}
+
+// Nothing is created when the save is prepared, yet a target in a folder
+// that is not there fails then, not once the results are ready.
+TEST_F(SaveContractTest, TargetInAMissingFolderFailsWhenPrepared) {
+  try {
+    PendingFile file(folder_.path() / "missing" / "list.txt");
+    ADD_FAILURE() << "prepared";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileError::Kind::kCreate);
+  }
+  EXPECT_TRUE(folder_.Names().empty());
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "step_count.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
+#include "tessarin/errors.h"
 #include "tessarin/process.h"
 #include "tessarin/report.h"
 
@@ -21,47 +24,74 @@ namespace {
 constexpr std::u16string_view kSite = u"http://shop.a.example/x\r\nhttps://www.b.example/\r\n";
 constexpr std::u16string_view kExpected = u"A.example\r\n\r\nb.example\r\nblog.a.example\r\n";
 
+// A standard output that takes nothing: a full disk, say.
+class FullStream : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
 class ResultFilesTest : public ::testing::Test {
  protected:
-  [[nodiscard]] std::filesystem::path Path(const char* name) const { return folder_.Path(name); }
+  [[nodiscard]] std::string Path(const char* name) const { return folder_.Path(name); }
   testing::TempFolder folder_;
 };
 
-TEST_F(ResultFilesTest, NamesTheFirstTwoTargetsThatShareAFile) {
-  const auto same = [&](const char* white, const char* black, const char* report) {
-    const auto target = [&](const char* name) -> std::optional<ResultTarget> {
-      if (name == nullptr) return std::nullopt;
-      return Path(name);
-    };
-    std::optional<ReportTarget> report_target;
-    if (report != nullptr) report_target = ReportTarget{Path(report)};
-    return ResultFiles(target(white), target(black), report_target).SameFile();
+// The refusals name the results by their options, whichever command gives
+// them. (The messages are the core's default language, Russian.)
+TEST_F(ResultFilesTest, RefusesResultsThatWouldMixOrReplaceAnInput) {
+  const std::string a = Path("a.txt"), input = folder_.Write("input.txt", "");
+  const struct {
+    std::vector<ResultOption> results;
+    std::string refusal;  // empty: none
+  } cases[] = {
+      {{{"--output", "-"}, {"--links", a}, {"--pages", Path("b.txt")}}, ""},
+      {{{"--output", "-"}, {"--links", "-"}},
+       "на стандартный вывод может писать лишь один из --output и --links"},
+      {{{"--output", "-"}, {"--links", std::nullopt}, {"--pages", "-"}},
+       "на стандартный вывод может писать лишь один из --output, --links и --pages"},
+      {{{"--output", a}, {"--links", Path("b.txt")}, {"--pages", Path("./a.txt")}},
+       "--output и --pages называют один и тот же файл '" + a + "'"},
+      {{{"--output", "-"}, {"--links", input}},
+       "--links и список сайта называют один и тот же файл '" + input + "'"},
   };
-  using Pair = std::pair<ResultKind, ResultKind>;
-  EXPECT_EQ(same("a", "b", "c"), std::nullopt);
-  EXPECT_EQ(same("a", "a", "a"), Pair(ResultKind::kWhite, ResultKind::kBlack));
-  EXPECT_EQ(same("a", "b", "a"), Pair(ResultKind::kWhite, ResultKind::kReport));
-  EXPECT_EQ(same(nullptr, "b", "b"), Pair(ResultKind::kBlack, ResultKind::kReport));
+  const RunInput inputs[] = {{"-", Message::kResultIsExpectedList},
+                             {input, Message::kResultIsSiteList}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::ostringstream out;
+    try {
+      const ResultFiles files(c.results, out, inputs);
+      EXPECT_EQ(c.refusal, "");
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), c.refusal);
+    }
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"input.txt"});
+  }
 }
 
 TEST_F(ResultFilesTest, SavesTheReportWithTheListsOrNothingWithoutIt) {
   LinkList site(kSite), expected(kExpected);
   ResultLists results = ProcessLists(site, expected);
-  std::string written;
-  ResultFiles files(Path("white.txt"), std::nullopt,
-                    ReportTarget{ListWriter([&](std::string_view bytes) { written = bytes; }),
-                                 ReportFormat::kJsonLines});
-  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::logic_error);
+  std::ostringstream out;
+  const ResultOption options[] = {
+      {"--white", Path("white.txt")}, {"--black", std::nullopt}, {"--report", "-"}};
+  ResultFiles files(options, out);
+  const CodePage utf8("UTF-8");
+  const ResultEncoding encoding{.code_page = utf8, .report_format = ReportFormat::kJsonLines};
+  EXPECT_THROW(SaveResultLists(files, results, encoding), std::logic_error);
   EXPECT_FALSE(folder_.Exists("white.txt"));
-  EXPECT_EQ(written, "");
+  EXPECT_EQ(out.str(), "");
 
   results.report = MakeReport(LinkList(kSite), site, expected);
-  files.Save(results, CodePage("UTF-8"));
+  SaveResultLists(files, results, encoding);
   EXPECT_EQ(folder_.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
-  EXPECT_EQ(written, EncodeReport(*results.report, ReportFormat::kJsonLines));
+  EXPECT_EQ(out.str(), EncodeReport(*results.report, ReportFormat::kJsonLines));
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"white.txt"});
 }
 
-// Streams go first: a writer that fails finds every file as it was.
+// Streams go first: a standard output that fails finds every file as it
+// was.
 TEST_F(ResultFilesTest, AFailingStreamLeavesEveryFileAsItWas) {
   folder_.Write("black.txt", "old black\r\n");
   folder_.Write("report.csv", "old report\r\n");
@@ -69,11 +99,16 @@ TEST_F(ResultFilesTest, AFailingStreamLeavesEveryFileAsItWas) {
   testing::StepCount progress;
   const ResultLists results =
       ProcessLists(site, expected, progress, {.report = RunReport::kRows});
-  ResultFiles files(ListWriter([](std::string_view) { throw std::runtime_error("stream full"); }),
-                    Path("black.txt"), ReportTarget{Path("report.csv")});
-  EXPECT_THROW(files.Save(results, CodePage("UTF-8")), std::runtime_error);
+  FullStream full;
+  std::ostream out(&full);
+  const ResultOption options[] = {
+      {"--white", "-"}, {"--black", Path("black.txt")}, {"--report", Path("report.csv")}};
+  ResultFiles files(options, out);
+  const CodePage utf8("UTF-8");
+  EXPECT_THROW(SaveResultLists(files, results, {.code_page = utf8}), std::runtime_error);
   EXPECT_EQ(folder_.Read("black.txt"), "old black\r\n");
   EXPECT_EQ(folder_.Read("report.csv"), "old report\r\n");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"black.txt", "report.csv"}));
 }
 
 // Encoded and written side by side, the results are the same bytes on any
@@ -85,15 +120,17 @@ TEST(ThreadCountTest, SavesResultsAlikeOnAnyNumberOfThreads) {
   const ResultLists results =
       ProcessLists(site, expected, progress, {.report = RunReport::kRows});
   const std::string report = EncodeReport(*results.report, ReportFormat::kCsv);
+  const CodePage code_page("windows-1251");
   for (const unsigned threads : {1U, 2U, 4U}) {
     SCOPED_TRACE(threads);
-    std::string black;
-    ResultFiles files(folder.Path("white.txt"),
-                      ListWriter([&](std::string_view bytes) { black = bytes; }),
-                      ReportTarget{folder.Path("report.csv")});
-    files.Save(results, CodePage("windows-1251"), {}, threads);
+    std::ostringstream out;
+    const ResultOption options[] = {{"--white", folder.Path("white.txt")},
+                                    {"--black", "-"},
+                                    {"--report", folder.Path("report.csv")}};
+    ResultFiles files(options, out);
+    SaveResultLists(files, results, {.code_page = code_page}, threads);
     EXPECT_EQ(folder.Read("white.txt"), "http://a.example\r\nhttp://b.example\r\n");
-    EXPECT_EQ(black, "http://blog.a.example\r\n");
+    EXPECT_EQ(out.str(), "http://blog.a.example\r\n");
     EXPECT_EQ(folder.Read("report.csv"), report);
   }
 }

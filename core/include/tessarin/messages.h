@@ -82,8 +82,8 @@ enum class Message {
   kInvalidReportFormat,    // {1} the value
   kInvalidCsvSeparator,    // {1} the value
   kInvalidThreads,         // {1} the value, {2} the most threads
-  kThreeOnOutput,
-  kTwoOnOutput,
+  kOneOnOutput,            // {1} the options, as kOptionsAnd lists them
+  kOptionsAnd,             // {1} the options but the last, joined by ", ", {2} the last
   kSameResultFile,         // {1} and {2} the options, {3} the quoted file name
   kResultIsSiteList,       // {1} the option, {2} the quoted file name
   kResultIsExpectedList,   // {1} the option, {2} the quoted file name
@@ -96,18 +96,17 @@ enum class Message {
   // tessarin-collect.
   kCollectHelp,
   kNoStartUrl,
-  kInvalidCount,          // {1} the option, {2} the value
+  kInvalidCount,          // {1} the option, {2} the value, {3} the least, {4} the most
   kInvalidLinksFormat,    // {1} the value
   kInsecureWarning,
   kStartNotFetched,       // {1} the start URL, {2} the reason
   kHttpStatus,            // {1} the status
   kCrawlSummary,          // {1} pages, {2} links, {3} pages failed
-  kCrawlStopped,
+  kCrawlStopped,          // {1} the pages done, {2} the pages taken
   kCrawlProgress,         // {1} pages done, {2} queued, {3} links, {4} errors, {5} pages a second
   // check: tessarin-check --crawl, --save-site, --site-links.
   kSaveSiteWithoutCrawl,
   kCrawlWithSiteLinks,
-  kFourOnOutput,
   kLinksTableFile,         // {1} the quoted file name, {2} what is wrong
   kLinksTableLine,         // {1} the line number, {2} the reason
   kLinksTableNoColumn,     // {1} the column's name

@@ -1,15 +1,19 @@
 // Saving a file so that nothing is lost, in three steps that callers may
 // spread out: prepare, write, commit.
 //
-//   tessarin::PendingFile file("white.txt");  // a temporary file beside it, now
-//   file.Write(bytes);                        // complete and flushed to disk
+//   tessarin::PendingFile file("white.txt");  // checked: it can be saved
+//   file.Write(bytes);                        // in a temporary file beside it,
+//                                             // complete and flushed to disk
 //   file.Commit();                            // put in place
 //
-// Until Commit the target is untouched. A PendingFile destroyed before then
-// removes its temporary file, and so does a terminating signal once
-// RemovePendingFilesOnSignals has been called. A temporary file is named
-// ".tessarin-" and six characters, in the target's folder; only a process
-// killed outright (SIGKILL, a crash) can leave one behind.
+// Until Commit the target is untouched. The temporary file exists only from
+// Write to Commit: a PendingFile prepared long before (while a crawl runs)
+// leaves nothing behind, however the process ends meanwhile. A PendingFile
+// destroyed before Commit removes its temporary file, and so does a
+// terminating signal once RemovePendingFilesOnSignals has been called. A
+// temporary file is named ".tessarin-" and six characters, in the target's
+// folder; only a process killed outright (SIGKILL, a crash) while saving can
+// leave one behind.
 #ifndef TESSARIN_PENDING_FILE_H_
 #define TESSARIN_PENDING_FILE_H_
 
@@ -24,14 +28,15 @@ namespace tessarin {
 
 class PendingFile {
  public:
-  // Prepares saving to `path`. Symbolic links are followed to the file they
-  // name. A path that names an open descriptor of this process (/dev/stdout,
-  // /dev/stderr, /dev/fd/N, /proc/self/fd/N) and an existing file that is
-  // not a regular one (a device, a FIFO) are written through at Commit, in
-  // place, as a shell redirect writes them. Throws FileError (kCreate) when
-  // the target may not be written, its name is one the file system cannot
-  // hold (too long for its folder or for a path), the links loop, or the
-  // temporary file cannot be created.
+  // Prepares saving to `path`, creating nothing. Symbolic links are
+  // followed to the file they name. A path that names an open descriptor of
+  // this process (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) and
+  // an existing file that is not a regular one (a device, a FIFO) are
+  // written through at Commit, in place, as a shell redirect writes them.
+  // Throws FileError (kCreate) when the target may not be written, its name
+  // is one the file system cannot hold (too long for its folder or for a
+  // path), the links loop, or its folder is missing or one this process may
+  // not create the temporary file in.
   explicit PendingFile(const std::filesystem::path& path);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
@@ -61,9 +66,10 @@ class PendingFile {
   // same file, by device and inode. A target written through replaces none.
   [[nodiscard]] bool Replaces(const std::filesystem::path& path) const;
 
-  // Makes `bytes` the whole new content, once: writes them into the
-  // temporary file and flushes it to disk, or keeps them for a target
-  // written through. Throws FileError (kWrite).
+  // Makes `bytes` the whole new content, once: creates the temporary file,
+  // writes them into it and flushes it to disk, or keeps them for a target
+  // written through. Throws FileError (kCreate when the temporary file
+  // cannot be created after all, kWrite).
   void Write(std::string_view bytes);
 
   // Puts the new content in place. A regular file is replaced by renaming
@@ -73,7 +79,7 @@ class PendingFile {
   // owner, group or an attribute cannot be given to the new file), the
   // content is written into the target instead; should that fail part-way,
   // the temporary file stays, with the complete content, and the error names
-  // it. Throws FileError.
+  // it. A target never written gets an empty content. Throws FileError.
   void Commit();
 
  private:
@@ -105,7 +111,9 @@ void ReplaceFileContent(const std::filesystem::path& path, std::string_view byte
 
 // Removes the temporary files of every PendingFile not yet committed when
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE arrives, then ends the process with the
-// signal's usual status. Signals that are ignored stay ignored.
+// signal's usual status. Signals that are ignored stay ignored. On Windows,
+// the same for the console's Ctrl+C, Ctrl+Break and closing; Ctrl+C and
+// Ctrl+Break end the process with 130, as a shell reports SIGINT.
 void RemovePendingFilesOnSignals();
 
 }  // namespace tessarin

@@ -1,131 +1,138 @@
-// Saving a run's results (the White List, the Black List and the report) to
-// the targets the batch command is given, all together: the targets are
-// prepared before the run, so that one that cannot be written fails at once,
-// and none changes unless all can be saved.
+// Saving a command's results to the targets its command line names, all
+// together: the batch command's White List, Black List, report and site
+// list, the collector's site list and tables. The targets are checked before
+// the run, so that one that cannot be written, or two that would mix, fail
+// at once, and none changes unless all can be saved:
+//
+//   const tessarin::ResultOption results[] = {{"--output", line.output_path},
+//                                             {"--links", line.links_path}};
+//   tessarin::ResultFiles files(results, std::cout);  // checked, nothing created
+//   ... the run ...
+//   files.Save([&](std::size_t i) { return i == 0 ? site_list : links_table; });
 #ifndef TESSARIN_RESULT_FILES_H_
 #define TESSARIN_RESULT_FILES_H_
 
-#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tessarin/code_page.h"
+#include "tessarin/messages.h"
 #include "tessarin/pending_file.h"
 #include "tessarin/process.h"
 #include "tessarin/report.h"
 
 namespace tessarin {
 
-// Takes the bytes of a saved list or report, for a target that is not a file
-// (the batch command's standard output). Throws on failure.
-using ListWriter = std::function<void(std::string_view bytes)>;
-
-// Where a result list is saved: a file (see PendingFile), or a writer.
-using ResultTarget = std::variant<std::filesystem::path, ListWriter>;
-
-// Where the report is saved, and in which form.
-struct ReportTarget {
-  ResultTarget target;
-  ReportFormat format = ReportFormat::kCsv;
-  char csv_separator = ',';  // as EncodeReport takes it
+// A result that a command may save, named by the option that gives its
+// target. The option's value is "-" for standard output, or else a file's
+// path, an argument as PathFromArgument reads it.
+struct ResultOption {
+  std::string_view option;           // "--white", "--output", ...: viewed, so a literal
+  std::optional<std::string> value;  // nothing when the result is not asked for
 };
 
-// One target of results that are saved together (SaveTogether), prepared
-// before the run: a file target gets its temporary file at once.
-struct PreparedTarget {
-  // Prepares `target`. Throws FileError (kCreate) when it cannot be written.
-  void Prepare(const ResultTarget& target);
-  // Returns whether a target was prepared.
-  [[nodiscard]] bool Asked() const { return file.has_value() || static_cast<bool>(writer); }
-
-  std::optional<PendingFile> file;
-  ListWriter writer;
-  std::string bytes;  // what SaveTogether writes
+// A file that a run reads, which no result may replace.
+struct RunInput {
+  std::string_view value;  // as the command line gave it; "-" and "" name none
+  Message refusal;         // {1} the result's option, {2} the quoted name
 };
 
-// Saves the `bytes` of every target prepared in `targets`, streams first:
-// all are written in full into their temporary files, then the targets that
-// are streams (writers, and files written through: descriptors, devices,
-// FIFOs) take theirs, and only once every stream has taken its bytes are
-// the files put in place. The temporary files are written side by side, on
-// up to `threads` threads (0: one per core). Throws the failure of the first
-// target, in their order, that failed; no file has changed then unless the
-// failure came while putting them in place.
-void SaveTogether(std::span<PreparedTarget> targets, unsigned threads = 0);
+class ResultFiles {
+ public:
+  // Prepares the targets of `results`, in their order, creating nothing:
+  // "-" writes to `out`, the command's standard output, and any other value
+  // names a file (see PendingFile). Throws std::runtime_error
+  // (Message::kErrorWritingOutput) when "-" is given and `out` is bad (a
+  // closed standard output), FileError (kCreate) when a file cannot be
+  // written, and UsageError when two results would write to standard
+  // output, however named ("-", /dev/stdout, /dev/fd/1, /dev/stderr after
+  // 2>&1, ...), two would replace the same file or write into the same one,
+  // or one would replace a file of `inputs`.
+  ResultFiles(std::span<const ResultOption> results, std::ostream& out,
+              std::span<const RunInput> inputs = {});
 
-// The results a run saves, in this order. The site list is saved when a
-// crawl made it (tessarin-check --crawl --save-site).
+  // Returns whether result `i` (of those given, in their order) is asked for.
+  [[nodiscard]] bool Asked(std::size_t i) const { return targets_[i].asked; }
+
+  // Saves every result asked for, once, its bytes made by `bytes(i)`,
+  // streams first: the bytes are made side by side on up to `threads`
+  // threads (0: one per core), and written in full into their temporary
+  // files; then the results that go to streams ("-", and targets written
+  // through: descriptors, devices, FIFOs) are written and flushed, and only
+  // once every stream has taken its bytes are the files put in place.
+  // Throws the failure of the first result, in their order, that failed; no
+  // file has changed then unless the failure came while putting them in
+  // place (a stream may have taken its bytes), and no temporary file is
+  // left but one that keeps a content that could not be put in place
+  // (PendingFile::Commit). A signal that ends the process while a stream is
+  // written (SIGPIPE) finds no file replaced either.
+  void Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads = 0);
+
+ private:
+  struct Target {
+    std::string_view option;
+    std::string value;  // as given
+    bool asked = false;
+    bool on_output = false;  // "-"
+    std::optional<PendingFile> file;
+    std::string bytes;  // what Save writes
+  };
+
+  // The refusals of the constructor.
+  void RefuseSharedOutput() const;
+  void RefuseSameFiles(std::span<const RunInput> inputs) const;
+
+  // The checks behind them: the results whose files are written through
+  // into what this process's descriptor `fd` has open; the first two whose
+  // files would replace the same file or write into the same one
+  // (PendingFile::SameFileAs); the first whose file would replace the file
+  // at `path` (PendingFile::Replaces).
+  [[nodiscard]] std::vector<std::size_t> WritingInto(int fd) const;
+  [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> SameFile() const;
+  [[nodiscard]] std::optional<std::size_t> Replacing(const std::filesystem::path& path) const;
+
+  std::vector<Target> targets_;
+  std::ostream& out_;
+};
+
+// Writes `bytes` to `out`, the command's standard output, and flushes it.
+// Throws std::runtime_error (Message::kErrorWritingOutput, with the
+// system's reason) when `out` is bad or the write fails.
+void WriteToOutput(std::ostream& out, std::string_view bytes);
+
+// ---- The batch command's results ----
+
+// The results of tessarin-check, in the order it saves them (the order of
+// the ResultOptions it gives ResultFiles): --white, --black, --report and,
+// with --crawl, --save-site.
 enum class ResultKind { kWhite, kBlack, kReport, kSiteList };
 
-// What a run on a site list that a crawl made, or whose links table was
-// given, adds to its results.
-struct SiteResults {
-  std::string_view site_list;  // the bytes for the kSiteList target
+// How the batch command encodes a run's results.
+struct ResultEncoding {
+  const CodePage& code_page;  // of the White List and the Black List
+  ReportFormat report_format = ReportFormat::kCsv;
+  char csv_separator = ',';  // as EncodeReport takes it
+  // The site list, for a run on one that a crawl made.
+  std::string_view site_list = {};
   // The report's site_* columns; the ten columns alone when null.
   const ReportSiteLinks* report_links = nullptr;
 };
 
-// The targets of a run's results, prepared before the run so that one that
-// cannot be written fails at once, and saved together so that none changes
-// unless all can:
-//
-//   tessarin::ResultFiles files(std::filesystem::path("white.txt"),
-//   std::nullopt);
-//   ... load the lists, ProcessLists ...
-//   files.Save(results, code_page);
-class ResultFiles {
- public:
-  // Prepares the targets given: a temporary file beside each file target.
-  // Throws FileError (kCreate) when one cannot be written.
-  ResultFiles(const std::optional<ResultTarget>& white, const std::optional<ResultTarget>& black,
-              const std::optional<ReportTarget>& report = std::nullopt,
-              const std::optional<ResultTarget>& site_list = std::nullopt);
-
-  // Returns the first two file targets, in the order of ResultKind (white
-  // and black, white and report, black and report), that would replace the
-  // same file or write into the same one (PendingFile::SameFileAs); nothing
-  // when no two would.
-  [[nodiscard]] std::optional<std::pair<ResultKind, ResultKind>> SameFile() const;
-
-  // Returns the results whose file targets are written through into what
-  // this process's descriptor `fd` has open (PendingFile::WritesInto), in
-  // the order of ResultKind. Writers are not among them: their caller knows
-  // where they write.
-  [[nodiscard]] std::vector<ResultKind> WritingInto(int fd) const;
-
-  // Returns the first result, in the order of ResultKind, whose file target
-  // would replace the existing file at `path` (PendingFile::Replaces).
-  [[nodiscard]] std::optional<ResultKind> Replacing(const std::filesystem::path& path) const;
-
-  // Saves the White List and the Black List to their targets, in
-  // `code_page`, the report rows in their format (with the site_* columns
-  // of `site`, when it has them) and the site list of `site`, streams first: all
-  // are encoded and written in full into their temporary files, then the
-  // results that go to streams (writers, and targets written through:
-  // descriptors, devices, FIFOs) are written and flushed, and only once
-  // every stream has taken its bytes are the files put in place. Throws on
-  // the first failure; no file has changed then unless the failure came
-  // while putting them in place (a stream may have taken its bytes). A
-  // signal that ends the process while a stream is written (SIGPIPE) finds
-  // no file replaced either. Throws std::logic_error, before writing
-  // anything, when there is a report target but `results` holds no report.
-  // The results are encoded, and written into their temporary files, side by
-  // side on up to `threads` threads (0: one per core).
-  void Save(const ResultLists& results, const CodePage& code_page, const SiteResults& site = {},
-            unsigned threads = 0);
-
- private:
-  std::array<PreparedTarget, 4> outputs_;  // by ResultKind
-  ReportFormat report_format_ = ReportFormat::kCsv;
-  char csv_separator_ = ',';
-};
+// Saves the results of a run that `files` asks for (ResultFiles::Save;
+// their options given in the order of ResultKind): the lists in the code
+// page, the report in its format, the site list as it is. Throws
+// std::logic_error, before writing anything, when a report is asked for but
+// `results` hold none.
+void SaveResultLists(ResultFiles& files, const ResultLists& results,
+                     const ResultEncoding& encoding, unsigned threads = 0);
 
 }  // namespace tessarin
 

@@ -146,14 +146,18 @@ fs::path FollowLinks(const fs::path& shown, int& descriptor) {
   }
 }
 
+// Returns the folder that holds `path`: its parent, or "." for a bare name.
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 // Returns whether the file system cannot hold a new file at `path`, which
 // a lookup found missing: its name is longer than its folder takes, or the
 // whole path longer than the system takes. (Some file systems answer such a
 // lookup with ENOENT rather than ENAMETOOLONG.)
 bool NameTooLong(const fs::path& path) {
   if (path.native().size() >= PATH_MAX) return true;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);  // -1: no limit known
+  const long name_max = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);  // -1: no limit known
   return name_max > 0 && path.filename().native().size() > static_cast<std::size_t>(name_max);
 }
 
@@ -293,12 +297,16 @@ PendingFile::PendingFile(const fs::path& path)
     const int error = errno != ENOENT ? errno : NameTooLong(target_) ? ENAMETOOLONG : 0;
     if (error != 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(error));
   }
-  CreateTemporary();
+  // The temporary file will be created there: a missing folder, or one this
+  // process may not write in, fails now, though nothing is created before
+  // Write.
+  if (::access(FolderOf(target_).c_str(), W_OK | X_OK) != 0) {
+    throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
+  }
 }
 
 void PendingFile::CreateTemporary() {
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  std::string name = (folder / kTemporaryName).string();
+  std::string name = (FolderOf(target_) / kTemporaryName).string();
   const SignalsHeld held;
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw MakeFileError(FileError::Kind::kCreate, shown_, ErrnoError(errno));
@@ -314,6 +322,7 @@ void PendingFile::Write(std::string_view bytes) {
     through_bytes_.assign(bytes);
     return;
   }
+  if (platform_->temporary_fd < 0) CreateTemporary();
   const int temporary_fd = platform_->temporary_fd;
   if (int error = WriteAll(temporary_fd, bytes)) {
     throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
@@ -323,6 +332,7 @@ void PendingFile::Write(std::string_view bytes) {
 
 void PendingFile::Commit() {
   if (writes_through_) return WriteThrough();
+  if (platform_->temporary_fd < 0) Write({});  // never written: empty
   const bool keeps_everything = CopyMetadata(target_, platform_->temporary_fd);
   const int fd = std::exchange(platform_->temporary_fd, -1);
   if (::close(fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
@@ -332,8 +342,7 @@ void PendingFile::Commit() {
   }
   platform_->temporary.clear();
   platform_->Discard();
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor directory(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());  // makes the rename itself durable
 }
 

@@ -37,30 +37,53 @@ std::vector<std::wstring>& PendingPaths() {
   return paths;
 }
 
-void Track(const std::wstring& path) {
-  const std::lock_guard lock(pending_mutex);
-  PendingPaths().push_back(path);
-}
-
 void Untrack(const std::wstring& path) {
   const std::lock_guard lock(pending_mutex);
   auto& paths = PendingPaths();
   paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
-BOOL WINAPI RemovePendingFiles(DWORD) {
-  const std::lock_guard lock(pending_mutex);
-  for (const std::wstring& path : PendingPaths()) DeleteFileW(path.c_str());
+// The exit status of a process that Ctrl+C or Ctrl+Break ends: 128 and
+// SIGINT's number, as a POSIX shell reports one that SIGINT ended, and as
+// the programs give for a crawl that Ctrl+C stopped.
+constexpr UINT kInterruptedStatus = 130;
+
+BOOL WINAPI RemovePendingFiles(DWORD event) {
+  {
+    const std::lock_guard lock(pending_mutex);
+    for (const std::wstring& path : PendingPaths()) DeleteFileW(path.c_str());
+  }
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(kInterruptedStatus);
   return FALSE;  // the default handler ends the process
 }
 
-Handle Open(const fs::path& path, DWORD access, DWORD disposition) {
-  return OwnHandle(CreateFileW(path.c_str(), access, 0, nullptr, disposition,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+Handle Open(const fs::path& path, DWORD access, DWORD disposition,
+            DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return OwnHandle(CreateFileW(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
 }
 
 [[nodiscard]] FileError Failure(FileError::Kind kind, const fs::path& path) {
   return MakeFileError(kind, path, WindowsError(GetLastError()));
+}
+
+// Creates a new empty file named ".tessarin-" and six random characters in
+// the folder of `target`, opened with `flags` and closed again, and returns
+// its path. Throws FileError (kCreate), naming `shown`, when none can be.
+std::wstring CreateBeside(const fs::path& target, const fs::path& shown, DWORD flags) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::random_device seed;
+  std::mt19937 random(seed());
+  constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::wstring name(kTemporaryPrefix);
+    for (int k = 0; k < 6; ++k) name += kLetters[random() % kLetters.size()];
+    const fs::path candidate = folder / name;
+    if (Handle file = Open(candidate, GENERIC_WRITE, CREATE_NEW, flags)) return candidate.wstring();
+    error = GetLastError();  // before the names of this attempt are freed
+    if (error != ERROR_FILE_EXISTS) break;
+  }
+  throw MakeFileError(FileError::Kind::kCreate, shown, WindowsError(error));
 }
 
 // Writes all of `bytes` to `file`; returns false with the last error set
@@ -182,28 +205,17 @@ PendingFile::PendingFile(const fs::path& path)
     writes_through_ = true;  // a device or a pipe cannot be replaced
     return;
   }
-  CreateTemporary();
+  // The temporary file will be created in the target's folder: a missing
+  // folder, or one this process may not create files in, fails now. The
+  // file that proves it goes as its handle closes, and with the process
+  // should it be ended meanwhile.
+  CreateBeside(target_, shown_, FILE_FLAG_DELETE_ON_CLOSE);
 }
 
 void PendingFile::CreateTemporary() {
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  std::random_device seed;
-  std::mt19937 random(seed());
-  constexpr std::wstring_view kLetters = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::wstring name(kTemporaryPrefix);
-    for (int k = 0; k < 6; ++k) name += kLetters[random() % kLetters.size()];
-    const fs::path candidate = folder / name;
-    if (Handle file = Open(candidate, GENERIC_WRITE, CREATE_NEW)) {
-      platform_->temporary = candidate.wstring();
-      Track(platform_->temporary);
-      return;
-    }
-    error = GetLastError();  // before the names of this attempt are freed
-    if (error != ERROR_FILE_EXISTS) break;
-  }
-  throw MakeFileError(FileError::Kind::kCreate, shown_, WindowsError(error));
+  const std::lock_guard lock(pending_mutex);  // tracked as soon as it exists
+  platform_->temporary = CreateBeside(target_, shown_, FILE_ATTRIBUTE_NORMAL);
+  PendingPaths().push_back(platform_->temporary);
 }
 
 PendingFile::~PendingFile() = default;
@@ -213,6 +225,7 @@ void PendingFile::Write(std::string_view bytes) {
     through_bytes_.assign(bytes);
     return;
   }
+  if (platform_->temporary.empty()) CreateTemporary();
   Handle file = Open(platform_->temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
   if (!file || !WriteAllTo(file.get(), bytes) || !FlushFileBuffers(file.get())) {
     throw Failure(FileError::Kind::kWrite, shown_);
@@ -221,6 +234,7 @@ void PendingFile::Write(std::string_view bytes) {
 
 void PendingFile::Commit() {
   if (writes_through_) return WriteThrough();
+  if (platform_->temporary.empty()) Write({});  // never written: empty
   const std::wstring& temporary = platform_->temporary;
   const bool exists = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
   const bool replaced =
