@@ -163,6 +163,7 @@ struct CrawledSite {
   std::string bytes;  // as --save-site saves them
   web::SiteLinks links;
   std::optional<int> stop_status;  // when stopped (--partial): the exit status
+  std::string notes;               // what is shown before the counts
 };
 
 CrawledSite Crawl(const CommandLine& line, std::ostream& err,
@@ -177,6 +178,9 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
   crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
   crawled.links = web::SiteLinks::FromCrawl(result);
   if (result.stopped) crawled.stop_status = status.StopStatus();
+  if (const std::optional<std::string> notice = LimitNotice(crawling, result)) {
+    crawled.notes = std::string(kProgram) + ": " + *notice + "\n";
+  }
   return crawled;
 }
 
@@ -233,6 +237,7 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
   ProgressBar progress(err, shown);
   LinkList site =
       crawled ? std::move(crawled->site) : LoadList(site_path, code_page, in, notes, threads);
+  if (crawled) notes = crawled->notes + notes;
   notes += expected_notes;
   std::optional<web::SiteLinks> site_links;
   if (crawled) {

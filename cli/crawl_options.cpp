@@ -180,4 +180,28 @@ web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostr
   return result;
 }
 
+std::string CrawlSummary(const web::CrawlResult& result) {
+  const web::CrawlTally tally = web::TallyOf(result);
+  return Text(Message::kCrawlSummary,
+              {std::to_string(tally.pages), std::to_string(result.links.size()),
+               std::to_string(tally.pages_failed), std::to_string(tally.site_files_failed)});
+}
+
+std::optional<std::string> LimitNotice(const CrawlLine& line, const web::CrawlResult& result) {
+  switch (result.limit) {
+    case web::CrawlLimit::kNone: break;
+    case web::CrawlLimit::kPages:
+      return Text(Message::kPageLimitNotice, {std::to_string(line.crawl.max_pages)});
+    case web::CrawlLimit::kLinks:
+      for (std::size_t i = result.pages.size(); i-- > 0;) {
+        const web::PageRecord record = result.pages[i];
+        if (record.problem != web::PageProblem::kLinkLimit) continue;
+        return Text(Message::kLinkLimitNotice,
+                    {std::to_string(line.crawl.max_links), ShownText(record.url)});
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tessarin::cli

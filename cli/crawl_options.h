@@ -99,6 +99,17 @@ class CrawlStoppedError : public std::runtime_error {
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 
+// Returns the summary of a crawl: "pages: N, links: L, pages failed: F,
+// robots.txt and sitemaps failed: S", in the process's language.
+[[nodiscard]] std::string CrawlSummary(const web::CrawlResult& result);
+
+// Returns what tells that a limit of `line` ended the crawl of `result`
+// (the pages of --max-pages were taken while the site had more; the links
+// of --max-links were found, and on which page), in the process's
+// language; nothing when none did.
+[[nodiscard]] std::optional<std::string> LimitNotice(const CrawlLine& line,
+                                                     const web::CrawlResult& result);
+
 }  // namespace tessarin::cli
 
 #endif  // TESSARIN_CLI_CRAWL_OPTIONS_H_

@@ -163,11 +163,10 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
     return PagesBytes(result, line.pages_format);
   });
   if (!line.quiet) {
-    err << kProgram << ": "
-        << Text(Message::kCrawlSummary,
-                {std::to_string(web::TallyOf(result).pages), std::to_string(result.links.size()),
-                 std::to_string(web::TallyOf(result).pages_failed)})
-        << '\n';
+    if (const std::optional<std::string> notice = cli::LimitNotice(line, result)) {
+      err << kProgram << ": " << *notice << '\n';
+    }
+    err << kProgram << ": " << cli::CrawlSummary(result) << '\n';
   }
   // Stopped, with --partial: saved, but not the whole site.
   return result.stopped ? status.StopStatus() : kCrawled;

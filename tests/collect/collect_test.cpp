@@ -416,7 +416,9 @@ TEST_F(CollectProgramTest, SavesTheLinksAndPagesTables) {
                                    files);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "tessarin-collect: pages: 4, links: 4, pages failed: 0\n");
+  EXPECT_EQ(run.err,
+            "tessarin-collect: pages: 4, links: 4, pages failed: 0, robots.txt and sitemaps "
+            "failed: 0\n");
   EXPECT_EQ(files.Read("site.txt"), kMiniSiteList);
 
   const std::string links = files.Read("links.csv");
@@ -550,7 +552,9 @@ TEST_F(CollectProgramTest, StoppedCrawlExitsWithTheSignalsStatus) {
     std::optional<std::string> saved;
   } cases[] = {
       {"collect --partial, SIGTERM", collect, "-o", true, SIGTERM,
-       collect_stopped + "tessarin-collect: pages: 1, links: 2, pages failed: 0\n",
+       collect_stopped +
+           "tessarin-collect: pages: 1, links: 2, pages failed: 0, robots.txt and sitemaps "
+           "failed: 0\n",
        "\xEF\xBB\xBFhttps://one.example/x\r\nhttps://two.example/\r\n"},
       {"collect, SIGINT", collect, "-o", false, SIGINT, collect_stopped, std::nullopt},
       {"check --partial, SIGINT", check, "-w", true, SIGINT,

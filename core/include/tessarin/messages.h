@@ -101,8 +101,10 @@ enum class Message {
   kInsecureWarning,
   kStartNotFetched,       // {1} the start URL, {2} the reason
   kHttpStatus,            // {1} the status
-  kCrawlSummary,          // {1} pages, {2} links, {3} pages failed
+  kCrawlSummary,          // {1} pages, {2} links, {3} pages failed, {4} site files failed
   kCrawlStopped,          // {1} the pages done, {2} the pages taken
+  kPageLimitNotice,       // {1} the limit
+  kLinkLimitNotice,       // {1} the limit, {2} the page
   kCrawlProgress,         // {1} pages done, {2} queued, {3} links, {4} errors, {5} pages a second
   // check: tessarin-check --crawl, --save-site, --site-links.
   kSaveSiteWithoutCrawl,
