@@ -689,5 +689,109 @@ TEST(CollectTargetsTest, ClosedStandardOutputFailsBeforeTheCrawl) {
   EXPECT_EQ(run.err, "tessarin-collect: error writing standard output: Bad file descriptor\n");
 }
 
+// ---- What a hostile or broken site sends ----
+
+// A start page that cannot be had says what its last request met, on one
+// line, with every control character the site sent escaped.
+TEST_F(CollectProgramTest, AStartPageThatEndsBadlyIsToldOnOneLine) {
+  const struct {
+    const char* path;
+    std::string reason;  // after "cannot fetch URL: "
+  } kCases[] = {
+      {"/chain?n=0", "too many redirects"},
+      {"/ping", "redirect loop"},
+      {"/no-location", "redirect without a Location"},
+      {"/escape",
+       "redirect to a URL that is not http or https: "
+       "javascript:\\x1B]0;title\\x07\\x1B[2J\\x1B[31mFAKE: all links found"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    TempFolder files;
+    const Outcome run = RunCollector("-q --no-sitemaps " + Quoted(server_->Url(c.path)), files);
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(": " + c.reason + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1B\x07"), std::string::npos);
+  }
+}
+
+// The password of a start URL goes to its host, and nowhere else: not in
+// the messages, the site list or the tables.
+TEST_F(CollectProgramTest, KeepsPasswordsOutOfWhatItShowsAndSaves) {
+  TempFolder files;
+  const Outcome run = RunCollector(
+      "-q -o " + Quoted(files.Path("site.txt")) + " --links " + Quoted(files.Path("links.csv")) +
+          " --pages " + Quoted(files.Path("pages.jsonl")) + " " +
+          Quoted(server_->Url("/mini/", "admin:s3cret@127.0.0.1")),
+      files);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"site.txt", "links.csv", "pages.jsonl"}) {
+    EXPECT_EQ(files.Read(name).find("s3cret"), std::string::npos) << name;
+  }
+  EXPECT_NE(files.Read("links.csv").find(server_->Url("/mini/", "admin@127.0.0.1")),
+            std::string::npos);
+
+  const Outcome failed = RunCollector(
+      "-q " + Quoted(server_->Url("/status?code=503", "admin:s3cret@127.0.0.1")), files);
+  EXPECT_EQ(failed.status, kFailed);
+  EXPECT_EQ(failed.err, "tessarin-collect: cannot fetch " +
+                            server_->Url("/status?code=503", "admin@127.0.0.1") +
+                            ": HTTP status 503. Try again later.\n");
+}
+
+// A link to a host in punycode is written as the address bar shows it, so
+// that an expected entry written in Cyrillic is found; one that would
+// mislead stays ASCII. A link inside SVG counts; one to the site's own host
+// with a final dot is no external link.
+TEST_F(CollectProgramTest, WritesHostsAsBrowsersShowThemForTheCheckToFind) {
+  TempFolder files;
+  const Outcome run = RunCollector(
+      "-q --no-sitemaps -o " + Quoted(files.Path("site.txt")) + " " +
+          Quoted(server_->Url("/idn/", "localhost")),
+      files);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(files.Read("site.txt"),
+            "\xEF\xBB\xBFhttp://пример.испытание/\r\n"
+            "http://пример.испытание/x\r\n"
+            "http://xn--80ak6aa92e.com/\r\n"
+            "https://svg.example/\r\n"
+            "https://one.example/x\r\n"  // from /mini/, reached through "localhost."
+            "https://two.example/\r\n"
+            "http://three.example/p?q=1&r=2\r\n"
+            "https://www.example/\r\n");
+  const std::string expected =
+      files.Write("expected.txt", "пример.испытание\r\nxn--80ak6aa92e.com\r\n");
+  std::istringstream in;
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::RunCheck({"-q", "-w", "-", files.Path("site.txt"), expected}, in, out, err), 0)
+      << err.str();
+  EXPECT_EQ(out.str(), "http://пример.испытание\r\nhttp://xn--80ak6aa92e.com\r\n");
+}
+
+// A page of the site whose robots.txt cannot be had is taken all the same,
+// and its row says why; the summary counts it, and the robots.txt.
+TEST_F(CollectProgramTest, TellsOfPagesWhoseRobotsTxtCannotBeHad) {
+  const ClosedPort closed;
+  TempFolder files;
+  const std::string closed_page = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x";
+  const std::string tls_page = "https" + server_->Url("/y").substr(4);  // no TLS there
+  const Outcome run = RunCollector(
+      "--no-sitemaps --pages " + Quoted(files.Path("pages.csv")) + " " +
+          Quoted(server_->Url("/links?to=" + closed_page + "&to=" + tls_page)),
+      files);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tessarin-collect: pages: 3, links: 0, pages failed: 2, robots.txt and sitemaps "
+            "failed: 2\n");
+  const std::string pages = files.Read("pages.csv");
+  for (const std::string& page : {closed_page, tls_page}) {
+    EXPECT_NE(pages.find("\r\n" + page + ",,,0,0,1,robots.txt could not be fetched: "),
+              std::string::npos)
+        << pages;
+  }
+}
+
 }  // namespace
 }  // namespace tessarin::collect

@@ -732,17 +732,21 @@ TEST(CrawlerTest, TheLinkLimitEndsTheCrawlOnThePageThatReachedIt) {
   EXPECT_FALSE(last->Failed());
 }
 
+// ... and is fetched without it, once: as its other links name it, and as
+// resolvers find it.
 TEST(CrawlerTest, AHostWithAFinalDotIsTheSameHost) {
   FakeFetcher web;
-  web.answers["https://a.example./"] =
+  web.answers["https://a.example/"] =
       Html("<a href='https://a.example/x'>x</a><a href='http://A.EXAMPLE./y'>y</a>"
-           "<a href='https://b.example./'>b</a>");
+           "<a href='https://a.example./x'>x again</a><a href='https://b.example./'>b</a>");
   CrawlOptions options = From("https://a.example./");
   options.sitemaps = false;
   const CrawlResult result = Crawled(web, options);
   EXPECT_EQ(result.links, std::vector<std::string>{"https://b.example./"});
-  EXPECT_TRUE(web.Asked("https://a.example/x"));
-  EXPECT_TRUE(web.Asked("http://a.example./y"));
+  EXPECT_EQ(web.started,
+            (std::vector<std::string>{"https://a.example/robots.txt", "https://a.example/",
+                                      "https://a.example/x", "http://a.example/robots.txt",
+                                      "http://a.example/y"}));
 }
 
 // Start URLs come from the command line, Sitemap lines and <loc>s from

@@ -27,10 +27,19 @@ standard library only. The answers, by path:
   /quit                 stops the server
   /mini/...             a tiny site of four pages (MINI_SITE below), for the
                         collector's end-to-end tests
+  /links?to=URL&to=...  a page that links to each URL, in order
+  /idn/                 a page of links to hosts in punycode and in Unicode,
+                        one inside SVG, and one back to the site's host with
+                        a final dot
+  /chain?n=N            302 to /chain?n=N+1, without end
+  /ping, /pong          302 to each other
+  /no-location          302 without a Location
+  /escape               302 to a javascript: URL full of terminal escapes
 """
 import argparse
 import collections
 import gzip
+import html
 import http.server
 import ssl
 import sys
@@ -154,6 +163,35 @@ def concurrency(handler):
     handler.answer(200, lines.encode())
 
 
+def links(handler):
+    targets = urllib.parse.parse_qs(urllib.parse.urlsplit(handler.path).query).get("to", [])
+    body = "".join(f'<a href="{html.escape(target)}">{n}</a>\n' for n, target in enumerate(targets))
+    handler.answer(200, body.encode(), "text/html; charset=utf-8")
+
+
+IDN_PAGE = ('<!DOCTYPE html><meta charset="utf-8"><title>IDN</title>\n'
+            '<a href="http://xn--e1afmkfd.xn--80akhbyknj4f/">punycode</a>\n'
+            '<a href="http://ПРИМЕР.испытание/x">unicode</a>\n'
+            '<a href="http://xn--80ak6aa92e.com/">look-alike</a>\n'
+            '<svg><a href="https://svg.example/"><text>svg</text></a></svg>\n'
+            '<a href="http://localhost.:PORT/mini/">home, with a final dot</a>\n')
+
+
+def idn_page(handler):
+    port = handler.server.server_address[1]
+    handler.answer(200, IDN_PAGE.replace("PORT", str(port)).encode(), "text/html; charset=utf-8")
+
+
+def chain(handler):
+    handler.answer(302, b"on\n", headers=[("Location", f"/chain?n={handler.number('n', 0) + 1}")])
+
+
+def moved_to(location):
+    def route(handler):
+        handler.answer(302, b"moved\n", headers=[("Location", location)] if location else [])
+    return route
+
+
 def quit_server(handler):
     handler.answer(200, b"bye\n")
     threading.Thread(target=handler.server.shutdown).start()
@@ -174,6 +212,13 @@ ROUTES = {
     "/hold": hold,
     "/concurrency": concurrency,
     "/quit": quit_server,
+    "/links": links,
+    "/idn/": idn_page,
+    "/chain": chain,
+    "/ping": moved_to("/pong"),
+    "/pong": moved_to("/ping"),
+    "/no-location": moved_to(None),
+    "/escape": moved_to("javascript:\x1b]0;title\x07\x1b[2J\x1b[31mFAKE: all links found"),
 }
 
 

@@ -261,7 +261,8 @@ void Crawler::TakeStartUrls() {
     ++pages_read_;
     CountPageDone({refused});
   }
-  for (const Url &start : starts_) {
+  for (Url &start : starts_) {
+    (void)site_.Takes(start);  // its own host: the final dot goes
     candidates_.push_back({Kind::kPage, start.HrefWithoutFragment(), 0, true});
   }
   if (!options_.sitemaps || options_.depth == 0u) return;
@@ -366,8 +367,8 @@ bool Crawler::Admit(Candidate &candidate) {
 void Crawler::TakeSitemapsOf(const Robots &robots) {
   std::vector<Candidate> declared;
   for (const std::string &text : robots.Sitemaps()) {
-    const std::optional<Url> url = ParseUrl(Utf16(text));
-    if (url && IsCrawlable(*url) && site_.Contains(url->host)) {
+    std::optional<Url> url = ParseUrl(Utf16(text));
+    if (url && IsCrawlable(*url) && site_.Takes(*url)) {
       declared.push_back({Kind::kSitemap, url->HrefWithoutFragment(), 0, false});
     }
   }
@@ -472,8 +473,8 @@ void Crawler::ReadPage(unsigned depth, const Taken &taken) {
 void Crawler::ReadSitemap(const Taken &taken) {
   if (!taken.sitemap) return;
   for (const std::string &loc : taken.sitemap->locs) {
-    const std::optional<Url> url = ParseUrl(Utf16(loc));
-    if (!url || !IsCrawlable(*url) || !site_.Contains(url->host)) continue;
+    std::optional<Url> url = ParseUrl(Utf16(loc));
+    if (!url || !IsCrawlable(*url) || !site_.Takes(*url)) continue;
     if (taken.sitemap->index) {
       candidates_.push_back({Kind::kSitemap, url->HrefWithoutFragment(), 0, false});
     } else if (sitemap_pages_ < options_.max_pages) {
@@ -665,11 +666,11 @@ void Crawler::Redirected(Item &item, const Response &response) {
     return;
   }
   target->fragment.reset();
-  const std::string shown = target->Shown();
-  if (!site_.Contains(target->host)) {
+  if (!site_.Takes(*target)) {
     record.problem = PageProblem::kRedirectOffSite;
-    record.detail = shown;
-  } else if (std::ranges::find(taken.records, shown, &PageRecord::url) != taken.records.end()) {
+    record.detail = target->Shown();
+  } else if (std::ranges::find(taken.records, target->Shown(), &PageRecord::url) !=
+             taken.records.end()) {
     record.problem = PageProblem::kRedirectLoop;  // back to a URL of this page's own redirects
   } else if (item.redirects >= kMaxRedirects) {
     record.problem = PageProblem::kTooManyRedirects;

@@ -150,6 +150,12 @@ bool Site::Contains(std::string_view host) const {
   });
 }
 
+bool Site::Takes(Url &url) const {
+  if (!Contains(url.host)) return false;
+  url.host = WithoutFinalDot(url.host);
+  return true;
+}
+
 std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view content_type,
                                        const Url &url, const Site &site) {
   const auto [media_type, charset] = MediaTypeAndCharset(content_type);
@@ -165,7 +171,7 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
     std::optional<Url> resolved = ParseUrl(link.href, base);
     if (!resolved || !IsCrawlable(*resolved)) continue;
     resolved->fragment.reset();
-    if (site.Contains(resolved->host)) {
+    if (site.Takes(*resolved)) {
       if (!follow) continue;
       characters += read.pages[read.pages.Add(resolved->HrefWithoutFragment())].size();
       continue;

@@ -40,6 +40,10 @@ class Site {
  public:
   Site(const std::vector<Url>& starts, bool subdomains);
   [[nodiscard]] bool Contains(std::string_view host) const;
+  // Returns whether `url` is on the site; when it is, its host loses the
+  // final dot it may have had, so that it names its page as the site's
+  // other links do (and as resolvers find it).
+  [[nodiscard]] bool Takes(Url& url) const;
 
  private:
   std::unordered_set<std::string> hosts_;
