@@ -36,7 +36,7 @@ inline constexpr int kFirstCrawlOptionId = 1000;
 // Appends the crawl's options to `options`, in the order the help lists
 // them: --subdomains, --max-pages, --depth, --ignore-robots, --no-sitemaps,
 // --jobs (with the short name `jobs_short`, '\0' for none), --delay,
-// --timeout, --insecure, --user-agent, --partial.
+// --timeout, --insecure, --ca-file, --user-agent, --partial.
 void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short);
 
 // A crawl as the command line asks for it.
@@ -81,8 +81,9 @@ inline constexpr int kCrawlStoppedStatus = 130;
 // SIGTERM, stop it while it runs) and the --insecure warning on `err` after
 // "PROGRAM: ". Returns the result, `stopped` set when it was stopped with
 // --partial. Throws CrawlStoppedError when it was stopped without --partial,
-// and std::runtime_error with web::StartFailure's message when no start URL could
-// be fetched.
+// std::runtime_error with web::StartFailure's message when no start URL could
+// be fetched, and FileError, before any request, when the --ca-file cannot be
+// read or holds no certificate.
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 
