@@ -34,7 +34,7 @@ struct FetchOptions {
   // system's. On Linux, without it, the environment may name others as it
   // does for the curl tool: CURL_CA_BUNDLE, else SSL_CERT_FILE, a file, and
   // SSL_CERT_DIR, a folder of hashed names.
-  std::string ca_file;
+  std::string ca_file{};
   unsigned max_requests = 8;           // at once, in all
   unsigned max_requests_per_host = 4;  // at once, to one host
 };
