@@ -437,9 +437,8 @@ void CALLBACK BeforeSending(HINTERNET request, DWORD_PTR context, DWORD status, 
 }
 
 bool Transport::WatchCertificate(HINTERNET request, CertificateCheck& check) {
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&check);
-  return WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE,
-                          const_cast<DWORD_PTR*>(&context), sizeof(context)) &&
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&check);
+  return WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context)) &&
          WinHttpSetStatusCallback(request, BeforeSending, WINHTTP_CALLBACK_STATUS_SENDING_REQUEST,
                                   0) != WINHTTP_INVALID_STATUS_CALLBACK;
 }
@@ -513,8 +512,10 @@ std::vector<std::string> HeaderValues(HINTERNET request, DWORD query) {
 }
 
 // Records why the head of the answer to `request` is refused: beyond
-// kMaxHeaderBytes (where WinHTTP did not bound it itself), or with
-// Content-Length headers that disagree. Returns whether it is.
+// kMaxHeaderBytes (where WinHTTP did not bound it itself: Wine's cuts each
+// header line at some 1.4 KB and keeps what is left, so one over-long line
+// passes there unseen), or with Content-Length headers that disagree.
+// Returns whether it is.
 bool RefuseHead(HINTERNET request, Response& response) {
   DWORD size = 0;
   WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
