@@ -1,6 +1,7 @@
 #include "crawl_options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "command_line.h"
 #include "tessarin/errors.h"
+#include "tessarin/list_file.h"
 #include "tessarin/messages.h"
 #include "tessarin/web/url.h"
 
@@ -25,6 +27,7 @@ enum class Id {
   kDelay,
   kTimeout,
   kInsecure,
+  kCaFile,
   kUserAgent,
   kPartial,
   kMaxLinks,
@@ -65,6 +68,7 @@ void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short) {
       {+Id::kDelay, '\0', "delay", true},
       {+Id::kTimeout, '\0', "timeout", true},
       {+Id::kInsecure, '\0', "insecure", false},
+      {+Id::kCaFile, '\0', "ca-file", true},
       {+Id::kUserAgent, '\0', "user-agent", true},
       {+Id::kPartial, '\0', "partial", false},
       {+Id::kMaxLinks, '\0', "max-links", true},
@@ -108,6 +112,14 @@ bool CrawlLine::Apply(const OptionSpec& spec, const std::string& value) {
       return true;
     case Id::kInsecure:
       fetch.insecure = insecure_warning = true;
+      return true;
+    case Id::kCaFile:
+      // Empty, it would name the system's authorities: refused as the file
+      // it does not name. The file itself is read by MakeFetcher.
+      if (value.empty()) {
+        throw MakeFileError(FileError::Kind::kOpen, PathFromArgument(value), ErrnoError(ENOENT));
+      }
+      fetch.ca_file = value;
       return true;
     case Id::kUserAgent:
       fetch.user_agent = value;

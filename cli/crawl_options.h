@@ -36,7 +36,8 @@ inline constexpr int kFirstCrawlOptionId = 1000;
 // Appends the crawl's options to `options`, in the order the help lists
 // them: --subdomains, --max-pages, --depth, --ignore-robots, --no-sitemaps,
 // --jobs (with the short name `jobs_short`, '\0' for none), --delay,
-// --timeout, --insecure, --user-agent, --partial, --max-links, --host-jobs.
+// --timeout, --insecure, --ca-file, --user-agent, --partial, --max-links,
+// --host-jobs.
 void AppendCrawlOptions(std::vector<OptionSpec>& options, char jobs_short);
 
 // A crawl as the command line asks for it.
@@ -94,8 +95,10 @@ class CrawlStoppedError : public std::runtime_error {
 // --partial; "PROGRAM: the crawl was stopped: N pages of M taken" is on
 // `err` then, and the program exits with status.StopStatus() once it has
 // saved what was found. Throws CrawlStoppedError, with that message, when
-// it was stopped without --partial, and std::runtime_error with
-// web::StartFailure's message when no start URL could be fetched.
+// it was stopped without --partial, std::runtime_error with
+// web::StartFailure's message when no start URL could be fetched, and
+// FileError, before any request, when the --ca-file cannot be read or holds
+// no certificate.
 [[nodiscard]] web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status,
                                          std::ostream& err, std::string_view program);
 

@@ -25,6 +25,8 @@ constexpr Entry kTexts[] = {
     {Message::kContentKept, "{1}. The complete new content is kept in the file {2}",
      "{1}. Новое содержимое полностью сохранено в файле {2}"},
     {Message::kNotRegularFile, "Not a regular file", "Это не обычный файл"},
+    {Message::kNoCertificate, "It holds no certificate (-----BEGIN CERTIFICATE-----)",
+     "В нём нет ни одного сертификата (-----BEGIN CERTIFICATE-----)"},
     {Message::kFileTooLarge, "The text of the file {1} exceeds the memory available",
      "Текст файла {1} превышает объём доступной памяти"},
     {Message::kListsTooLarge, "The link lists exceed the memory available",
@@ -180,7 +182,7 @@ Options:
                           --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (no -j),
                           --host-jobs, --delay, --timeout, --insecure,
-                          --user-agent, --partial
+                          --ca-file, --user-agent, --partial
       --save-site=FILE  with --crawl: save the site list to FILE, as
                           tessarin-collect -o does ("-": standard output)
   -q, --quiet           print neither the counts nor a progress bar
@@ -285,7 +287,7 @@ Exit status:
                           --subdomains, --max-pages, --max-links, --depth,
                           --ignore-robots, --no-sitemaps, --jobs (без -j),
                           --host-jobs, --delay, --timeout, --insecure,
-                          --user-agent, --partial
+                          --ca-file, --user-agent, --partial
       --save-site=ФАЙЛ  с --crawl: сохранить список сайта в ФАЙЛ, как
                           tessarin-collect -o ("-": стандартный вывод)
   -q, --quiet           не выводить ни числа ссылок, ни индикатор хода
@@ -387,6 +389,10 @@ Options:
       --delay=MS        wait MS milliseconds between requests to one host
       --timeout=S       give up on an answer after S seconds (default 30)
       --insecure        do not check certificates (a warning is shown)
+      --ca-file=FILE    trust the certificate authorities of FILE (PEM)
+                          instead of the system's (on Linux, without it:
+                          those of CURL_CA_BUNDLE, else of SSL_CERT_FILE and
+                          SSL_CERT_DIR, if set)
       --user-agent=TEXT send TEXT as User-Agent (default Tessarin/VERSION)
       --links=FILE      save every occurrence of a link to FILE: page, link,
                           site_line, rel, anchor, nofollow
@@ -454,6 +460,10 @@ Exit status:
       --delay=МС        ждать МС миллисекунд между запросами к одному узлу
       --timeout=С       бросать ответ через С секунд (по умолчанию 30)
       --insecure        не проверять сертификаты (с предупреждением)
+      --ca-file=ФАЙЛ    доверять центрам сертификации из ФАЙЛА (PEM) вместо
+                          системных (в Linux без него - тем, что в
+                          CURL_CA_BUNDLE, иначе в SSL_CERT_FILE и
+                          SSL_CERT_DIR, если заданы)
       --user-agent=ТЕКСТ
                         посылать ТЕКСТ как User-Agent (по умолчанию
                           Tessarin/ВЕРСИЯ)

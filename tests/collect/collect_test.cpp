@@ -60,8 +60,10 @@ TEST(CollectLineTest, ReadsEachOption) {
   const CollectLine line =
       Parse({"-qo", "site.txt", "--subdomains", "--max-pages=5", "--depth", "0", "--ignore-robots",
              "--no-sitemaps", "-j", "2", "--delay=250", "--timeout=3", "--insecure",
-             "--user-agent=Probe/1", "--partial", "http://a.test/", "https://b.test/"});
-  EXPECT_EQ(line.crawl.start_urls, (std::vector<std::string>{"http://a.test/", "https://b.test/"}));
+             "--ca-file", "cas.pem", "--user-agent=Probe/1", "--partial", "http://a.test/",
+             "https://b.test/"});
+  EXPECT_EQ(line.crawl.start_urls,
+            (std::vector<std::string>{"http://a.test/", "https://b.test/"}));
   EXPECT_EQ(line.output_path, "site.txt");
   EXPECT_TRUE(line.quiet && line.partial && line.crawl.subdomains && line.crawl.ignore_robots);
   EXPECT_FALSE(line.crawl.sitemaps);
@@ -72,6 +74,7 @@ TEST(CollectLineTest, ReadsEachOption) {
   EXPECT_EQ(line.crawl.delay, std::chrono::milliseconds(250));
   EXPECT_EQ(line.fetch.response_timeout, std::chrono::seconds(3));
   EXPECT_TRUE(line.fetch.insecure && line.insecure_warning);
+  EXPECT_EQ(line.fetch.ca_file, "cas.pem");
   EXPECT_EQ(line.fetch.user_agent, "Probe/1");
 }
 
@@ -787,10 +790,32 @@ TEST_F(CollectProgramTest, TellsOfPagesWhoseRobotsTxtCannotBeHad) {
             "failed: 2\n");
   const std::string pages = files.Read("pages.csv");
   for (const std::string& page : {closed_page, tls_page}) {
-    EXPECT_NE(pages.find("\r\n" + page + ",,,0,0,1,robots.txt could not be fetched: "),
-              std::string::npos)
-        << pages;
+    const std::size_t row = pages.find("\r\n" + page + ",,,0,0,1,");
+    ASSERT_NE(row, std::string::npos) << pages;
+    const std::string rest = pages.substr(row + 2, pages.find("\r\n", row + 2) - row - 2);
+    EXPECT_NE(rest.find("robots.txt could not be fetched: "), std::string::npos) << rest;
+    EXPECT_TRUE(rest.ends_with(",page")) << rest;
   }
+}
+
+TEST(CollectUnreachableTest, RefusesACaFileThatCannotServeBeforeAnyRequest) {
+  // The port would refuse a request: the message is the file's, not that.
+  TempFolder files;
+  const ClosedPort closed;
+  const std::string start = "https://127.0.0.1:" + std::to_string(closed.port()) + "/";
+  const std::string no_certificate = files.Write("text.pem", "no certificate here\n");
+  for (const std::string& ca_file : {files.Path("missing.pem"), no_certificate, std::string()}) {
+    SCOPED_TRACE(ca_file);
+    const Outcome run = RunCollector("--ca-file=" + Quoted(ca_file) + " -o " +
+                                         Quoted(files.Path("site.txt")) + " " + Quoted(start),
+                                     files);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("tessarin-collect: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find('"' + ca_file + '"'), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("cannot fetch"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(files.Names(), (std::vector<std::string>{"err", "text.pem"}));
 }
 
 }  // namespace

@@ -16,14 +16,23 @@ standard library only. The answers, by path:
   /bomb?mb=N            N MB of zeros (1024 by default), gzipped as it streams
   /big?bytes=N          N bytes of "a"
   /slow?ms=N            /page after N milliseconds
+  /stall?ms=N           the head and 500 bytes of a body of 1000, then
+                        nothing for N milliseconds
   /set-cookie?name=N&value=V
                         sets that cookie (Path=/)
   /echo-cookie          the request's Cookie header as the body
   /echo-user-agent      the request's User-Agent header as the body
-  /hold?ms=N            answers after N milliseconds, counting the requests
-                        that /hold serves at once, per Host and in all
+  /hold?ms=N&until=K    answers N milliseconds after K requests were held at
+                        once since the last /concurrency (10 s at most; K is
+                        1 by default), counting the requests that /hold
+                        serves at once, per Host and in all
   /concurrency          the most at once that /hold saw since the last call,
                         one "HOST COUNT" line per host and "* COUNT" in all
+  /big-header?bytes=N&lines=L
+                        /page with L headers (1 by default) of N bytes in all
+  /content-length?value=V&value=W...
+                        ten bytes of body, with a Content-Length header for
+                        each value as given ("10", "3", "10, 10", "x")
   /quit                 stops the server
   /mini/...             a tiny site of four pages (MINI_SITE below), for the
                         collector's end-to-end tests
@@ -51,7 +60,7 @@ import zlib
 PAGE = b'<!DOCTYPE html><title>Page</title><a href="https://b.example/">b</a>\n'
 
 last_request = time.monotonic()
-hold_lock = threading.Lock()
+hold_lock = threading.Condition()
 hold_now = collections.Counter()
 hold_most = collections.Counter()
 
@@ -61,7 +70,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         global last_request
         last_request = time.monotonic()
         url = urllib.parse.urlsplit(self.path)
-        self.query = dict(urllib.parse.parse_qsl(url.query))
+        self.query_list = urllib.parse.parse_qsl(url.query)
+        self.query = dict(self.query_list)
         route = mini_page if url.path.startswith("/mini/") else ROUTES.get(url.path)
         if route is None:
             self.answer(404, b"not here\n")
@@ -132,6 +142,20 @@ def slow(handler):
         pass  # the client gave up waiting
 
 
+def stall(handler):
+    handler.send_response(200)
+    handler.send_header("Content-Type", "text/plain")
+    handler.send_header("Content-Length", "1000")
+    handler.end_headers()
+    try:
+        handler.wfile.write(b"x" * 500)
+        handler.wfile.flush()
+        time.sleep(handler.number("ms", 1000) / 1000)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
+    handler.close_connection = True
+
+
 def set_cookie(handler):
     cookie = f"{handler.query.get('name', 'visit')}={handler.query.get('value', '1')}; Path=/"
     handler.answer(200, b"set\n", headers=[("Set-Cookie", cookie)])
@@ -144,11 +168,15 @@ def echo(header):
 
 
 def hold(handler):
+    # Waiting for the count the test expects keeps a slow client from
+    # seeming to send fewer requests at once than it may.
     host = handler.headers.get("Host", "").rsplit(":", 1)[0]
     with hold_lock:
         for key in (host, "*"):
             hold_now[key] += 1
             hold_most[key] = max(hold_most[key], hold_now[key])
+        hold_lock.notify_all()
+        hold_lock.wait_for(lambda: hold_most["*"] >= handler.number("until", 1), timeout=10)
     time.sleep(handler.number("ms", 200) / 1000)
     with hold_lock:
         for key in (host, "*"):
@@ -192,6 +220,26 @@ def moved_to(location):
     return route
 
 
+def big_header(handler):
+    lines = max(1, handler.number("lines", 1))
+    size = handler.number("bytes", 1 << 20) // lines
+    headers = [(f"X-Big-{i}", "b" * size) for i in range(lines)]
+    handler.answer(200, PAGE, "text/html; charset=utf-8", headers=headers)
+
+
+def content_length(handler):
+    body = b"0123456789"
+    handler.send_response(200)
+    handler.send_header("Content-Type", "text/plain")
+    for name, value in handler.query_list:
+        if name == "value":
+            handler.send_header("Content-Length", value)
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(body)
+    handler.close_connection = True
+
+
 def quit_server(handler):
     handler.answer(200, b"bye\n")
     threading.Thread(target=handler.server.shutdown).start()
@@ -206,11 +254,14 @@ ROUTES = {
     "/bomb": bomb,
     "/big": big,
     "/slow": slow,
+    "/stall": stall,
     "/set-cookie": set_cookie,
     "/echo-cookie": echo("Cookie"),
     "/echo-user-agent": echo("User-Agent"),
     "/hold": hold,
     "/concurrency": concurrency,
+    "/big-header": big_header,
+    "/content-length": content_length,
     "/quit": quit_server,
     "/links": links,
     "/idn/": idn_page,

@@ -48,6 +48,7 @@ enum class Message {
   kCannotWriteFile,   // {1} the file's quoted name, {2} the reason
   kContentKept,       // {1} the reason, {2} the quoted name of the file that keeps it
   kNotRegularFile,
+  kNoCertificate,  // a file of certificate authorities without one
   kFileTooLarge,  // {1} the file's quoted name
   kListsTooLarge,
   kUnknownEncoding,  // {1} the quoted name

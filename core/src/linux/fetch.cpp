@@ -2,6 +2,12 @@
 // request, driven on the caller's thread. Requests wait in the fetcher's own
 // queues, one per host, until both limits let them start, so that Start never
 // blocks and a request's time-outs run only from when it really starts.
+//
+// The head of every answer passes through CheckHead, which refuses what
+// libcurl would take: headers beyond kMaxHeaderBytes in all, and
+// Content-Length headers that disagree. The certificate authorities are
+// FetchOptions::ca_file, read once, or else those the environment names as
+// it does for the curl tool, or else the system's.
 #include "tessarin/web/fetch.h"
 
 #include <curl/curl.h>
@@ -9,11 +15,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "web/answer_framing.h"
+#include "web/ascii_text.h"
+#include "web/ca_file.h"
 
 namespace tessarin::web {
 namespace {
@@ -58,6 +70,36 @@ struct Request {
   std::string url;
 };
 
+// Where the fetcher finds the certificate authorities to trust: the
+// PEM text of FetchOptions::ca_file, or the file and folder that the
+// environment names (CURL_CA_BUNDLE, else SSL_CERT_FILE and SSL_CERT_DIR),
+// or none of these for libcurl's own, the system's.
+struct Authorities {
+  std::string pem;
+  std::string file;
+  std::string folder;
+};
+
+// Returns the value of the environment variable `name`, "" when unset.
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+Authorities AuthoritiesFor(const FetchOptions& options) {
+  Authorities authorities;
+  if (!options.ca_file.empty()) {
+    authorities.pem = internal::ReadCaFile(options.ca_file).pem;
+    return authorities;
+  }
+  authorities.file = Environment("CURL_CA_BUNDLE");
+  if (authorities.file.empty()) {
+    authorities.file = Environment("SSL_CERT_FILE");
+    authorities.folder = Environment("SSL_CERT_DIR");
+  }
+  return authorities;
+}
+
 // One request under way: its easy handle and what has come back so far.
 struct Transfer {
   std::uint64_t id = 0;
@@ -67,7 +109,102 @@ struct Transfer {
   Response response;
   std::array<char, CURL_ERROR_SIZE> error{};
   CURL* easy = nullptr;
+  // What CheckHead saw of the answer's head so far.
+  std::size_t head_bytes = 0;
+  bool head_ended = false;
+  std::vector<std::string> content_lengths;  // of the latest answer in the head
 };
+
+// Records `error` of `kind` as the end of `transfer`, unless it already
+// has its own.
+void Refuse(Transfer& transfer, FetchFailure kind, std::string error) {
+  if (transfer.response.failure != FetchFailure::kNone) return;
+  transfer.response.failure = kind;
+  transfer.response.error = std::move(error);
+}
+
+// Takes each line of an answer's head as libcurl reads it (the status line,
+// the headers, the empty line that ends them, for each interim answer too;
+// trailers after the body), and aborts the transfer once the head passes its
+// bound or, at its end, when its Content-Length headers disagree.
+std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  transfer->head_bytes += line.size();
+  if (transfer->head_bytes > internal::kMaxHeaderBytes) {
+    Refuse(*transfer, FetchFailure::kHeadersTooLarge, internal::HeadersTooLargeError());
+    return 0;
+  }
+  if (line.starts_with("HTTP/")) {  // a status line: a new answer begins
+    transfer->head_ended = false;
+    transfer->content_lengths.clear();
+    return line.size();
+  }
+  if (transfer->head_ended) return line.size();  // a trailer
+  const std::string_view text = internal::Trim(line, " \t\r\n");
+  if (text.empty()) {
+    transfer->head_ended = true;
+    std::string wrong = internal::ContentLengthError(transfer->content_lengths);
+    if (wrong.empty()) return line.size();
+    Refuse(*transfer, FetchFailure::kBadAnswer, std::move(wrong));
+    return 0;
+  }
+  constexpr std::string_view kLength = "content-length:";
+  if (internal::StartsIgnoringCase(text, kLength)) {
+    transfer->content_lengths.emplace_back(internal::Trim(text.substr(kLength.size()), " \t"));
+  }
+  return line.size();
+}
+
+// Returns the kind of failure that `result` is, for a transfer whose head
+// was `head_ended` or not.
+FetchFailure FailureOf(CURLcode result, bool head_ended) {
+  switch (result) {
+    case CURLE_OK:
+      return FetchFailure::kNone;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FetchFailure::kTimeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return FetchFailure::kNoSuchHost;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return FetchFailure::kNoConnection;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return FetchFailure::kCertificate;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_RANGE_ERROR:
+      return FetchFailure::kBadAnswer;
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+      return FetchFailure::kHeadersTooLarge;
+#endif
+    case CURLE_OUT_OF_MEMORY:
+      // How libcurl before 8.6 refuses a header line beyond its own bound
+      // (100 KB), before CheckHead sees it.
+      return head_ended ? FetchFailure::kOther : FetchFailure::kHeadersTooLarge;
+    default:
+      return FetchFailure::kOther;
+  }
+}
 
 // Keeps the decoded body up to max_body; the first byte beyond it marks the
 // body cut and aborts the transfer, so no more is read or decoded.
@@ -87,7 +224,8 @@ std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* user
 
 class CurlFetcher final : public Fetcher {
  public:
-  explicit CurlFetcher(const FetchOptions& options) : options_(options) {
+  explicit CurlFetcher(const FetchOptions& options)
+      : options_(options), authorities_(AuthoritiesFor(options)) {
     InitCurlOnce();
     options_.max_requests = std::max(1U, options_.max_requests);
     options_.max_requests_per_host = std::max(1U, options_.max_requests_per_host);
@@ -181,14 +319,14 @@ class CurlFetcher final : public Fetcher {
     transfer->start = Clock::now();
     transfer->easy = curl_easy_init();
     if (transfer->easy == nullptr) {
-      transfer->response.error = "the request could not begin: out of memory";
+      Refuse(*transfer, FetchFailure::kOther, "the request could not begin: out of memory");
       End(std::move(transfer));
       return;
     }
     Configure(*transfer, request.url);
     const CURLMcode added = curl_multi_add_handle(multi_, transfer->easy);
     if (added != CURLM_OK) {
-      transfer->response.error = curl_multi_strerror(added);
+      Refuse(*transfer, FetchFailure::kOther, curl_multi_strerror(added));
       curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
       End(std::move(transfer));
       return;
@@ -219,6 +357,7 @@ class CurlFetcher final : public Fetcher {
     const long verify = options_.insecure ? 0L : 1L;
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, options_.insecure ? 0L : 2L);
+    TrustAuthorities(easy);
     if (!options_.user_agent.empty()) {
       curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }
@@ -227,6 +366,29 @@ class CurlFetcher final : public Fetcher {
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CheckHead);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  }
+
+  // Tells `easy` the certificate authorities to trust: the CA file's alone
+  // (no bundle, no folder of libcurl's own), or the environment's beside
+  // libcurl's, or libcurl's.
+  void TrustAuthorities(CURL* easy) const {
+    if (!authorities_.pem.empty()) {
+      // The text lives as long as the fetcher, longer than any handle.
+      curl_blob blob{const_cast<char*>(authorities_.pem.data()), authorities_.pem.size(),
+                     CURL_BLOB_NOCOPY};
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+      curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+      return;
+    }
+    if (!authorities_.file.empty()) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, authorities_.file.c_str());
+    }
+    if (!authorities_.folder.empty()) {
+      curl_easy_setopt(easy, CURLOPT_CAPATH, authorities_.folder.c_str());
+    }
   }
 
   // Returns the requests that libcurl reports ended, with their answers.
@@ -256,12 +418,21 @@ class CurlFetcher final : public Fetcher {
       response.location = HeaderOf(transfer.easy, "Location");
       response.content_type = HeaderOf(transfer.easy, "Content-Type");
     }
-    // A body stopped at max_body is not a failure: `cut` says so.
+    // A body stopped at max_body is not a failure: `cut` says so; nor is
+    // CheckHead's abort one of libcurl's.
     const bool stopped_at_limit = result == CURLE_WRITE_ERROR && response.cut;
-    if (result != CURLE_OK && !stopped_at_limit) {
-      response.error =
-          transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(result);
+    if (result == CURLE_OK || stopped_at_limit || response.failure != FetchFailure::kNone) {
+      return;
     }
+    const FetchFailure kind = FailureOf(result, transfer.head_ended);
+    if (result == CURLE_OUT_OF_MEMORY && kind == FetchFailure::kHeadersTooLarge) {
+      Refuse(transfer, kind,
+             "a header line of the answer is longer than libcurl's bound of " +
+                 std::to_string(CURL_MAX_HTTP_HEADER >> 10) + " KB");
+      return;
+    }
+    Refuse(transfer, kind,
+           transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(result));
   }
 
   // Records `transfer` as ended, to be returned by Wait, and frees its slot.
@@ -287,6 +458,7 @@ class CurlFetcher final : public Fetcher {
   }
 
   FetchOptions options_;
+  Authorities authorities_;
   CURLSH* share_ = nullptr;
   CURLM* multi_ = nullptr;
   std::map<std::string, Host> hosts_;

@@ -15,6 +15,15 @@
 //
 // Where WinHTTP decodes no Content-Encoding (Wine's), the fetcher inflates
 // gzip and deflate bodies itself, with the core's bounded inflater.
+//
+// Every failure gets its kind from its error code (winhttp_errors.h), a
+// time-out whenever the request's time is up. An answer's head is refused
+// past kMaxHeaderBytes or with Content-Length headers that disagree, before
+// its body is read. With a CA file, WinHTTP's own checks of the server's
+// certificate are let pass and the fetcher's (server_certificate.h) run in
+// the callback before the request is sent; a certificate it refuses closes
+// the request there, so that nothing is sent (Wine's WinHTTP sends the
+// request all the same, but nothing of the answer is read).
 #include <windows.h>
 #include <winhttp.h>
 
@@ -33,12 +42,19 @@
 #include <vector>
 
 #include "tessarin/web/fetch.h"
+#include "web/answer_framing.h"
 #include "web/gunzip.h"
+#include "windows/server_certificate.h"
+#include "windows/wide_text.h"
+#include "windows/winhttp_errors.h"
 
 namespace tessarin::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using internal::ErrorText;
+using internal::Utf8;
+using internal::Wide;
 
 struct InternetCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
@@ -47,65 +63,20 @@ struct InternetCloser {
 // A WinHTTP handle that closes itself.
 using Internet = std::unique_ptr<void, InternetCloser>;
 
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                      size);
-  return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
-
-// Returns a text for the common WinHTTP errors, for a winhttp.dll without
-// its messages (Wine's).
-std::string FallbackErrorText(DWORD code) {
-  std::string text = "WinHTTP error " + std::to_string(code);
-  switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return text + ": the operation timed out";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return text + ": the server name could not be resolved";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return text + ": could not connect to the server";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return text + ": the connection was reset or ended";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return text + ": the server's answer is invalid";
-    case ERROR_WINHTTP_SECURE_FAILURE: return text + ": the server's certificate is not valid";
-    default: return text;
-  }
-}
-
-// Returns the system's text for a WinHTTP error (or any system error),
-// without its line end.
-std::string WinHttpErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                GetModuleHandleW(L"winhttp.dll"), code, 0,
-                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return FallbackErrorText(code);
-  while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' ||
-                        text[length - 1] == L' ' || text[length - 1] == L'.')) {
-    --length;
-  }
-  std::string utf8 = Utf8(std::wstring_view(text, length));
-  LocalFree(text);
-  return utf8;
-}
-
-// Returns the error text for a failed call's `code`: a time-out once
-// `deadline` has passed, whatever the call says.
-std::string Failure(Clock::time_point deadline, DWORD code) {
+// Records the failure of a call that left `code`: a time-out once `deadline`
+// has passed, whatever the call says.
+void Fail(Response& response, Clock::time_point deadline, DWORD code) {
   if (Clock::now() >= deadline) code = ERROR_WINHTTP_TIMEOUT;
-  if (code == ERROR_WINHTTP_TIMEOUT) return "time-out: " + WinHttpErrorText(code);
-  return WinHttpErrorText(code);
+  response.failure = internal::FailureOfError(code);
+  if (response.failure == FetchFailure::kNone) response.failure = FetchFailure::kOther;
+  response.error = ErrorText(code);
+  if (response.failure == FetchFailure::kTimeout) response.error.insert(0, "time-out: ");
+}
+
+// Records a failure that the fetcher names itself.
+void Fail(Response& response, FetchFailure kind, std::string error) {
+  response.failure = kind;
+  response.error = std::move(error);
 }
 
 // One request: what Start was given, the host it counts against, and what
@@ -144,6 +115,18 @@ std::string CrackUrl(const std::string& url, Job& job) {
   return {};
 }
 
+class Transport;
+
+// The check of a server's certificate against the CA file, as the callback
+// before sending finds it through the request's context, and what it found.
+struct CertificateCheck {
+  Transport* transport = nullptr;
+  std::wstring host;
+  bool checked = false;  // the callback ran
+  bool closed = false;   // it closed the request's handle
+  std::string refused;   // why the certificate is refused; "" when it is not
+};
+
 // What the fetcher's workers share with it: the session, the queues and
 // the requests under way. A worker holds it as long as it runs, so that a
 // worker that WinHTTP keeps in a call the fetcher could not cancel (Wine's
@@ -170,6 +153,11 @@ class Transport {
   const std::string& session_error() const { return session_error_; }
   bool has_session() const { return session_ != nullptr; }
 
+  // Checks the certificate of the server that `request` is connected to,
+  // for `check`, and closes the request when it is refused. Called by
+  // WinHTTP before it sends the request.
+  void CheckCertificate(HINTERNET request, CertificateCheck& check);
+
  private:
   // Returns the first waiting request whose host is below its limit, taken
   // from the queue and counted against the host; false when there is none.
@@ -182,8 +170,13 @@ class Transport {
   HINTERNET OpenRequest(const Job& job, Internet& connection);
   // Closes a request that OpenRequest opened, unless End closed it already.
   void CloseRequest(HINTERNET request);
-  // Sends the request and reads the answer into `response`.
-  void Exchange(HINTERNET request, Clock::time_point deadline, Response& response);
+  // Has WinHTTP call CheckCertificate, with `check`, before it sends the
+  // request; false when it cannot.
+  bool WatchCertificate(HINTERNET request, CertificateCheck& check);
+  // Sends the request and reads the answer into `response`, once `check`,
+  // when there is one, let the certificate pass.
+  void Exchange(HINTERNET request, Clock::time_point deadline, CertificateCheck* check,
+                Response& response);
   // Reads the body, at most max_body bytes of it, inflated by `inflater`
   // when there is one.
   void ReadBody(HINTERNET request, Clock::time_point deadline, internal::Inflater* inflater,
@@ -193,6 +186,8 @@ class Transport {
   bool LimitTo(HINTERNET request, Clock::time_point deadline) const;
 
   const FetchOptions options_;
+  // The CA file's authorities; none for the system's.
+  const std::unique_ptr<internal::CaStore> authorities_;
   Internet session_;
   bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
   std::string session_error_;
@@ -232,12 +227,18 @@ constexpr std::chrono::milliseconds kWorkersEnd{1000};
 
 Transport::Transport(const FetchOptions& options)
     : options_(options),
+      authorities_(options.ca_file.empty() ? nullptr
+                                           : std::make_unique<internal::CaStore>(options.ca_file)),
       session_(WinHttpOpen(Wide(options.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {
   if (!session_) {
-    session_error_ = WinHttpErrorText(GetLastError());
+    session_error_ = ErrorText(GetLastError());
     return;
   }
+  // The fetcher's bound on an answer's head, where WinHTTP keeps one (not
+  // under Wine, whose head is checked after it came).
+  DWORD head = internal::kMaxHeaderBytes;
+  WinHttpSetOption(session_.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &head, sizeof(head));
   // Used where the system decodes (from Windows 8.1; not under Wine).
   DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
   decodes_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &decoding,
@@ -279,7 +280,7 @@ void WinHttpFetcher::Start(std::uint64_t id, const std::string& url) {
   if (!wrong.empty()) {
     Fetched done;
     done.id = id;
-    done.response.error = std::move(wrong);
+    Fail(done.response, FetchFailure::kOther, std::move(wrong));
     transport_->Answer(std::move(done));
     return;
   }
@@ -381,10 +382,20 @@ Response Transport::Fetch(const Job& job) {
   Internet connection;
   const HINTERNET request = OpenRequest(job, connection);
   if (!request) {
-    response.error = WinHttpErrorText(GetLastError());
+    Fail(response, deadline, GetLastError());
   } else {
-    Exchange(request, deadline, response);
-    CloseRequest(request);
+    CertificateCheck check;
+    check.transport = this;
+    check.host = job.host;
+    const bool checks = authorities_ && job.secure && !options_.insecure;
+    if (checks && !WatchCertificate(request, check)) {
+      Fail(response, FetchFailure::kCertificate,
+           "the certificate cannot be checked: " + ErrorText(GetLastError()));
+    } else {
+      Exchange(request, deadline, checks ? &check : nullptr, response);
+    }
+    // A handle that the check closed may have a new request's value by now.
+    if (!check.closed) CloseRequest(request);
   }
   response.time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   return response;
@@ -414,6 +425,39 @@ void Transport::CloseRequest(HINTERNET request) {
   if (found == requests_.end()) return;  // closed by the end of the fetcher
   requests_.erase(found);
   WinHttpCloseHandle(request);
+}
+
+// Hands the request's check to its Transport: WinHTTP calls it on the
+// request's worker, inside WinHttpSendRequest.
+void CALLBACK BeforeSending(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID,
+                            DWORD) {
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || context == 0) return;
+  auto& check = *reinterpret_cast<CertificateCheck*>(context);
+  check.transport->CheckCertificate(request, check);
+}
+
+bool Transport::WatchCertificate(HINTERNET request, CertificateCheck& check) {
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&check);
+  return WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context)) &&
+         WinHttpSetStatusCallback(request, BeforeSending, WINHTTP_CALLBACK_STATUS_SENDING_REQUEST,
+                                  0) != WINHTTP_INVALID_STATUS_CALLBACK;
+}
+
+void Transport::CheckCertificate(HINTERNET request, CertificateCheck& check) {
+  check.checked = true;
+  PCCERT_CONTEXT certificate = nullptr;
+  DWORD size = sizeof(certificate);
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
+      certificate == nullptr) {
+    check.refused = "the server's certificate cannot be read: " + ErrorText(GetLastError());
+  } else {
+    check.refused = authorities_->Check(certificate, check.host);
+    CertFreeCertificateContext(certificate);
+  }
+  if (check.refused.empty()) return;
+  // Closed before the callback returns, the request is not sent.
+  CloseRequest(request);
+  check.closed = true;
 }
 
 bool Transport::LimitTo(HINTERNET request, Clock::time_point deadline) const {
@@ -446,14 +490,57 @@ std::wstring Header(HINTERNET request, DWORD query) {
   return value;
 }
 
-void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response& response) {
+// Returns every value of the header `query` of the answer, in order.
+std::vector<std::string> HeaderValues(HINTERNET request, DWORD query) {
+  std::vector<std::string> values;
+  for (DWORD index = 0;;) {
+    DWORD size = 0;
+    DWORD next = index;
+    WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, &next);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return values;
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    next = index;
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                             &next) ||
+        next <= index) {
+      return values;
+    }
+    value.resize(size / sizeof(wchar_t));
+    values.push_back(Utf8(value));
+    index = next;
+  }
+}
+
+// Records why the head of the answer to `request` is refused: beyond
+// kMaxHeaderBytes (where WinHTTP did not bound it itself: Wine's cuts each
+// header line at some 1.4 KB and keeps what is left, so one over-long line
+// passes there unseen), or with Content-Length headers that disagree.
+// Returns whether it is.
+bool RefuseHead(HINTERNET request, Response& response) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+  if (size / sizeof(wchar_t) > internal::kMaxHeaderBytes) {
+    Fail(response, FetchFailure::kHeadersTooLarge, internal::HeadersTooLargeError());
+    return true;
+  }
+  std::string wrong =
+      internal::ContentLengthError(HeaderValues(request, WINHTTP_QUERY_CONTENT_LENGTH));
+  if (wrong.empty()) return false;
+  Fail(response, FetchFailure::kBadAnswer, std::move(wrong));
+  return true;
+}
+
+void Transport::Exchange(HINTERNET request, Clock::time_point deadline, CertificateCheck* check,
+                         Response& response) {
   // Redirects come back to the crawler, which decides whether to follow.
   DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
   // HTTP/2 where the server and the system have it (from Windows 10).
   DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
   WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof(http2));
-  if (options_.insecure) {
+  // Insecure, no check; with a check, the check does them all.
+  if (options_.insecure || check != nullptr) {
     DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
                    SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
     WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof(ignore));
@@ -461,11 +548,21 @@ void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response
   // Where the system cannot decode, the fetcher does.
   const wchar_t* headers =
       decodes_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: gzip, deflate";
-  if (!LimitTo(request, deadline) ||
-      !WinHttpSendRequest(request, headers, decodes_ ? 0 : static_cast<DWORD>(-1),
-                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !LimitTo(request, deadline) || !WinHttpReceiveResponse(request, nullptr)) {
-    response.error = Failure(deadline, GetLastError());
+  const bool sent = LimitTo(request, deadline) &&
+                    WinHttpSendRequest(request, headers, decodes_ ? 0 : static_cast<DWORD>(-1),
+                                       WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+  const DWORD send_error = GetLastError();
+  // A refused certificate closed the request: nothing more is asked of it.
+  if (check != nullptr && !check->refused.empty()) {
+    Fail(response, FetchFailure::kCertificate, check->refused);
+    return;
+  }
+  if (sent && check != nullptr && !check->checked) {
+    Fail(response, FetchFailure::kCertificate, "the server's certificate was not checked");
+    return;
+  }
+  if (!sent || !LimitTo(request, deadline) || !WinHttpReceiveResponse(request, nullptr)) {
+    Fail(response, deadline, sent ? GetLastError() : send_error);
     return;
   }
   DWORD status = 0;
@@ -475,6 +572,7 @@ void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response
   response.status = static_cast<int>(status);
   response.location = Utf8(Header(request, WINHTTP_QUERY_LOCATION));
   response.content_type = Utf8(Header(request, WINHTTP_QUERY_CONTENT_TYPE));
+  if (RefuseHead(request, response)) return;
   std::unique_ptr<internal::Inflater> inflater;
   if (!decodes_) {
     const std::wstring encoding = Header(request, WINHTTP_QUERY_CONTENT_ENCODING);
@@ -485,7 +583,8 @@ void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response
       inflater = std::make_unique<internal::Inflater>(internal::Inflater::Format::kDeflate,
                                                       options_.max_body);
     } else if (!encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
-      response.error = "the body is encoded as " + Utf8(encoding) + ", which is not decoded here";
+      Fail(response, FetchFailure::kBadAnswer,
+           "the body is encoded as " + Utf8(encoding) + ", which is not decoded here");
       return;
     }
   }
@@ -503,19 +602,21 @@ void Transport::ReadBody(HINTERNET request, Clock::time_point deadline,
         (available > 0 &&
          !WinHttpReadData(request, chunk.data(),
                           std::min(available, static_cast<DWORD>(chunk.size())), &read))) {
-      response.error = Failure(deadline, GetLastError());
+      Fail(response, deadline, GetLastError());
       return;
     }
     if (available == 0 || read == 0) {
       if (inflater) inflater->Finish();
-      if (inflater && !inflater->error().empty()) response.error = inflater->error();
+      if (inflater && !inflater->error().empty()) {
+        Fail(response, FetchFailure::kBadAnswer, inflater->error());
+      }
       return;
     }
     if (inflater) {
       // The rest is not read once the bound is reached or the data are wrong.
       if (!inflater->Add(std::string_view(chunk.data(), read), response.body)) {
         response.cut = inflater->cut();
-        response.error = inflater->error();
+        if (!inflater->error().empty()) Fail(response, FetchFailure::kBadAnswer, inflater->error());
         return;
       }
       continue;

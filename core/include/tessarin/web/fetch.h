@@ -30,8 +30,11 @@ struct FetchOptions {
   // Skips the check of certificates (a warning is the caller's to give).
   bool insecure = false;
   // A PEM file of the certificate authorities to trust instead of the
-  // system's; empty for the system's.
-  std::string ca_file;
+  // system's (UTF-8 on Windows), read once by MakeFetcher; empty for the
+  // system's. On Linux, without it, the environment may name others as it
+  // does for the curl tool: CURL_CA_BUNDLE, else SSL_CERT_FILE, a file, and
+  // SSL_CERT_DIR, a folder of hashed names.
+  std::string ca_file{};
   unsigned max_requests = 8;           // at once, in all
   unsigned max_requests_per_host = 4;  // at once, to one host
 };
@@ -44,13 +47,15 @@ enum class FetchFailure : std::uint8_t {
   kNoSuchHost,       // the host's name does not resolve
   kTimeout,          // no answer, or no end of it, within the time-outs
   kCertificate,      // TLS: the certificate is not trusted, or the handshake failed
-  kHeadersTooLarge,  // the answer's headers are beyond the transport's bound
+  kHeadersTooLarge,  // the answer's headers are beyond the bound (256 KB in all)
   kBadAnswer,        // not HTTP, or a malformed or self-contradicting answer
   kOther,            // anything else: the transport's words tell
 };
 
 // The answer to one request. A redirect is not followed: its status and
-// Location come back as they are.
+// Location come back as they are. An answer whose headers pass 256 KB, or
+// whose Content-Length headers disagree, is refused before its body is read
+// (kHeadersTooLarge, kBadAnswer).
 struct Response {
   int status = 0;  // the HTTP status; 0 when no answer came (see `error`)
   std::string location;      // the Location header, as sent
@@ -93,7 +98,9 @@ class Fetcher {
   [[nodiscard]] virtual std::size_t Running() const = 0;
 };
 
-// Returns the platform's fetcher.
+// Returns the platform's fetcher. Throws FileError (kOpen), naming the file
+// and the reason, when FetchOptions::ca_file cannot be read or holds no
+// certificate, whether insecure or not.
 [[nodiscard]] std::unique_ptr<Fetcher> MakeFetcher(const FetchOptions& options);
 
 }  // namespace tessarin::web
