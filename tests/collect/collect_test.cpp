@@ -707,6 +707,8 @@ TEST_F(CollectProgramTest, AStartPageThatEndsBadlyIsToldOnOneLine) {
       {"/escape",
        "redirect to a URL that is not http or https: "
        "javascript:\\x1B]0;title\\x07\\x1B[2J\\x1B[31mFAKE: all links found"},
+      {"/big-header?bytes=1048576", "the answer's headers are too large ("},
+      {"/content-length?value=3&value=10", "the server's answer is not valid HTTP ("},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
@@ -715,7 +717,7 @@ TEST_F(CollectProgramTest, AStartPageThatEndsBadlyIsToldOnOneLine) {
     EXPECT_EQ(run.status, kFailed);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(": " + c.reason + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": " + c.reason), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find_first_of("\x1B\x07"), std::string::npos);
   }
 }

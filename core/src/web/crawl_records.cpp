@@ -152,7 +152,10 @@ std::optional<std::string> StartFailure(const CrawlResult &result, Language lang
   std::optional<PageRecord> first;
   ForEachLast(result.pages, [&](const PageRecord &page) {
     if (page.kind != RecordKind::kPage || page.depth != 0) return true;
-    if (page.status >= 200 && page.status < 300) {
+    // An answer that broke off in its body was had in part: its links
+    // were read. One that broke off before (headers too large) was not.
+    const bool had = page.problem != PageProblem::kFetch || page.bytes > 0;
+    if (page.status >= 200 && page.status < 300 && had) {
       first.reset();
       return false;
     }

@@ -351,7 +351,8 @@ class CrawlProgress {
 // Returns why no start URL could be fetched, for the user, in `language`:
 // the first start URL, what its last request met (its problem, or its HTTP
 // status) and, where there is one, what to do; nothing when a start URL
-// was fetched. The start URLs and their redirects are the pages at depth 0.
+// was fetched: a 2xx answer with a body, or without one and whole. The
+// start URLs and their redirects are the pages at depth 0.
 // Texts from the network in it are escaped (ShownText).
 [[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result,
                                                       Language language = CurrentLanguage());
