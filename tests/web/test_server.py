@@ -18,6 +18,9 @@ standard library only. The answers, by path:
   /slow?ms=N            /page after N milliseconds
   /set-cookie?name=N&value=V
                         sets that cookie (Path=/)
+  /set-cookies?count=N&prefix=P
+                        sets N cookies (100 by default) in one answer:
+                        P0=v ... (P is "c" by default), each with Path=/
   /echo-cookie          the request's Cookie header as the body
   /echo-user-agent      the request's User-Agent header as the body
   /hold?ms=N            answers after N milliseconds, counting the requests
@@ -128,6 +131,12 @@ def set_cookie(handler):
     handler.answer(200, b"set\n", headers=[("Set-Cookie", cookie)])
 
 
+def set_cookies(handler):
+    prefix = handler.query.get("prefix", "c")
+    cookies = [("Set-Cookie", f"{prefix}{i}=v; Path=/") for i in range(handler.number("count", 100))]
+    handler.answer(200, b"set\n", headers=cookies)
+
+
 def echo(header):
     def route(handler):
         handler.answer(200, handler.headers.get(header, "").encode())
@@ -169,6 +178,7 @@ ROUTES = {
     "/big": big,
     "/slow": slow,
     "/set-cookie": set_cookie,
+    "/set-cookies": set_cookies,
     "/echo-cookie": echo("Cookie"),
     "/echo-user-agent": echo("User-Agent"),
     "/hold": hold,
