@@ -1,6 +1,7 @@
 // The fetcher on Windows: WinHTTP's synchronous requests, each run to its
 // end on one of a few worker threads of the fetcher, in one WinHTTP session
-// (which keeps the cookies, in memory, and pools the connections). Requests
+// (which pools the connections). The cookies are the fetcher's own jar's,
+// not WinHTTP's, which would keep every one a site sends. Requests
 // wait in the fetcher's own queue while its limits are reached; answers go
 // back to the caller's thread through a queue that Wait empties.
 //
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "tessarin/web/fetch.h"
+#include "web/cookies.h"
 #include "web/gunzip.h"
 
 namespace tessarin::web {
@@ -106,6 +108,36 @@ std::string Failure(Clock::time_point deadline, DWORD code) {
   if (Clock::now() >= deadline) code = ERROR_WINHTTP_TIMEOUT;
   if (code == ERROR_WINHTTP_TIMEOUT) return "time-out: " + WinHttpErrorText(code);
   return WinHttpErrorText(code);
+}
+
+// Adds `cookies`, a Cookie header's value, to the headers of `request`,
+// unless it is empty.
+void AddCookieHeader(HINTERNET request, const std::string& cookies) {
+  if (cookies.empty()) return;
+  const std::wstring header = L"Cookie: " + Wide(cookies);
+  WinHttpAddRequestHeaders(request, header.c_str(), static_cast<DWORD>(header.size()),
+                           WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+}
+
+// Returns the values of the answer's Set-Cookie headers, in their order.
+std::vector<std::string> SetCookiesOf(HINTERNET request) {
+  std::vector<std::string> values;
+  std::vector<wchar_t> buffer(1024);
+  for (DWORD index = 0;;) {
+    const DWORD at = index;
+    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    if (WinHttpQueryHeaders(request, WINHTTP_QUERY_SET_COOKIE, WINHTTP_HEADER_NAME_BY_INDEX,
+                            buffer.data(), &size, &index)) {
+      values.push_back(Utf8(std::wstring_view(buffer.data(), size / sizeof(wchar_t))));
+      if (index <= at) return values;  // it should have moved to the next
+      continue;
+    }
+    // ERROR_WINHTTP_HEADER_NOT_FOUND once there is none left.
+    const std::size_t wanted = size / sizeof(wchar_t) + 1;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wanted <= buffer.size()) return values;
+    buffer.resize(wanted);
+    index = at;
+  }
 }
 
 // One request: what Start was given, the host it counts against, and what
@@ -193,6 +225,7 @@ class Transport {
   bool LimitTo(HINTERNET request, Clock::time_point deadline) const;
 
   const FetchOptions options_;
+  internal::CookieJar cookies_;  // it locks itself
   Internet session_;
   bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
   std::string session_error_;
@@ -383,7 +416,10 @@ Response Transport::Fetch(const Job& job) {
   if (!request) {
     response.error = WinHttpErrorText(GetLastError());
   } else {
+    const std::string url = Utf8(job.url);
+    AddCookieHeader(request, cookies_.HeaderFor(url));
     Exchange(request, deadline, response);
+    if (response.status != 0) cookies_.Keep(url, SetCookiesOf(request));
     CloseRequest(request);
   }
   response.time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -447,9 +483,10 @@ std::wstring Header(HINTERNET request, DWORD query) {
 }
 
 void Transport::Exchange(HINTERNET request, Clock::time_point deadline, Response& response) {
-  // Redirects come back to the crawler, which decides whether to follow.
-  DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
-  WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
+  // Redirects come back to the crawler, which decides whether to follow;
+  // cookies are the fetcher's jar's (see Fetch).
+  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled));
   // HTTP/2 where the server and the system have it (from Windows 10).
   DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
   WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof(http2));
