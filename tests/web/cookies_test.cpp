@@ -310,6 +310,30 @@ TEST(CookieJarTest, AnAnswerOfAThousandCookiesLeavesItsLastFifty) {
   EXPECT_EQ(NamesIn(jar.HeaderFor("https://a.example/", kNow)), NameRange("c", 950, 1000));
 }
 
+TEST(CookieJarTest, LeavesOutOfAHeaderTheCookiesThatWouldMakeItTooLong) {
+  // Cookies of 4,000 bytes: two fit, a third does not; what still fits after
+  // it is sent, up to the last byte.
+  const std::string big(4000, 'v');
+  const std::size_t two = 2 * big.size() + 6;  // "a=...; b=..."
+  const std::string fill(kMaxCookieHeaderBytes - two - 4, 'w');
+  const struct {
+    std::vector<std::string> set_cookies;
+    std::string names;
+    std::size_t size;
+  } kCases[] = {
+      {{"a=" + big, "b=" + big, "c=" + big, "s=1"}, "a b s ", two + 5},
+      {{"a=" + big, "b=" + big, "c=" + big, "f=" + fill, "s=1"}, "a b f ", kMaxCookieHeaderBytes},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.names);
+    CookieJar jar;
+    jar.Keep("https://a.example/", c.set_cookies, kNow);
+    const std::string header = jar.HeaderFor("https://a.example/", kNow);
+    EXPECT_EQ(NamesIn(header), c.names);
+    EXPECT_EQ(header.size(), c.size);
+  }
+}
+
 TEST(CookieJarTest, ServesThreadsAtOnce) {
   CookieJar jar;
   std::vector<std::thread> threads;

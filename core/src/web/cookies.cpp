@@ -371,9 +371,13 @@ std::string CookieJar::HeaderFor(std::string_view url, CookieTime now) {
   });
   std::string header;
   for (const Store::iterator stored : sent) {
+    const Cookie& cookie = stored->cookie;
+    const std::size_t length = (header.empty() ? 0 : 2) + cookie.name.size() +
+                               (cookie.name.empty() ? 0 : 1) + cookie.value.size();
+    if (header.size() + length > kMaxCookieHeaderBytes) continue;
     if (!header.empty()) header += "; ";
-    if (!stored->cookie.name.empty()) header.append(stored->cookie.name).append("=");
-    header += stored->cookie.value;
+    if (!cookie.name.empty()) header.append(cookie.name).append("=");
+    header += cookie.value;
     Use(stored);
   }
   return header;

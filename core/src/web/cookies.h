@@ -17,7 +17,8 @@
 // when it is set and whenever a Cookie header carries it. So whatever a site
 // sends, keeping a cookie and making a header cost time bounded by these
 // numbers (and by the length of the host name), never by how many cookies
-// came before.
+// came before. A Cookie header is at most kMaxCookieHeaderBytes long: the
+// cookies that would make it longer are left out of it.
 //
 // A Domain attribute may not name a public suffix: where the platform knows
 // the public suffixes (libpsl on Linux), one is refused, unless it is the
@@ -53,6 +54,10 @@ inline constexpr std::size_t kMaxCookiesPerDomain = 50;
 inline constexpr std::size_t kMaxCookies = 3000;
 // The longest Set-Cookie value taken, in bytes: name, value and attributes.
 inline constexpr std::size_t kMaxCookieBytes = 4096;
+// The longest Cookie header value made, in bytes: with "Cookie: " before
+// it, the 8,190 bytes that servers commonly take in one header line, so that
+// a site's cookies never make it refuse the requests.
+inline constexpr std::size_t kMaxCookieHeaderBytes = 8190 - 8;
 // The longest a cookie lives from when it is set, whatever its Expires or
 // Max-Age say (400 days, as browsers have it).
 inline constexpr std::chrono::seconds kMaxCookieLife{400 * 24 * 3600};
@@ -103,7 +108,8 @@ class CookieJar {
 
   // Returns the value of the Cookie header for a request of `url` (UTF-8):
   // the cookies whose domain and path match it, longer paths first, then
-  // those created earlier; "" when there are none.
+  // those created earlier, but for those that would make it longer than
+  // kMaxCookieHeaderBytes; "" when there are none.
   [[nodiscard]] std::string HeaderFor(std::string_view url, CookieTime now = CookieClock());
 
   // Returns how many cookies are kept, expired ones included until a Keep

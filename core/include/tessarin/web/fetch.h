@@ -79,8 +79,9 @@ struct Fetched {
 // 50 for one domain and 3,000 in all (expired ones go first, then the least
 // recently used), none of more than 4,096 bytes; a Domain attribute that
 // names a public suffix is refused (on Windows, which has no list of them, a
-// name without a dot). So what a request costs does not grow with the cookies
-// a site sent before.
+// name without a dot). A request's Cookie header line takes at most 8,190
+// bytes, what servers commonly accept: cookies beyond that are not sent. So
+// what a request costs does not grow with the cookies a site sent before.
 class Fetcher {
  public:
   virtual ~Fetcher() = default;
