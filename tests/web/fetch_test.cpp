@@ -268,6 +268,42 @@ TEST_F(FetchTest, KeepsCookiesForItsOwnLaterRequests) {
   EXPECT_EQ(Fetch({}, server_->Url("/echo-cookie")).body, "");
 }
 
+// Returns the names of the cookies in a Cookie header, each followed by a
+// space.
+std::string CookieNames(const std::string& header) {
+  std::string names;
+  std::istringstream cookies(header);
+  for (std::string cookie; std::getline(cookies, cookie, ';');) {
+    const std::size_t start = cookie.find_first_not_of(' ');
+    names += cookie.substr(start, cookie.find('=') - start) + " ";
+  }
+  return names;
+}
+
+TEST_F(FetchTest, SendsAtMostFiftyCookiesOfAHostTheLeastRecentlyUsedDropped) {
+  const std::unique_ptr<Fetcher> fetcher = MakeFetcher({});
+  const auto fetch = [&](const std::string& path) {
+    fetcher->Start(0, server_->Url(path));
+    for (int round = 0; round < 600; ++round) {
+      std::vector<Fetched> done = fetcher->Wait(milliseconds(100));
+      if (!done.empty()) return std::move(done.front().response);
+    }
+    ADD_FAILURE() << path << " still running after a minute";
+    return Response();
+  };
+  const auto names = [](const char* prefix, int first, int end) {
+    std::string list;
+    for (int i = first; i < end; ++i) list.append(prefix).append(std::to_string(i)).append(" ");
+    return list;
+  };
+  // Two hundred in one answer: the last fifty stay.
+  EXPECT_EQ(fetch("/set-cookies?count=200&prefix=a").status, 200);
+  EXPECT_EQ(CookieNames(fetch("/echo-cookie").body), names("a", 150, 200));
+  // Thirty more drop the thirty least recently used.
+  EXPECT_EQ(fetch("/set-cookies?count=30&prefix=b").status, 200);
+  EXPECT_EQ(CookieNames(fetch("/echo-cookie").body), names("a", 180, 200) + names("b", 0, 30));
+}
+
 TEST_F(FetchTest, SendsTheUserAgent) {
   FetchOptions options;
   options.user_agent = "Tessarin/9.8 (+https://tessarin.example/)";

@@ -20,6 +20,9 @@ standard library only. The answers, by path:
                         nothing for N milliseconds
   /set-cookie?name=N&value=V
                         sets that cookie (Path=/)
+  /set-cookies?count=N&prefix=P
+                        sets N cookies (100 by default) in one answer:
+                        P0=v ... (P is "c" by default), each with Path=/
   /echo-cookie          the request's Cookie header as the body
   /echo-user-agent      the request's User-Agent header as the body
   /hold?ms=N&until=K    answers N milliseconds after K requests were held at
@@ -161,6 +164,12 @@ def set_cookie(handler):
     handler.answer(200, b"set\n", headers=[("Set-Cookie", cookie)])
 
 
+def set_cookies(handler):
+    prefix = handler.query.get("prefix", "c")
+    cookies = [("Set-Cookie", f"{prefix}{i}=v; Path=/") for i in range(handler.number("count", 100))]
+    handler.answer(200, b"set\n", headers=cookies)
+
+
 def echo(header):
     def route(handler):
         handler.answer(200, handler.headers.get(header, "").encode())
@@ -256,6 +265,7 @@ ROUTES = {
     "/slow": slow,
     "/stall": stall,
     "/set-cookie": set_cookie,
+    "/set-cookies": set_cookies,
     "/echo-cookie": echo("Cookie"),
     "/echo-user-agent": echo("User-Agent"),
     "/hold": hold,

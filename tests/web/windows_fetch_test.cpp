@@ -118,6 +118,10 @@ class TestServer {
       body = HeaderOf(head, "user-agent");
     } else if (path == "/set-cookie") {
       headers += "Set-Cookie: visit=yes; Path=/\r\n";
+    } else if (path == "/set-cookies") {
+      for (int i = 0; i < 200; ++i) {
+        headers.append("Set-Cookie: c").append(std::to_string(i)).append("=v; Path=/\r\n");
+      }
     } else if (path == "/cookie") {
       body = HeaderOf(head, "cookie");
     } else if (path == "/gzip") {
@@ -376,6 +380,18 @@ TEST(WindowsFetchTest, CookiesStayWithTheirFetcherAndUserAgentIsSent) {
   EXPECT_EQ(answers[1].body, std::string(kAgent));
   auto other = MakeFetcher({.user_agent = kAgent});
   EXPECT_EQ(FetchAll(*other, {server.Url("/cookie")})[0].body, "");
+}
+
+TEST(WindowsFetchTest, AtMostFiftyCookiesOfAHostAreKeptTheLastSet) {
+  TestServer server;
+  auto fetcher = MakeFetcher({.user_agent = kAgent});
+  FetchAll(*fetcher, {server.Url("/set-cookies")});
+  std::string expected;
+  for (int i = 150; i < 200; ++i) {
+    if (!expected.empty()) expected += "; ";
+    expected.append("c").append(std::to_string(i)).append("=v");
+  }
+  EXPECT_EQ(FetchAll(*fetcher, {server.Url("/cookie")})[0].body, expected);
 }
 
 TEST(WindowsFetchTest, RequestsAtOnceKeepTheirLimits) {

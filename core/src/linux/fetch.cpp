@@ -26,6 +26,7 @@
 #include "web/answer_framing.h"
 #include "web/ascii_text.h"
 #include "web/ca_file.h"
+#include "web/cookies.h"
 
 namespace tessarin::web {
 namespace {
@@ -235,9 +236,8 @@ class CurlFetcher final : public Fetcher {
       Release();
       throw std::runtime_error("libcurl could not start: out of memory");
     }
-    // The cookies that answers set, for every later request (in memory
-    // only: no cookie jar is named); names and TLS sessions are shared too.
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    // Names and TLS sessions are shared by every request; cookies are the
+    // fetcher's own jar's, not libcurl's.
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     // A second bound beside the fetcher's own queues.
@@ -324,6 +324,7 @@ class CurlFetcher final : public Fetcher {
       return;
     }
     Configure(*transfer, request.url);
+    SendCookies(transfer->easy, request.url);
     const CURLMcode added = curl_multi_add_handle(multi_, transfer->easy);
     if (added != CURLM_OK) {
       Refuse(*transfer, FetchFailure::kOther, curl_multi_strerror(added));
@@ -362,8 +363,6 @@ class CurlFetcher final : public Fetcher {
       curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
     }
     curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-    // Turns the cookie engine on for this handle, reading no file.
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CheckHead);
@@ -391,6 +390,31 @@ class CurlFetcher final : public Fetcher {
     }
   }
 
+  // Sends the jar's cookies for `url` with the request of `easy`.
+  void SendCookies(CURL* easy, const std::string& url) {
+    const std::string cookies = cookies_.HeaderFor(url);
+    if (!cookies.empty()) curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
+  }
+
+  // Keeps in the jar the cookies that the answer of `easy` set: every
+  // Set-Cookie header, read in one pass over the headers (curl_easy_header
+  // by index would walk them all for each one).
+  void KeepCookies(CURL* easy) {
+    std::vector<std::string> set_cookies;
+    for (curl_header* header = nullptr;
+         (header = curl_easy_nextheader(easy, CURLH_HEADER, -1, header)) != nullptr;) {
+      if (internal::EqualIgnoringCase(header->name, "Set-Cookie")) {
+        set_cookies.emplace_back(header->value);
+      }
+    }
+    // Redirects are not followed: the URL of the answer is the request's.
+    const char* url = nullptr;
+    if (!set_cookies.empty() && curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+        url != nullptr) {
+      cookies_.Keep(url, set_cookies);
+    }
+  }
+
   // Returns the requests that libcurl reports ended, with their answers.
   std::vector<Fetched> TakeEnded() {
     int left = 0;
@@ -401,6 +425,7 @@ class CurlFetcher final : public Fetcher {
       std::unique_ptr<Transfer> transfer = std::move(found->second);
       transfers_.erase(found);
       Finish(*transfer, message->data.result);
+      KeepCookies(transfer->easy);
       curl_multi_remove_handle(multi_, transfer->easy);
       curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
       End(std::move(transfer));
@@ -459,6 +484,7 @@ class CurlFetcher final : public Fetcher {
 
   FetchOptions options_;
   Authorities authorities_;
+  internal::CookieJar cookies_;
   CURLSH* share_ = nullptr;
   CURLM* multi_ = nullptr;
   std::map<std::string, Host> hosts_;

@@ -1,6 +1,7 @@
 // The fetcher on Windows: WinHTTP's synchronous requests, each run to its
 // end on one of a few worker threads of the fetcher, in one WinHTTP session
-// (which keeps the cookies, in memory, and pools the connections). Requests
+// (which pools the connections). The cookies are the fetcher's own jar's,
+// not WinHTTP's, which would keep every one a site sends. Requests
 // wait in the fetcher's own queue while its limits are reached; answers go
 // back to the caller's thread through a queue that Wait empties.
 //
@@ -43,6 +44,7 @@
 
 #include "tessarin/web/fetch.h"
 #include "web/answer_framing.h"
+#include "web/cookies.h"
 #include "web/gunzip.h"
 #include "windows/server_certificate.h"
 #include "windows/wide_text.h"
@@ -77,6 +79,36 @@ void Fail(Response& response, Clock::time_point deadline, DWORD code) {
 void Fail(Response& response, FetchFailure kind, std::string error) {
   response.failure = kind;
   response.error = std::move(error);
+}
+
+// Adds `cookies`, a Cookie header's value, to the headers of `request`,
+// unless it is empty.
+void AddCookieHeader(HINTERNET request, const std::string& cookies) {
+  if (cookies.empty()) return;
+  const std::wstring header = L"Cookie: " + Wide(cookies);
+  WinHttpAddRequestHeaders(request, header.c_str(), static_cast<DWORD>(header.size()),
+                           WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+}
+
+// Returns every value of the header `query` of the answer, in order.
+std::vector<std::string> HeaderValues(HINTERNET request, DWORD query) {
+  std::vector<std::string> values;
+  for (DWORD index = 0;;) {
+    DWORD size = 0;
+    DWORD next = index;
+    WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, &next);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return values;
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    next = index;
+    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                             &next) ||
+        next <= index) {
+      return values;
+    }
+    value.resize(size / sizeof(wchar_t));
+    values.push_back(Utf8(value));
+    index = next;
+  }
 }
 
 // One request: what Start was given, the host it counts against, and what
@@ -188,6 +220,7 @@ class Transport {
   const FetchOptions options_;
   // The CA file's authorities; none for the system's.
   const std::unique_ptr<internal::CaStore> authorities_;
+  internal::CookieJar cookies_;  // it locks itself
   Internet session_;
   bool decodes_ = false;  // WinHTTP decodes gzip and deflate itself
   std::string session_error_;
@@ -392,7 +425,12 @@ Response Transport::Fetch(const Job& job) {
       Fail(response, FetchFailure::kCertificate,
            "the certificate cannot be checked: " + ErrorText(GetLastError()));
     } else {
+      const std::string url = Utf8(job.url);
+      AddCookieHeader(request, cookies_.HeaderFor(url));
       Exchange(request, deadline, checks ? &check : nullptr, response);
+      if (response.status != 0 && !check.closed) {
+        cookies_.Keep(url, HeaderValues(request, WINHTTP_QUERY_SET_COOKIE));
+      }
     }
     // A handle that the check closed may have a new request's value by now.
     if (!check.closed) CloseRequest(request);
@@ -490,27 +528,6 @@ std::wstring Header(HINTERNET request, DWORD query) {
   return value;
 }
 
-// Returns every value of the header `query` of the answer, in order.
-std::vector<std::string> HeaderValues(HINTERNET request, DWORD query) {
-  std::vector<std::string> values;
-  for (DWORD index = 0;;) {
-    DWORD size = 0;
-    DWORD next = index;
-    WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, &next);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return values;
-    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    next = index;
-    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
-                             &next) ||
-        next <= index) {
-      return values;
-    }
-    value.resize(size / sizeof(wchar_t));
-    values.push_back(Utf8(value));
-    index = next;
-  }
-}
-
 // Records why the head of the answer to `request` is refused: beyond
 // kMaxHeaderBytes (where WinHTTP did not bound it itself: Wine's cuts each
 // header line at some 1.4 KB and keeps what is left, so one over-long line
@@ -533,9 +550,10 @@ bool RefuseHead(HINTERNET request, Response& response) {
 
 void Transport::Exchange(HINTERNET request, Clock::time_point deadline, CertificateCheck* check,
                          Response& response) {
-  // Redirects come back to the crawler, which decides whether to follow.
-  DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
-  WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects));
+  // Redirects come back to the crawler, which decides whether to follow;
+  // cookies are the fetcher's jar's (see Fetch).
+  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled));
   // HTTP/2 where the server and the system have it (from Windows 10).
   DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
   WinHttpSetOption(request, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof(http2));

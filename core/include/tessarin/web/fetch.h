@@ -80,7 +80,13 @@ struct Fetched {
 
 // Fetches on the caller's thread: the transport advances only inside Wait.
 // Cookies that answers set are kept for later requests of the same fetcher,
-// in memory only.
+// in memory only, as RFC 6265 has a browser keep them, and bounded: at most
+// 50 for one domain and 3,000 in all (expired ones go first, then the least
+// recently used), none of more than 4,096 bytes; a Domain attribute that
+// names a public suffix is refused (on Windows, which has no list of them, a
+// name without a dot). A request's Cookie header line takes at most 8,190
+// bytes, what servers commonly accept: cookies beyond that are not sent. So
+// what a request costs does not grow with the cookies a site sent before.
 class Fetcher {
  public:
   virtual ~Fetcher() = default;
