@@ -10,6 +10,7 @@
 
 #include "text_services.h"
 #include "web/ascii_text.h"
+#include "web/host_labels.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -78,16 +79,10 @@ std::optional<int> DateMonth(std::string_view token) {
 
 // Domains and paths (sections 5.1.3 and 5.1.4).
 
-// Returns whether `host`, a Url's, is an IP address: a Url writes IPv4 in
-// dotted decimal and IPv6 in brackets, and no domain of its is all digits.
-bool IsIpAddress(std::string_view host) {
-  return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
-}
-
 bool DomainMatches(std::string_view host, std::string_view domain) {
   if (host == domain) return true;
   return host.size() > domain.size() && host.ends_with(domain) &&
-         host[host.size() - domain.size() - 1] == '.' && !IsIpAddress(host);
+         host[host.size() - domain.size() - 1] == '.' && !::tessarin::internal::IsIpAddress(host);
 }
 
 bool PathMatches(std::string_view request_path, std::string_view cookie_path) {
@@ -360,7 +355,7 @@ std::string CookieJar::HeaderFor(std::string_view url, CookieTime now) {
       }
     }
     const std::size_t dot = domain.find('.');
-    if (IsIpAddress(host) || dot == std::string_view::npos) break;
+    if (::tessarin::internal::IsIpAddress(host) || dot == std::string_view::npos) break;
     domain.remove_prefix(dot + 1);
   }
   std::ranges::sort(sent, [](Store::iterator a, Store::iterator b) {

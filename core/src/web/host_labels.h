@@ -22,6 +22,12 @@ template <class Char>
   }
 }
 
+// Returns whether `host`, a Url's, is an IP address: a Url writes IPv4 in
+// dotted decimal and IPv6 in brackets, and no domain of its is all digits.
+[[nodiscard]] inline bool IsIpAddress(std::string_view host) {
+  return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
 }  // namespace tessarin::internal
 
 #endif  // TESSARIN_CORE_SRC_WEB_HOST_LABELS_H_

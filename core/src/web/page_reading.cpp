@@ -10,6 +10,7 @@
 #include "tessarin/web/html_links.h"
 #include "text_services.h"
 #include "web/ascii_text.h"
+#include "web/host_labels.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -25,10 +26,6 @@ std::string Narrowed(std::u16string_view ascii) {
 std::string_view WithoutFinalDot(std::string_view host) {
   if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
   return host;
-}
-
-bool IsIpAddress(std::string_view host) {
-  return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 // Returns the media type of a Content-Type value, lower case, and its
@@ -126,7 +123,7 @@ Site::Site(const std::vector<Url> &starts, bool subdomains) {
   for (const Url &start : starts) {
     std::string host(WithoutFinalDot(start.host));
     if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
-    if (subdomains && !IsIpAddress(host)) {
+    if (subdomains && !::tessarin::internal::IsIpAddress(host)) {
       // Where the platform has no public suffix list (Windows), the host
       // itself, without "www.", stands for the registrable domain: its
       // subdomains are the site's.
