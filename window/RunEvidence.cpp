@@ -6,6 +6,7 @@
 #include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/classify.h"
+#include "tessarin/errors.h"
 #include "tessarin/messages.h"
 #include "tessarin/list_file.h"
 
@@ -127,9 +128,10 @@ std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const
   if (row.site_text != tessarin::Utf16Text(link)) return {};
   const tessarin::web::SiteLinkSeen* seen = collected_->seen.First(row.site_line);
   if (seen == nullptr) return {};
+  // What the site sent, shown with its control characters escaped.
   const std::u16string none = ui_text::kNothing;
   const auto shown_or_none = [&](std::u16string_view text) {
-    return text.empty() ? none : Shown(text);
+    return text.empty() ? none : Shown(tessarin::ShownText(text));
   };
   return u'\n' + FormatText(ui_text::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) + u'\n' +
          FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +

@@ -5,6 +5,7 @@
 
 #include "system.h"
 #include "tessarin/messages.h"
+#include "text_services.h"
 #include "utf16.h"
 
 namespace tessarin {
@@ -144,6 +145,13 @@ std::string ShownText(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::u16string ShownText(std::u16string_view text) {
+  std::string utf8;
+  internal::AppendUtf8(utf8, text);
+  const TextBuffer shown = internal::DecodeUtf8(ShownText(utf8));
+  return {shown.begin(), shown.end()};
 }
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,

@@ -99,5 +99,29 @@ TEST(QuotedNameTest, QuotesControlCharactersAsAShellReadsThemBack) {
   }
 }
 
+// What the network sends reaches a terminal or a message box with every
+// control character, every turn of direction and every stray byte escaped;
+// the rest, other scripts among it, as it is.
+TEST(ShownTextTest, EscapesWhatCouldFakeOrBreakALine) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"http://пример.испытание/ ok", "http://пример.испытание/ ok"},
+      {"\x1B]0;title\x07\x1B[2J\x1B[31mFAKE", R"(\x1B]0;title\x07\x1B[2J\x1B[31mFAKE)"},
+      {"a\r\nb\tc\x7F", R"(a\x0D\x0Ab\x09c\x7F)"},
+      {"c1\u009B2J", R"(c1\u{009B}2J)"},
+      {"left\u202Ethgir\u2066", R"(left\u{202E}thgir\u{2066})"},
+      {"bad\xFF\xC3", R"(bad\xFF\xC3)"},  // a stray byte, a sequence cut short
+      {"\\x1B as text", "\\x1B as text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ShownText(c.text), c.shown);
+  }
+  EXPECT_EQ(ShownText(std::u16string(u"a\u001Bb\xD800")), u"a\\x1Bb\uFFFD");
+}
+
 }  // namespace
 }  // namespace tessarin

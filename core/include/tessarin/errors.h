@@ -105,6 +105,9 @@ struct SystemError {
 // as an escape, \xHH for a byte below 0x80 or a stray one, \u{HHHH} for a
 // character; the rest as it is.
 [[nodiscard]] std::string ShownText(std::string_view text);
+// The same for a text in UTF-16 (a lone surrogate is no well-formed
+// character: it reads as U+FFFD).
+[[nodiscard]] std::u16string ShownText(std::u16string_view text);
 
 // Returns the text to show the user for a failure that ended a command:
 // the message of one of the errors above, the capacity error's text for
