@@ -35,8 +35,10 @@ class CollectView : public RunView {
   // Asks `question` with the buttons Yes and No, modal to the window;
   // returns whether the answer is Yes.
   virtual bool AskYesNo(std::u16string_view question) = 0;
-  // Offers the save dialog for the site list with `name` filled in; returns
-  // the path chosen, as the dialog gives it, or nothing when cancelled.
+  // Offers the save dialog for the site list with `name` filled in, never an
+  // earlier save's name (in the folder of the last save, where the dialog
+  // keeps one); returns the path chosen, as the dialog gives it, or nothing
+  // when cancelled.
   virtual std::optional<std::u16string> AskSitePath(std::u16string_view name) = 0;
   // Puts `path` into the site path field.
   virtual void SetSitePath(std::u16string_view path) = 0;
