@@ -1889,7 +1889,7 @@ void MainWindowTest::collectingFillsTheSiteFieldAndDetails() {
 namespace {
 
 // Answers the save dialog of a collected site list: records the name it
-// offers and the folder it shows, then types `path` and presses Enter.
+// offers and the folder it shows, then enters `path` as its name.
 ModalDriver::Action SaveSiteAs(const QString& path, QString* offered, QString* folder) {
   return [=](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -1900,8 +1900,9 @@ ModalDriver::Action SaveSiteAs(const QString& path, QString* offered, QString* f
     }
     *offered = name->text();
     *folder = dialog->directory().absolutePath();
-    name->clear();
-    QTest::keyClicks(name, path);
+    // Set, not typed: typing opens the name's completion, which a desktop
+    // shows as a popup that takes the Enter.
+    name->setText(path);
     QTest::keyClick(name, Qt::Key_Return);
   };
 }
@@ -1909,7 +1910,9 @@ ModalDriver::Action SaveSiteAs(const QString& path, QString* offered, QString* f
 }  // namespace
 
 // The real save dialog offers each collection its own site's name, in the
-// folder of the last save, whatever was saved there before.
+// folder of the last save, whatever was saved there before. A domain in
+// Unicode under localhost is crawled too (libcurl takes any name under
+// localhost for the loopback).
 void MainWindowTest::siteListDialogOffersTheSitesName() {
   const TestServer server;
   QVERIFY(server.Started());
@@ -1920,7 +1923,8 @@ void MainWindowTest::siteListDialogOffersTheSitesName() {
     QString address;
     QString name;
   } sites[] = {{server.Url("/mini/"), "127.0.0.1.txt"},
-               {QString(server.Url("/mini/")).replace("127.0.0.1", "localhost"), "localhost.txt"}};
+               {QString(server.Url("/mini/")).replace("127.0.0.1", "пример.localhost"),
+                "пример.localhost.txt"}};
   for (const auto& site : sites) {
     QString title, label, offered, shown_folder;
     const QString saved = folder + "/saved as " + site.name;
