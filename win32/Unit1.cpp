@@ -305,8 +305,9 @@ void TForm1::SetRunning(bool running) {
   }
   Memo1.SetReadOnly(running);
   Memo2.SetReadOnly(running);
-  // A disabled control keeps the focus it had, and the keys with it: the
-  // window itself takes them meanwhile (Escape stops a collection).
+  // A control disabled with the focus keeps it, and the keys pressed
+  // meanwhile are lost: the window itself takes the focus, so that Escape
+  // still stops a collection.
   if (running && focus_before_run_ != nullptr && !IsWindowEnabled(focus_before_run_)) {
     SetFocus(handle_);
   }

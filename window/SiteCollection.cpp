@@ -17,6 +17,10 @@ namespace {
 // The window's thread handles events at least this often while a crawl runs.
 constexpr std::chrono::milliseconds kEventInterval(15);
 
+// The characters that end a typed host and its port: those of the URL
+// parser, for which "\\" is "/" in an http URL.
+constexpr std::u16string_view kAfterAuthority = u"/?#\\";
+
 // Whether `c` is white space (Unicode's White_Space, and the byte-order
 // mark that a paste may bring along).
 bool IsWhiteSpace(char16_t c) {
@@ -58,7 +62,7 @@ bool HasScheme(std::u16string_view text) {
 bool IsHostAndPort(std::u16string_view text) {
   const std::size_t colon = text.find(u':');
   const std::u16string_view rest = text.substr(colon + 1);
-  const std::size_t end = std::min(rest.find_first_of(u"/?#"), rest.size());
+  const std::size_t end = std::min(rest.find_first_of(kAfterAuthority), rest.size());
   return end > 0 && AllDigits(rest.substr(0, end));
 }
 
@@ -85,38 +89,32 @@ std::optional<TypedAddress> SplitScheme(std::u16string_view text) {
   return TypedAddress{std::move(scheme), rest.substr(2)};
 }
 
-// Whether `authority`, as typed, is a host with an optional port of digits:
-// an IPv6 address in brackets (checked further by the URL parser), or a
-// name of letters, digits, "-", "_" and dots (an IPv4 address is one). Any
-// character beyond ASCII is left to IDNA, which refuses those no domain
-// may hold. No user name: "a.example@b.example" is not the site it seems.
-bool IsTypedAuthority(std::u16string_view authority) {
-  std::u16string_view host = authority;
-  std::u16string_view port;
+// Whether `host`, as typed, is an IPv6 address in brackets (checked further
+// by the URL parser) or a name of letters, digits, "-", "_" and dots (an
+// IPv4 address is one). A character beyond ASCII is left to IDNA, which
+// refuses those no domain may hold.
+bool IsTypedHost(std::u16string_view host) {
   if (host.starts_with(u'[')) {
-    const std::size_t close = host.find(u']');
-    if (close == std::u16string_view::npos) return false;
-    port = host.substr(close + 1);
-    host = host.substr(1, close - 1);
-    if (!std::all_of(host.begin(), host.end(), [](char16_t c) {
-          return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
-                 c == u':' || c == u'.';
-        })) {
-      return false;
-    }
-  } else {
-    const std::size_t colon = std::min(host.find(u':'), host.size());
-    port = host.substr(colon);
-    host = host.substr(0, colon);
-    if (!std::all_of(host.begin(), host.end(), [](char16_t c) {
-          return c >= 0x80 || IsAsciiLetter(c) || IsDigit(c) || c == u'-' || c == u'_' ||
-                 c == u'.';
-        })) {
-      return false;
-    }
+    return host.size() > 2 && host.ends_with(u']') &&
+           std::all_of(host.begin() + 1, host.end() - 1, [](char16_t c) {
+             return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+                    c == u':' || c == u'.';
+           });
   }
-  if (host.empty()) return false;
-  return port.empty() || (port.size() > 1 && port[0] == u':' && AllDigits(port.substr(1)));
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char16_t c) {
+    return c >= 0x80 || IsAsciiLetter(c) || IsDigit(c) || c == u'-' || c == u'_' || c == u'.';
+  });
+}
+
+// Whether `authority`, as typed, is a host with an optional port of digits,
+// and no user: "a.example@b.example" is not the site it seems.
+bool IsTypedAuthority(std::u16string_view authority) {
+  const std::size_t bracket = authority.starts_with(u'[') ? authority.find(u']') : 0;
+  if (bracket == std::u16string_view::npos) return false;
+  const std::size_t colon = std::min(authority.find(u':', bracket), authority.size());
+  const std::u16string_view port = authority.substr(colon);
+  return IsTypedHost(authority.substr(0, colon)) &&
+         (port.empty() || (port.size() > 1 && AllDigits(port.substr(1))));
 }
 
 // Whether `host`, a parsed URL's, is an IPv6 address or a name whose labels
@@ -146,9 +144,8 @@ std::optional<web::Url> SiteUrl(std::u16string_view text) {
   const std::optional<TypedAddress> typed = SplitScheme(text);
   if (!typed) return std::nullopt;
   const std::u16string_view after = typed->after_slashes;
-  if (!IsTypedAuthority(after.substr(0, std::min(after.find_first_of(u"/?#\\"), after.size())))) {
-    return std::nullopt;
-  }
+  const std::size_t authority_end = std::min(after.find_first_of(kAfterAuthority), after.size());
+  if (!IsTypedAuthority(after.substr(0, authority_end))) return std::nullopt;
   std::optional<web::Url> url = web::ParseUrl(typed->scheme + u"://" + std::u16string(after));
   if (!url || !web::IsCrawlable(*url) || !IsHostOfLabels(url->host)) return std::nullopt;
   return url;

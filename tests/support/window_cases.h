@@ -162,6 +162,8 @@ inline const StartAddressCase kStartAddress[] = {
     {"tab inside", u"a.ex\tample", ""},
     {"no-break space in the path", u"a.example/a\u00A0b", ""},
     {"control character", u"a.example/\u0007", ""},
+    {"escape sequence", u"a.example\u001B[31m", ""},
+    {"right-to-left override in the host", u"a\u202Eb.example", ""},
     {"ftp", u"ftp://a.example/", ""},
     {"mailto", u"mailto:someone@a.example", ""},
     {"javascript", u"javascript:alert(1)", ""},
@@ -209,6 +211,7 @@ inline const StartAddressCase kStartAddress[] = {
     {"IPv4", u"127.0.0.1:8080", "http://127.0.0.1:8080/"},
     {"IPv6", u"[::1]:8080/x", "http://[::1]:8080/x"},
     {"query right after the host", u"a.example?q", "http://a.example/?q"},
+    {"backslash for a slash", u"a.example:8080\\x", "http://a.example:8080/x"},
 };
 
 }  // namespace window_cases
