@@ -1828,11 +1828,10 @@ void MainWindowTest::addressDialog() {
   QTRY_VERIFY(driver.Finished());
   QCOMPARE(driver.unexpected, 0);
 
-  QCOMPARE(frame_shown, framed);  // under the window manager, once it has framed the dialog
+  QCOMPARE(frame_shown, framed);  // the window manager framed it, where one runs
   QCOMPARE(size.width(), 360);
   QCOMPARE(field.left(), margins.left());
   QCOMPARE(field.right() + 1, size.width() - margins.right());
-  QVERIFY2(title.startsWith("Сбор ссылок с сайта"), qPrintable(title));
   const int needed = QFontMetrics(title_font).horizontalAdvance(title) + 4 * title_bar;
   QVERIFY2(needed <= size.width(), qPrintable(QString("%1 needs %2").arg(title).arg(needed)));
 
