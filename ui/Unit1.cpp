@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -339,11 +340,10 @@ void TForm1::SetRunning(bool running) {
   // afterwards, so that the keyboard carries on where it was.
   if (running) focus_before_run_ = focusWidget();
 
-  for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) {
-    button->setEnabled(!running);
+  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4,
+                                                          Button5, Edit1, Edit2}) {
+    control->setEnabled(!running);
   }
-  Edit1->setReadOnly(running);
-  Edit2->setReadOnly(running);
   Memo1->setReadOnly(running);
   Memo2->setReadOnly(running);
   escape_->setEnabled(running && collection_.Running());
@@ -396,11 +396,17 @@ std::filesystem::path TForm1::FilePath(std::u16string_view typed) const {
 
 // ---- CollectView ----
 
+// Asks in a dialog as wide as the native window's (240 dialog units, 360
+// pixels in its font at 96 dpi), with room for its whole title beside the
+// frame's buttons, its field as wide as the dialog allows: Qt sizes its own
+// for the label and the buttons, too narrow for the title or an address.
 std::optional<std::u16string> TForm1::AskSiteAddress() {
+  constexpr int kWidth = 360;
   QInputDialog dialog(this);
   dialog.setWindowTitle(QString::fromUtf16(ui_text::kCollectSiteTitle));
   dialog.setLabelText(QString::fromUtf16(ui_text::kSiteAddressPrompt));
   dialog.setInputMode(QInputDialog::TextInput);
+  dialog.resize(kWidth, dialog.sizeHint().height());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdU16String();
 }

@@ -901,6 +901,12 @@ long long TProgressBar::FilledWidth(int position) const {
 
 // ---- TOpenDialog ----
 
+void TOpenDialog::OfferName(std::wstring_view name) {
+  const std::size_t folder_end = file_name_.find_last_of(L"\\/:");
+  file_name_.erase(folder_end == std::wstring::npos ? 0 : folder_end + 1);
+  file_name_ += name;
+}
+
 bool TOpenDialog::Execute(HWND owner) {
   // One filter entry: its label, its pattern, and the end of the list.
   std::wstring filter = label_;

@@ -416,6 +416,10 @@ class TOpenDialog {
   [[nodiscard]] const std::wstring& FileName() const { return file_name_; }
   // Sets the name offered the next time the dialog is shown.
   void SetFileName(std::wstring name) { file_name_ = std::move(name); }
+  // Offers `name` the next time the dialog is shown, in the folder of the
+  // path last chosen or set, if it has one: the folder stays, the name is
+  // this one.
+  void OfferName(std::wstring_view name);
 
  private:
   Kind kind_;

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 
 #include "Application.h"
@@ -298,11 +299,17 @@ void TForm1::SetRunning(bool running) {
   // afterwards, so that the keyboard carries on where it was.
   if (running) focus_before_run_ = GetFocus();
 
-  for (TButton* button : {&Button1, &Button2, &Button3, &Button4, &Button5}) {
-    button->SetEnabled(!running);
+  for (TControl* control : std::initializer_list<TControl*>{&Button1, &Button2, &Button3, &Button4,
+                                                            &Button5, &Edit1, &Edit2}) {
+    control->SetEnabled(!running);
   }
-  for (TEdit* field : {&Edit1, &Edit2, static_cast<TEdit*>(&Memo1), static_cast<TEdit*>(&Memo2)}) {
-    field->SetReadOnly(running);
+  Memo1.SetReadOnly(running);
+  Memo2.SetReadOnly(running);
+  // A control disabled with the focus keeps it, and the keys pressed
+  // meanwhile are lost: the window itself takes the focus, so that Escape
+  // still stops a collection.
+  if (running && focus_before_run_ != nullptr && !IsWindowEnabled(focus_before_run_)) {
+    SetFocus(handle_);
   }
 
   if (!running && focus_before_run_ != nullptr && IsWindow(focus_before_run_)) {
@@ -366,7 +373,7 @@ bool TForm1::AskYesNo(std::u16string_view question) {
 }
 
 std::optional<std::u16string> TForm1::AskSitePath(std::u16string_view name) {
-  SaveDialog3.SetFileName(Wide(name));
+  SaveDialog3.OfferName(Wide(name));
   if (!SaveDialog3.Execute(handle_)) return std::nullopt;
   const std::wstring& chosen = SaveDialog3.FileName();
   return std::u16string(chosen.begin(), chosen.end());

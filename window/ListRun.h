@@ -22,7 +22,7 @@
 // What a run needs of its window.
 class RunView {
  public:
-  // Turns the user's commands off (the buttons, and the path fields and
+  // Turns the user's commands off (the buttons and the path fields, and the
   // result boxes read-only) while a run lasts, and on again after it.
   virtual void SetRunning(bool running) = 0;
   // Shows the busy cursor over the whole program (true), or takes it away

@@ -17,9 +17,22 @@ namespace {
 // The window's thread handles events at least this often while a crawl runs.
 constexpr std::chrono::milliseconds kEventInterval(15);
 
+// The characters that end a typed host and its port: those of the URL
+// parser, for which "\\" is "/" in an http URL.
+constexpr std::u16string_view kAfterAuthority = u"/?#\\";
+
+// Whether `c` is white space (Unicode's White_Space, and the byte-order
+// mark that a paste may bring along).
 bool IsWhiteSpace(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\u00A0' || c == u'\u3000' ||
-         c == u'\uFEFF';
+  return (c >= u'\t' && c <= u'\r') || c == u' ' || c == u'\u0085' || c == u'\u00A0' ||
+         c == u'\u1680' || (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' ||
+         c == u'\u2029' || c == u'\u202F' || c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
+}
+
+// Whether `c` may not stand inside a typed address: white space, which
+// makes a text a search rather than an address, or a control character.
+bool BreaksAnAddress(char16_t c) {
+  return IsWhiteSpace(c) || c < u' ' || (c >= u'\u007F' && c < u'\u00A0');
 }
 
 std::u16string_view Trimmed(std::u16string_view text) {
@@ -28,20 +41,20 @@ std::u16string_view Trimmed(std::u16string_view text) {
   return text;
 }
 
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool AllDigits(std::u16string_view text) { return std::all_of(text.begin(), text.end(), IsDigit); }
+
 // Whether `text` begins with a URL scheme and its ":" (RFC 3986: a letter,
 // then letters, digits, "+", "-" and "."). "host:8080" counts as one too,
 // so a port is taken only after a scheme.
 bool HasScheme(std::u16string_view text) {
   const std::size_t colon = text.find(u':');
-  if (colon == 0 || colon == std::u16string_view::npos) return false;
-  const auto letter = [](char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-  };
-  if (!letter(text[0])) return false;
-  return std::all_of(
-      text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon), [&](char16_t c) {
-        return letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-      });
+  if (colon == 0 || colon == std::u16string_view::npos || !IsAsciiLetter(text[0])) return false;
+  return std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char16_t c) {
+                       return IsAsciiLetter(c) || IsDigit(c) || c == u'+' || c == u'-' || c == u'.';
+                     });
 }
 
 // Whether `text` is "host:port" with digits after its one colon: a typed
@@ -49,9 +62,93 @@ bool HasScheme(std::u16string_view text) {
 bool IsHostAndPort(std::u16string_view text) {
   const std::size_t colon = text.find(u':');
   const std::u16string_view rest = text.substr(colon + 1);
-  const std::size_t end = std::min(rest.find_first_of(u"/?#"), rest.size());
-  return end > 0 && std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(end),
-                                [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  const std::size_t end = std::min(rest.find_first_of(kAfterAuthority), rest.size());
+  return end > 0 && AllDigits(rest.substr(0, end));
+}
+
+// A typed address split where its host begins: the scheme it names or
+// implies, lower case, and what follows the "//".
+struct TypedAddress {
+  std::u16string scheme;
+  std::u16string_view after_slashes;
+};
+
+// Splits `text` (trimmed): "http://" is implied before a text without a
+// scheme, "http:" before one that starts with "//". Nothing for another
+// scheme, or one without the "//" of a host.
+std::optional<TypedAddress> SplitScheme(std::u16string_view text) {
+  if (text.starts_with(u"//")) return TypedAddress{u"http", text.substr(2)};
+  if (!HasScheme(text) || IsHostAndPort(text)) return TypedAddress{u"http", text};
+  const std::size_t colon = text.find(u':');
+  std::u16string scheme(text.substr(0, colon));
+  for (char16_t& c : scheme) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  const std::u16string_view rest = text.substr(colon + 1);
+  if ((scheme != u"http" && scheme != u"https") || !rest.starts_with(u"//")) return std::nullopt;
+  return TypedAddress{std::move(scheme), rest.substr(2)};
+}
+
+// Whether `host`, as typed, is an IPv6 address in brackets (checked further
+// by the URL parser) or a name of letters, digits, "-", "_" and dots (an
+// IPv4 address is one). A character beyond ASCII is left to IDNA, which
+// refuses those no domain may hold.
+bool IsTypedHost(std::u16string_view host) {
+  if (host.starts_with(u'[')) {
+    return host.size() > 2 && host.ends_with(u']') &&
+           std::all_of(host.begin() + 1, host.end() - 1, [](char16_t c) {
+             return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+                    c == u':' || c == u'.';
+           });
+  }
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char16_t c) {
+    return c >= 0x80 || IsAsciiLetter(c) || IsDigit(c) || c == u'-' || c == u'_' || c == u'.';
+  });
+}
+
+// Whether `authority`, as typed, is a host with an optional port of digits,
+// and no user: "a.example@b.example" is not the site it seems.
+bool IsTypedAuthority(std::u16string_view authority) {
+  const std::size_t bracket = authority.starts_with(u'[') ? authority.find(u']') : 0;
+  if (bracket == std::u16string_view::npos) return false;
+  const std::size_t colon = std::min(authority.find(u':', bracket), authority.size());
+  const std::u16string_view port = authority.substr(colon);
+  return IsTypedHost(authority.substr(0, colon)) &&
+         (port.empty() || (port.size() > 1 && AllDigits(port.substr(1))));
+}
+
+// Whether `host`, a parsed URL's, is an IPv6 address or a name whose labels
+// (in punycode) hold only letters, digits, "-" and "_", none empty but a
+// final one after a trailing dot. What IDNA maps a typed character to
+// ("！" to "!") is judged here.
+bool IsHostOfLabels(std::string_view host) {
+  if (host.starts_with('[')) return true;
+  if (host.ends_with('.')) host.remove_suffix(1);
+  std::size_t label = 0;
+  for (std::size_t at = 0; at <= host.size(); ++at) {
+    if (at == host.size() || host[at] == '.') {
+      if (at == label) return false;
+      label = at + 1;
+      continue;
+    }
+    const char c = host[at];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+  }
+  return true;
+}
+
+// Returns the URL that `text` (trimmed) names as a site's address, or
+// nothing where it names none.
+std::optional<web::Url> SiteUrl(std::u16string_view text) {
+  if (text.empty() || std::any_of(text.begin(), text.end(), BreaksAnAddress)) return std::nullopt;
+  const std::optional<TypedAddress> typed = SplitScheme(text);
+  if (!typed) return std::nullopt;
+  const std::u16string_view after = typed->after_slashes;
+  const std::size_t authority_end = std::min(after.find_first_of(kAfterAuthority), after.size());
+  if (!IsTypedAuthority(after.substr(0, authority_end))) return std::nullopt;
+  std::optional<web::Url> url = web::ParseUrl(typed->scheme + u"://" + std::u16string(after));
+  if (!url || !web::IsCrawlable(*url) || !IsHostOfLabels(url->host)) return std::nullopt;
+  return url;
 }
 
 std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
@@ -60,14 +157,8 @@ std::u16string Widened(std::string_view ascii) { return {ascii.begin(), ascii.en
 
 StartAddress ParseStartAddress(std::u16string_view typed) {
   const std::u16string_view text = Trimmed(typed);
-  std::u16string input(text);
-  if (!text.empty() && (!HasScheme(text) || IsHostAndPort(text)) && !text.starts_with(u"//")) {
-    input = u"http://" + input;
-  } else if (text.starts_with(u"//")) {
-    input = u"http:" + input;
-  }
-  const std::optional<web::Url> url = web::ParseUrl(input);
-  if (text.empty() || !url || !web::IsCrawlable(*url)) {
+  const std::optional<web::Url> url = SiteUrl(text);
+  if (!url) {
     return {.url = {}, .refusal = FormatText(ui_text::kNotSiteAddress, {std::u16string(text)})};
   }
   return {.url = url->HrefWithoutFragment(), .refusal = {}};
@@ -178,7 +269,9 @@ class SiteCollection::Busy {
 
 SiteCollection::SiteCollection(CollectView& view, ListRun& run)
     : view_(view), run_(run), fetcher_maker_([] {
-        return web::MakeFetcher({.user_agent = "Tessarin/" TESSARIN_VERSION});
+        web::FetchOptions options;
+        options.user_agent = "Tessarin/" TESSARIN_VERSION;
+        return web::MakeFetcher(options);
       }) {}
 
 void SiteCollection::Run() {
@@ -192,6 +285,10 @@ void SiteCollection::Run() {
   }
   web::CrawlResult result = Crawl(start.url);
   if (closing_) return;
+  if (result.stopped && result.links.empty()) {
+    view_.ShowMessage(ui_text::kStoppedWithoutLinks);
+    return;
+  }
   if (!result.stopped) {
     if (const std::optional<std::u16string> failure = SiteNotFetchedText(result)) {
       view_.ShowMessage(*failure);

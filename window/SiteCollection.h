@@ -35,8 +35,10 @@ class CollectView : public RunView {
   // Asks `question` with the buttons Yes and No, modal to the window;
   // returns whether the answer is Yes.
   virtual bool AskYesNo(std::u16string_view question) = 0;
-  // Offers the save dialog for the site list with `name` filled in; returns
-  // the path chosen, as the dialog gives it, or nothing when cancelled.
+  // Offers the save dialog for the site list with `name` filled in, never an
+  // earlier save's name (in the folder of the last save, where the dialog
+  // keeps one); returns the path chosen, as the dialog gives it, or nothing
+  // when cancelled.
   virtual std::optional<std::u16string> AskSitePath(std::u16string_view name) = 0;
   // Puts `path` into the site path field.
   virtual void SetSitePath(std::u16string_view path) = 0;
@@ -52,9 +54,15 @@ struct StartAddress {
 };
 
 // Returns the start URL of `typed`: white space around it dropped, and
-// "http://" put before a text without a scheme, as a browser's address bar
-// does (a site on https redirects there; the reverse is rarer). Only http
-// and https URLs with a host are taken.
+// "http://" put before a text without a scheme ("http:" before "//"), as a
+// browser's address bar does (a site on https redirects there; the reverse
+// is rarer). What a browser would take for a search rather than an address
+// is refused: an address holds no white space nor control character, names
+// no scheme but http and https, and no user; its host is an IPv4 address, an
+// IPv6 address in brackets, or a domain whose labels hold only letters (of
+// any script, as IDNA takes them), digits, "-" and "_", none empty but a
+// final one after a trailing dot; then an optional port of digits, and any
+// path, query or fragment ("localhost:8080/x", "пример.рф", "//a.example").
 [[nodiscard]] StartAddress ParseStartAddress(std::u16string_view typed);
 
 // Returns the name offered for saving the site list of `start_url` (as
@@ -127,9 +135,10 @@ class SiteCollection {
   // The menu item's command: asks for the address, crawls, offers the save
   // dialog (after a stop too, for what was found), saves the site list and
   // puts its path into the site path field. A site whose start page cannot
-  // be had is reported with a message, and nothing is saved; a collection
-  // stopped for the window's closing saves nothing either. A file that
-  // cannot be written is thrown as a list that cannot be saved is.
+  // be had is reported with a message, and nothing is saved; so is a crawl
+  // stopped before it found any external link. A collection stopped for the
+  // window's closing saves nothing either. A file that cannot be written is
+  // thrown as a list that cannot be saved is.
   void Run();
 
   // Returns whether a crawl is in progress.

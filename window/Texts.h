@@ -74,6 +74,9 @@ inline const char16_t kNotSiteAddress[] =
     u"«%1» — не адрес сайта. Укажите адрес вида http://example.com/ или https://example.com/.";
 // %1 is the crawl's reason, which may end with what to do, and a full stop.
 inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1";
+// The message of a collection stopped before it found any external link.
+inline const char16_t kStoppedWithoutLinks[] =
+    u"Сбор ссылок остановлен: внешние ссылки не найдены.";
 inline const char16_t kSiteListFilter[] = u"Текстовой документ (*.txt)";
 // The buttons of the native window's address dialog.
 inline const char16_t kOk[] = u"ОК";

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -201,7 +202,9 @@ class MainWindowTest : public QObject {
   void listFilesGivenFillThePathFields();
   void encodingVariable();
   void siteFieldMenuOffersCollecting();
+  void addressDialog();
   void collectingFillsTheSiteFieldAndDetails();
+  void siteListDialogOffersTheSitesName();
   void escapeStopsCollecting();
   void closingStopsCollecting();
 
@@ -663,7 +666,7 @@ void MainWindowTest::run() {
     QVERIFY(button->isEnabled());
   }
   for (QLineEdit* edit : {static_cast<QLineEdit*>(f.Edit1), static_cast<QLineEdit*>(f.Edit2)}) {
-    QVERIFY(!edit->isReadOnly());
+    QVERIFY(edit->isEnabled() && !edit->isReadOnly());
   }
   QVERIFY(!f.Memo1->isReadOnly() && !f.Memo2->isReadOnly());
   // The keyboard carries on from the button that started the run.
@@ -764,7 +767,7 @@ void MainWindowTest::failingLoadKeepsOldResults() {
   ModalDriver driver;
   driver.CloseMessage([&] {
     busy_cursor = QApplication::overrideCursor() != nullptr;
-    commands_enabled = f.Button3->isEnabled() && !f.Edit1->isReadOnly();
+    commands_enabled = f.Button3->isEnabled() && f.Edit1->isEnabled();
   });
   RunWith(site_fails ? bad : other_site, site_fails ? expected : bad, driver);
 
@@ -829,7 +832,7 @@ void MainWindowTest::failingRunLeavesWindowConsistent() {
   QCOMPARE(f.Memo2->toPlainText(), "");
   QCOMPARE(f.StatusBar1->PanelText(1), "Ссылок (White List) 0");
   QCOMPARE(f.StatusBar1->PanelText(2), "Ссылок (Black List) 0");
-  QVERIFY(f.Button3->isEnabled() && !f.Edit1->isReadOnly() && !f.Memo1->isReadOnly());
+  QVERIFY(f.Button3->isEnabled() && f.Edit1->isEnabled() && !f.Memo1->isReadOnly());
   // Nor is there a report, of this run or of the one before.
   const std::unique_ptr<QMenu> menu(f.Memo1->NewContextMenu(0));
   QAction* save = MenuItem(menu.get(), kSaveReportItem);
@@ -875,7 +878,7 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
 
   bool busy_cursor = false;
   bool bar_shown = false;
-  bool read_only = false;
+  bool fields_off = false;
   bool menu_items_off = false;
   WhileRunning(f, [&] {
     busy_cursor = QApplication::overrideCursor() != nullptr &&
@@ -888,8 +891,8 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
       QTest::mouseClick(button, Qt::LeftButton);
     }
     QTest::keyClicks(f.Edit1, "typed");
-    read_only = f.Edit1->isReadOnly() && f.Edit2->isReadOnly() && f.Memo1->isReadOnly() &&
-                f.Memo2->isReadOnly();
+    fields_off = !f.Edit1->isEnabled() && !f.Edit2->isEnabled() && f.Memo1->isReadOnly() &&
+                 f.Memo2->isReadOnly();
     const std::unique_ptr<QMenu> menu(f.Memo2->NewContextMenu(0));
     const QAction* details = MenuItem(menu.get(), kDetailsItem);
     const QAction* save = MenuItem(menu.get(), kSaveReportItem);
@@ -903,7 +906,7 @@ void MainWindowTest::ignoresCommandsWhileRunning() {
 
   QVERIFY(busy_cursor);
   QVERIFY(bar_shown);
-  QVERIFY(read_only);
+  QVERIFY(fields_off);
   QVERIFY(menu_items_off);
   QCOMPARE(driver.messages.size(), 1);
   QCOMPARE(f.Edit1->text(), site);
@@ -1777,6 +1780,70 @@ void MainWindowTest::siteFieldMenuOffersCollecting() {
   QVERIFY(MenuItem(other.get(), kCollectItem) == nullptr);
 }
 
+// The address dialog is as wide as the native window's, its field as wide
+// as the dialog allows, its title (as the window manager gets it, the
+// program's name added) whole beside the frame's icon and three buttons.
+// Where TESSARIN_WINDOW_MANAGER says that one runs, the dialog must have its
+// frame, whose title bar gives the buttons' size. What is no address is
+// refused at once.
+void MainWindowTest::addressDialog() {
+  const bool framed = qEnvironmentVariableIsSet("TESSARIN_WINDOW_MANAGER");
+  Show();
+  TForm1& f = *form_;
+  QSize size;
+  QRect field;
+  QMargins margins;
+  int title_bar = 0;
+  QString title;
+  QFont title_font;
+  bool frame_shown = false;
+  const window_cases::StartAddressCase& garbage = window_cases::kStartAddress[0];
+  ModalDriver driver;
+  driver
+      .Then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        if (dialog == nullptr) {
+          modal->close();
+          return;
+        }
+        const auto bar = [dialog] {
+          return dialog->geometry().top() - dialog->frameGeometry().top();
+        };
+        // The offscreen platform fakes a thin frame, without a title bar.
+        frame_shown = framed && QTest::qWaitFor([&] { return bar() > 0; }, 10000);
+        size = dialog->size();
+        field = dialog->findChild<QLineEdit*>()->geometry();
+        margins = dialog->layout()->contentsMargins();
+        // As Qt hands it to the window manager.
+        title = dialog->windowTitle() + " — " + QGuiApplication::applicationDisplayName();
+        title_font = dialog->font();
+        title_font.setBold(true);
+        // Without a frame, a title bar as high as a line of the title and its margins.
+        title_bar = frame_shown ? bar() : QFontMetrics(title_font).height() + 8;
+        dialog->setTextValue(QString::fromStdU16String(garbage.typed));
+        dialog->accept();
+      })
+      .CloseMessage();
+  QVERIFY(Choose(SiteFieldMenu(f.Edit1), kCollectItem));
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.unexpected, 0);
+
+  QCOMPARE(frame_shown, framed);  // the window manager framed it, where one runs
+  QCOMPARE(size.width(), 360);
+  QCOMPARE(field.left(), margins.left());
+  QCOMPARE(field.right() + 1, size.width() - margins.right());
+  const int needed = QFontMetrics(title_font).horizontalAdvance(title) + 4 * title_bar;
+  QVERIFY2(needed <= size.width(), qPrintable(QString("%1 needs %2").arg(title).arg(needed)));
+
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].text,
+           "«" + QString::fromStdU16String(garbage.typed) +
+               "» — не адрес сайта. Укажите адрес вида http://example.com/ или "
+               "https://example.com/.");
+  QVERIFY(!f.Running());
+  QCOMPARE(f.Edit1->text(), QString());
+}
+
 void MainWindowTest::collectingFillsTheSiteFieldAndDetails() {
   const TestServer server;
   QVERIFY(server.Started());
@@ -1816,20 +1883,89 @@ void MainWindowTest::collectingFillsTheSiteFieldAndDetails() {
            "Страница: " + server.Url("/mini/") + "\nrel: nofollow noopener\nТекст ссылки: Two link");
 }
 
+// The path fields are off, as the buttons are, for the whole crawl, and
+// back after it; one stopped before it found any link says so and saves
+// nothing.
+namespace {
+
+// Answers the save dialog of a collected site list: records the name it
+// offers and the folder it shows, then enters `path` as its name.
+ModalDriver::Action SaveSiteAs(const QString& path, QString* offered, QString* folder) {
+  return [=](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (dialog == nullptr || name == nullptr) {
+      modal->close();
+      return;
+    }
+    *offered = name->text();
+    *folder = dialog->directory().absolutePath();
+    // Set, not typed: typing opens the name's completion, which a desktop
+    // shows as a popup that takes the Enter.
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+  };
+}
+
+}  // namespace
+
+// The real save dialog offers each collection its own site's name, in the
+// folder of the last save, whatever was saved there before. A domain in
+// Unicode under localhost is crawled too (libcurl takes any name under
+// localhost for the loopback).
+void MainWindowTest::siteListDialogOffersTheSitesName() {
+  const TestServer server;
+  QVERIFY(server.Started());
+  Show();
+  TForm1& f = *form_;
+  const QString folder = QDir(dir_->path()).absolutePath();
+  const struct {
+    QString address;
+    QString name;
+  } sites[] = {{server.Url("/mini/"), "127.0.0.1.txt"},
+               {QString(server.Url("/mini/")).replace("127.0.0.1", "пример.localhost"),
+                "пример.localhost.txt"}};
+  for (const auto& site : sites) {
+    QString title, label, offered, shown_folder;
+    const QString saved = folder + "/saved as " + site.name;
+    ModalDriver driver;
+    driver.Then(TypeAddress(site.address, &title, &label))
+        .Then(SaveSiteAs(saved, &offered, &shown_folder));
+    QVERIFY(Choose(SiteFieldMenu(f.Edit1), kCollectItem));
+    QTRY_VERIFY(driver.Finished());
+    QTRY_VERIFY(!f.Running());
+    QCOMPARE(driver.unexpected, 0);
+    QCOMPARE(offered, site.name);
+    if (&site != &sites[0]) QCOMPARE(shown_folder, folder);
+    QCOMPARE(f.Edit1->text(), saved);
+    QVERIFY(ReadFile(saved).startsWith("\xEF\xBB\xBFhttps://one.example/x\r\n"));
+  }
+}
+
 void MainWindowTest::escapeStopsCollecting() {
   const TestServer server;
   QVERIFY(server.Started());
   Show();
   TForm1& f = *form_;
-  const QString site = dir_->filePath("stopped.txt");
-  f.SaveDialog3->SetNextFileName(site);
+  const QString earlier = WriteFile("earlier.txt", "http://a.example/\r\n");
+  f.Edit1->setText(earlier);
+  f.SaveDialog3->SetNextFileName(dir_->filePath("stopped.txt"));
+  const auto busy = [&f] {
+    return !f.Button3->isEnabled() && !f.ProgressBar1->isHidden() && !f.Edit1->isEnabled() &&
+           !f.Edit2->isEnabled();
+  };
   QString title, label, question;
-  bool busy = false;
+  bool busy_at_start = false;
+  bool busy_at_question = false;
   ModalDriver driver;
   driver.Then(TypeAddress(server.Url("/slow?ms=20000"), &title, &label))
-      .Then(AnswerStop(&question));
+      .Then([&](QWidget* modal) {
+        busy_at_question = busy();
+        AnswerStop(&question)(modal);
+      })
+      .CloseMessage();
   WhileRunning(f, [&] {
-    busy = !f.Button3->isEnabled() && !f.ProgressBar1->isHidden();
+    busy_at_start = busy();
     // Through the active window, as a key the user presses, where shortcuts
     // apply.
     QApplication::setActiveWindow(&f);
@@ -1842,12 +1978,15 @@ void MainWindowTest::escapeStopsCollecting() {
   QTRY_VERIFY(!f.Running());
   QVERIFY(timer.elapsed() < 15000);
   QCOMPARE(driver.unexpected, 0);
-  QVERIFY(busy);
+  QVERIFY(busy_at_start);
+  QVERIFY(busy_at_question);
   QCOMPARE(question, "Остановить сбор ссылок?");
-  // What was found (nothing) is offered for saving all the same.
-  QCOMPARE(f.Edit1->text(), site);
-  QCOMPARE(ReadFile(site), QByteArray("\xEF\xBB\xBF"));
-  QVERIFY(f.Button3->isEnabled());
+  QCOMPARE(driver.messages.size(), 1);
+  QCOMPARE(driver.messages[0].text, "Сбор ссылок остановлен: внешние ссылки не найдены.");
+  QCOMPARE(driver.messages[0].owner, &f);
+  QCOMPARE(f.Edit1->text(), earlier);
+  QVERIFY(!QFile::exists(dir_->filePath("stopped.txt")));
+  QVERIFY(f.Button3->isEnabled() && f.Edit1->isEnabled() && f.Edit2->isEnabled());
   QVERIFY(f.ProgressBar1->isHidden());
 }
 

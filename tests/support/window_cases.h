@@ -141,6 +141,79 @@ inline const DetailsCase kDetails[] = {
      u"http://gamma.example/"},
 };
 
+// What the user types as the address of a site whose links are collected,
+// and the start URL it gives; an empty URL where it is refused with "«%1» —
+// не адрес сайта. ...". The toolkit-neutral suite walks them all; each
+// window's suite types the first refused one into its own window.
+struct StartAddressCase {
+  const char* name;
+  std::u16string typed;
+  std::string url;  // empty: refused
+};
+inline const StartAddressCase kStartAddress[] = {
+    // Refused: none of these is an address a browser would go to.
+    {"garbage", u"ht!tp://:::bad address", ""},
+    {"garbage without the space", u"ht!tp://:::bad", ""},
+    {"empty", u"", ""},
+    {"white space only", u" \t\u00A0\u3000", ""},
+    {"a search", u"links of a.example", ""},
+    {"space in the host", u"http://x.example b/", ""},
+    {"space in the path", u"a.example/a b", ""},
+    {"tab inside", u"a.ex\tample", ""},
+    {"no-break space in the path", u"a.example/a\u00A0b", ""},
+    {"control character", u"a.example/\u0007", ""},
+    {"escape sequence", u"a.example\u001B[31m", ""},
+    {"right-to-left override in the host", u"a\u202Eb.example", ""},
+    {"ftp", u"ftp://a.example/", ""},
+    {"mailto", u"mailto:someone@a.example", ""},
+    {"javascript", u"javascript:alert(1)", ""},
+    {"file", u"file:///etc/passwd", ""},
+    {"scheme alone", u"http://", ""},
+    {"scheme without slashes", u"http:a.example", ""},
+    {"three slashes", u"http:///a.example", ""},
+    {"user", u"someone@a.example", ""},
+    {"user and password", u"http://a.example:pw@b.example/", ""},
+    {"empty label", u"a..example", ""},
+    {"leading dot", u".a.example", ""},
+    {"two final dots", u"a.example..", ""},
+    {"punctuation in the host", u"a!b.example", ""},
+    {"dollar in the host", u"a$b.example", ""},
+    {"percent in the host", u"a%41.example", ""},
+    {"full-width punctuation", u"a\uFF01b.example", ""},
+    {"ellipsis", u"a\u2026b", ""},
+    {"empty port", u"a.example:", ""},
+    {"port of letters", u"a.example:8a/", ""},
+    {"two ports", u"http://a.example:80:80/", ""},
+    {"port out of range", u"a.example:65536", ""},
+    {"IPv4 out of range", u"999.1.1.1", ""},
+    {"IPv6 unclosed", u"[::1", ""},
+    {"IPv6 not hex", u"[zz::1]/", ""},
+    {"IPv6 followed by letters", u"http://[::1]x/", ""},
+    // Taken.
+    {"domain", u"a.example", "http://a.example/"},
+    {"trimmed, lower case, no fragment", u"  A.Example/path?q=1#top \t",
+     "http://a.example/path?q=1"},
+    {"white space of other scripts around", u"\u3000a.example\u00A0", "http://a.example/"},
+    {"https", u"https://a.example", "https://a.example/"},
+    {"scheme in capitals, port", u"HTTP://a.example:8080/x", "http://a.example:8080/x"},
+    {"port without a scheme", u"a.example:8080/x", "http://a.example:8080/x"},
+    {"localhost with a port", u"localhost:8080/x", "http://localhost:8080/x"},
+    {"port alone", u"a.test:8080", "http://a.test:8080/"},
+    {"no scheme, two slashes", u"//a.example/x", "http://a.example/x"},
+    {"final dot", u"a.example.", "http://a.example./"},
+    {"underscore and hyphen", u"my_host.a-b.example", "http://my_host.a-b.example/"},
+    {"Cyrillic", u"пример.рф", "http://xn--e1afmkfd.xn--p1ai/"},
+    {"Cyrillic, two labels", u"пример.испытание", "http://xn--e1afmkfd.xn--80akhbyknj4f/"},
+    {"Devanagari with its vowel signs", u"भारत.भारत", "http://xn--h2brj9c.xn--h2brj9c/"},
+    {"Unicode under localhost", u"http://пример.localhost:8080/",
+     "http://xn--e1afmkfd.localhost:8080/"},
+    {"path beyond ASCII", u"a.example/путь?q=ы", "http://a.example/%D0%BF%D1%83%D1%82%D1%8C?q=%D1%8B"},
+    {"IPv4", u"127.0.0.1:8080", "http://127.0.0.1:8080/"},
+    {"IPv6", u"[::1]:8080/x", "http://[::1]:8080/x"},
+    {"query right after the host", u"a.example?q", "http://a.example/?q"},
+    {"backslash for a slash", u"a.example:8080\\x", "http://a.example:8080/x"},
+};
+
 }  // namespace window_cases
 
 #endif  // TESSARIN_TESTS_SUPPORT_WINDOW_CASES_H_

@@ -584,8 +584,8 @@ TEST_P(RunTest, ShowsResultsCountsAndTheCompletionMessage) {
   f.Memo1.SetText(L"old");
   SetFocus(f.Button3.Handle());
 
-  // While the run steps: the bar moves by one each step, the commands are
-  // off, the fields read-only and the busy cursor shown.
+  // While the run steps: the bar moves by one each step, the commands and
+  // the path fields are off, the boxes read-only and the busy cursor shown.
   std::vector<int> positions;
   bool running_state = true;
   f.SetStepHook([&](std::uint64_t done) {
@@ -593,8 +593,9 @@ TEST_P(RunTest, ShowsResultsCountsAndTheCompletionMessage) {
     running_state = running_state && f.ProgressBar1.Visible() &&
                     f.ProgressBar1.Maximum() == c.maximum &&
                     static_cast<std::uint64_t>(f.ProgressBar1.Position()) == done &&
-                    !f.Button3.Enabled() && !f.Button4.Enabled() && f.Edit1.ReadOnly() &&
-                    f.Memo1.ReadOnly() && ShowsBusyCursor(f.Memo1.Handle()) &&
+                    !f.Button3.Enabled() && !f.Button4.Enabled() && !f.Edit1.Enabled() &&
+                    !f.Edit2.Enabled() && f.Memo1.ReadOnly() &&
+                    ShowsBusyCursor(f.Memo1.Handle()) &&
                     ShowsBusyCursor(f.Label5.Handle());
   });
   // While the message is open: bar full, cursor back, still running.
@@ -633,6 +634,7 @@ TEST_P(RunTest, ShowsResultsCountsAndTheCompletionMessage) {
   }
   for (const TEdit* field : {&f.Edit1, &f.Edit2, static_cast<TEdit*>(&f.Memo1),
                              static_cast<TEdit*>(&f.Memo2)}) {
+    EXPECT_TRUE(field->Enabled());
     EXPECT_FALSE(field->ReadOnly());
   }
   EXPECT_FALSE(ShowsBusyCursor(f.Memo1.Handle()));
@@ -712,7 +714,7 @@ TEST_F(MainWindowTest, FailingLoadKeepsOldResults) {
     bool commands_enabled = false;
     on_message_ = [&] {
       busy_cursor = ShowsBusyCursor(f.Memo1.Handle());
-      commands_enabled = f.Button3.Enabled() && !f.Edit1.ReadOnly();
+      commands_enabled = f.Button3.Enabled() && f.Edit1.Enabled();
     };
     RunWith(site_fails ? missing.wstring() : site.wstring(),
             site_fails ? expected.wstring() : missing.wstring());
@@ -761,7 +763,7 @@ TEST_F(MainWindowTest, FailingRunLeavesWindowConsistent) {
   EXPECT_EQ(f.Memo2.Text(), L"");
   EXPECT_EQ(f.StatusBar1.PanelText(1), L"Ссылок (White List) 0");
   EXPECT_EQ(f.StatusBar1.PanelText(2), L"Ссылок (Black List) 0");
-  EXPECT_TRUE(f.Button3.Enabled() && !f.Edit1.ReadOnly() && !f.Memo1.ReadOnly());
+  EXPECT_TRUE(f.Button3.Enabled() && f.Edit1.Enabled() && !f.Memo1.ReadOnly());
 }
 
 // Closing the window during a run leaves it open until the run has ended and
@@ -1284,6 +1286,53 @@ class SilentFetcher final : public tessarin::web::Fetcher {
   std::size_t running_ = 0;
 };
 
+// A fetcher that answers every request with a page of one external link.
+class OneLinkFetcher final : public tessarin::web::Fetcher {
+ public:
+  void Start(std::uint64_t id, const std::string&) override { pending_.push_back(id); }
+  std::vector<tessarin::web::Fetched> Wait(std::chrono::milliseconds) override {
+    std::vector<tessarin::web::Fetched> done;
+    for (const std::uint64_t id : std::exchange(pending_, {})) {
+      tessarin::web::Response page;
+      page.status = 200;
+      page.content_type = "text/html";
+      page.body = "<a href=\"https://x.example/\">x</a>";
+      done.push_back({id, std::move(page)});
+    }
+    return done;
+  }
+  [[nodiscard]] std::size_t Running() const override { return pending_.size(); }
+
+ private:
+  std::vector<std::uint64_t> pending_;
+};
+
+// Calls `action` from the window's message loop, every few milliseconds
+// while it returns false, and never again once it has returned true: as
+// the user acts while the window is busy.
+class Ticker {
+ public:
+  explicit Ticker(std::function<bool()> action) : id_(SetTimer(nullptr, 0, 10, &Tick)) {
+    action_ = std::move(action);
+  }
+  ~Ticker() {
+    KillTimer(nullptr, id_);
+    action_ = nullptr;
+  }
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    // Taken out while it runs: the messages it has handled may tick again.
+    std::function<bool()> action = std::exchange(action_, nullptr);
+    if (action && !action()) action_ = std::move(action);
+  }
+
+  static inline std::function<bool()> action_;
+  UINT_PTR id_;
+};
+
 class CollectTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -1297,6 +1346,7 @@ class CollectTest : public MainWindowTest {
     Desktop().message_box = [this](HWND owner, const wchar_t* text, const wchar_t* caption,
                                    UINT flags) {
       messages_.push_back({owner, text, caption, flags});
+      if (on_message_) on_message_();
       return (flags & MB_YESNO) != 0 ? IDYES : IDOK;
     };
   }
@@ -1394,26 +1444,97 @@ TEST_F(CollectTest, CrawlsASiteIntoTheSiteField) {
             L"Страница: " + server.Url(L"/") + L"\nrel: ugc\nТекст ссылки: B here");
 }
 
+TEST_F(CollectTest, RefusesWhatIsNoAddress) {
+  bool crawled = false;
+  form_->SetFetcherMaker([&crawled] {
+    crawled = true;
+    return std::make_unique<SilentFetcher>();
+  });
+  const window_cases::StartAddressCase& garbage = window_cases::kStartAddress[0];
+  address_ = Wide(garbage.typed);
+  Collect();
+
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text, L"«" + Wide(garbage.typed) +
+                                   L"» — не адрес сайта. Укажите адрес вида http://example.com/ "
+                                   L"или https://example.com/.");
+  EXPECT_FALSE(crawled);
+  EXPECT_TRUE(dialogs_.empty());
+}
+
+// Escape, pressed on the keyboard while the crawl runs, asks and stops it.
+// The path fields are off, as the buttons are, for the whole crawl, the
+// keys going to the window meanwhile, and back after it. A crawl stopped
+// before it found any link says so and saves nothing.
 TEST_F(CollectTest, EscapeAsksAndStopsTheCrawl) {
   TForm1& f = *form_;
   f.SetFetcherMaker([] { return std::make_unique<SilentFetcher>(); });
   address_ = L"a.example";
-  const fs::path site = dir_ / L"stopped.txt";
-  answers_ = {site.wstring()};
-  // Pressed once the crawl handles messages.
-  on_ask_ = [&] { PostMessageW(f.Edit1.Handle(), WM_KEYDOWN, VK_ESCAPE, 0); };
+  const std::wstring earlier = WriteFile(L"earlier.txt", "http://a.example/\r\n").wstring();
+  f.Edit1.SetText(earlier);
+  answers_ = {(dir_ / L"stopped.txt").wstring()};
+  const auto busy = [&f] {
+    return !f.Button3.Enabled() && !f.Edit1.Enabled() && !f.Edit2.Enabled() &&
+           f.ProgressBar1.Visible();
+  };
+  bool busy_at_start = false;
+  bool busy_at_question = false;
+  HWND focus_at_start = nullptr;
+  on_message_ = [&] {
+    if (messages_.size() == 1) busy_at_question = busy();
+  };
+  std::optional<DWORD> pressed_at;
+  const Ticker escape([&] {
+    if (!f.Running()) return pressed_at.has_value();
+    if (!pressed_at) {
+      busy_at_start = busy();
+      focus_at_start = GetFocus();
+      pressed_at = GetTickCount();
+      Press({{VK_ESCAPE, {}}});
+    } else if (GetTickCount() - *pressed_at > 10'000) {
+      // The key went nowhere: closing stops the crawl, and the test fails.
+      PostMessageW(f.Handle(), WM_CLOSE, 0, 0);
+      return true;
+    }
+    return false;
+  });
+  SetFocus(f.Edit1.Handle());
   Collect();
 
-  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_TRUE(busy_at_start);
+  EXPECT_TRUE(busy_at_question);
+  EXPECT_EQ(focus_at_start, f.Handle());
+  ASSERT_EQ(messages_.size(), 2U);
   EXPECT_EQ(messages_[0].text, L"Остановить сбор ссылок?");
   EXPECT_EQ(messages_[0].owner, f.Handle());
   EXPECT_EQ(messages_[0].flags & MB_YESNO, static_cast<UINT>(MB_YESNO));
-  // What was found, nothing, is offered all the same.
-  ASSERT_EQ(dialogs_.size(), 1U);
-  EXPECT_EQ(dialogs_[0].offered, L"a.example.txt");
-  EXPECT_EQ(ReadBytes(site), "\xEF\xBB\xBF");
+  EXPECT_EQ(messages_[1].text, L"Сбор ссылок остановлен: внешние ссылки не найдены.");
+  EXPECT_EQ(messages_[1].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_FALSE(fs::exists(dir_ / L"stopped.txt"));
+  EXPECT_EQ(f.Edit1.Text(), earlier);
   EXPECT_FALSE(f.Running());
-  EXPECT_TRUE(f.Button3.Enabled());
+  EXPECT_TRUE(f.Button3.Enabled() && f.Edit1.Enabled() && f.Edit2.Enabled());
+  EXPECT_EQ(GetFocus(), f.Edit1.Handle());
+}
+
+// Each collection's save dialog offers its own site's name, in the folder
+// of the last save.
+TEST_F(CollectTest, SaveDialogOffersTheSitesNameInTheLastFolder) {
+  TForm1& f = *form_;
+  f.SetFetcherMaker([] { return std::make_unique<OneLinkFetcher>(); });
+  answers_ = {(dir_ / L"first.txt").wstring(), (dir_ / L"second.txt").wstring()};
+  address_ = L"a.example";
+  Collect();
+  address_ = L"b.example";
+  Collect();
+
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(dialogs_.size(), 2U);
+  EXPECT_EQ(dialogs_[0].offered, L"a.example.txt");
+  EXPECT_EQ(dialogs_[1].offered, (dir_ / L"b.example.txt").wstring());
+  EXPECT_EQ(ReadBytes(dir_ / L"second.txt"), "https://x.example/\r\n");
+  EXPECT_EQ(f.Edit1.Text(), (dir_ / L"second.txt").wstring());
 }
 
 TEST_F(CollectTest, ClosingAsksStopsAndCloses) {

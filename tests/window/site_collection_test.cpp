@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
+#include "window_cases.h"
 
 namespace {
 
@@ -29,29 +31,8 @@ using tessarin::testing::TempFolder;
 namespace web = tessarin::web;
 
 TEST(SiteCollectionTest, StartAddressFromWhatTheUserTyped) {
-  const struct {
-    std::u16string typed;
-    std::string url;  // empty: refused
-  } cases[] = {
-      {u"", ""},
-      {u"   ", ""},
-      {u"a.example", "http://a.example/"},
-      {u"  A.Example/path?q=1#top \t", "http://a.example/path?q=1"},
-      {u"https://a.example", "https://a.example/"},
-      {u"HTTP://a.example:8080/x", "http://a.example:8080/x"},
-      {u"a.example:8080/x", "http://a.example:8080/x"},
-      {u"a.test:8080", "http://a.test:8080/"},
-      {u"//a.example/x", "http://a.example/x"},
-      {u"пример.испытание", "http://xn--e1afmkfd.xn--80akhbyknj4f/"},
-      {u"ftp://a.example/", ""},
-      {u"mailto:someone@a.example", ""},
-      {u"javascript:alert(1)", ""},
-      {u"file:///etc/passwd", ""},
-      {u"http://", ""},
-      {u"http://x.example b/", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+  for (const auto& c : window_cases::kStartAddress) {
+    SCOPED_TRACE(c.name);
     const StartAddress start = ParseStartAddress(c.typed);
     EXPECT_EQ(start.url, c.url);
     EXPECT_EQ(start.refusal.empty(), !c.url.empty());
@@ -123,28 +104,32 @@ web::Response Html(std::string body) {
   return response;
 }
 
-// A web of fixed pages; anything else is a 404. With `hang`, nothing is ever
-// answered, as a server that never replies. Used by the crawl's thread only.
+// A web of fixed pages; anything else is a 404. The URLs in `silent` are
+// never answered, as by a server that never replies; with `hang`, none is.
+// Used by the crawl's thread only.
 class FakeFetcher : public web::Fetcher {
  public:
-  FakeFetcher(std::map<std::string, web::Response> pages, bool hang)
-      : pages_(std::move(pages)), hang_(hang) {}
+  FakeFetcher(std::map<std::string, web::Response> pages, bool hang,
+              std::set<std::string> silent = {})
+      : pages_(std::move(pages)), hang_(hang), silent_(std::move(silent)) {}
 
   void Start(std::uint64_t id, const std::string& url) override { pending_.push_back({id, url}); }
 
   std::vector<web::Fetched> Wait(std::chrono::milliseconds timeout) override {
     std::vector<web::Fetched> done;
-    if (hang_) {
-      std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(5)));
-      return done;
-    }
-    for (const auto& [id, url] : pending_) {
+    std::vector<std::pair<std::uint64_t, std::string>> unanswered;
+    for (auto& [id, url] : pending_) {
+      if (hang_ || silent_.contains(url)) {
+        unanswered.emplace_back(id, std::move(url));
+        continue;
+      }
       const auto found = pages_.find(url);
       web::Response response;
       response.status = 404;
       done.push_back({id, found != pages_.end() ? found->second : response});
     }
-    pending_.clear();
+    pending_ = std::move(unanswered);
+    if (done.empty()) std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(5)));
     return done;
   }
 
@@ -159,6 +144,7 @@ class FakeFetcher : public web::Fetcher {
  private:
   std::map<std::string, web::Response> pages_;
   bool hang_;
+  std::set<std::string> silent_;
   std::vector<std::pair<std::uint64_t, std::string>> pending_;
 };
 
@@ -279,9 +265,11 @@ class SiteCollectionRunTest : public testing::Test {
     UseSite(kSite, false);
   }
 
-  void UseSite(std::map<std::string, web::Response> pages, bool hang) {
-    collection_.SetFetcherMaker(
-        [pages = std::move(pages), hang] { return std::make_unique<FakeFetcher>(pages, hang); });
+  void UseSite(std::map<std::string, web::Response> pages, bool hang,
+               std::set<std::string> silent = {}) {
+    collection_.SetFetcherMaker([pages = std::move(pages), hang, silent = std::move(silent)] {
+      return std::make_unique<FakeFetcher>(pages, hang, silent);
+    });
   }
 
   std::u16string SavePath(const std::string& name) {
@@ -366,13 +354,15 @@ TEST_F(SiteCollectionRunTest, UnreachableStartPageIsReportedAndNothingSaved) {
 }
 
 TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
-  UseSite(kSite, true);
+  // The start page comes; the page it links to never does.
+  UseSite(kSite, false, {"http://a.example/b"});
   view_.address = u"a.example";
   view_.save_as = SavePath("site.txt");
   int events = 0;
   view_.on_events = [&] {
     EXPECT_TRUE(view_.running);
     EXPECT_TRUE(view_.busy_cursor);
+    if (view_.progress_position < 1) return;  // the start page not done yet
     if (++events == 1) {
       view_.stop_answer = false;
       EXPECT_FALSE(collection_.AskToStop());
@@ -384,11 +374,35 @@ TEST_F(SiteCollectionRunTest, StopAsksAndOffersWhatWasFound) {
   collection_.Run();
   EXPECT_EQ(view_.questions, 2);
   EXPECT_FALSE(view_.running);
-  EXPECT_EQ(view_.offered_names.size(), 1U);
-  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBF");
+  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
+  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBFhttps://one.example/x\r\n");
+  EXPECT_EQ(view_.site_path, *view_.save_as);
   EXPECT_FALSE(collection_.AskToStop());  // none in progress
   EXPECT_EQ(view_.questions, 2);
   EXPECT_FALSE(view_.busy_cursor);
+}
+
+TEST_F(SiteCollectionRunTest, StopBeforeAnyLinkSaysSoAndSavesNothing) {
+  view_.address = u"a.example";
+  view_.save_as = SavePath("first.txt");
+  collection_.Run();
+  ASSERT_EQ(view_.site_path, *view_.save_as);
+
+  // Nothing answers the next collection, which is stopped: no empty list
+  // is offered, under the earlier name or any.
+  UseSite(kSite, true);
+  view_.address = u"b.example";
+  view_.save_as = SavePath("second.txt");
+  view_.on_events = [&] { collection_.AskToStop(); };
+  collection_.Run();
+  EXPECT_EQ(view_.questions, 1);
+  EXPECT_EQ(view_.messages,
+            std::vector<std::u16string>{u"Сбор ссылок остановлен: внешние ссылки не найдены."});
+  EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
+  EXPECT_FALSE(std::filesystem::exists(files_.Path("second.txt")));
+  EXPECT_EQ(view_.site_path, SavePath("first.txt"));
+  EXPECT_FALSE(view_.running);
 }
 
 TEST_F(SiteCollectionRunTest, AFileThatCannotBeWrittenIsAnErrorAndNothingChanges) {
