@@ -1533,7 +1533,7 @@ TEST_F(CollectTest, SaveDialogOffersTheSitesNameInTheLastFolder) {
   ASSERT_EQ(dialogs_.size(), 2U);
   EXPECT_EQ(dialogs_[0].offered, L"a.example.txt");
   EXPECT_EQ(dialogs_[1].offered, (dir_ / L"b.example.txt").wstring());
-  EXPECT_EQ(ReadBytes(dir_ / L"second.txt"), "https://x.example/\r\n");
+  EXPECT_EQ(ReadBytes(dir_ / L"second.txt"), "\xEF\xBB\xBFhttps://x.example/\r\n");
   EXPECT_EQ(f.Edit1.Text(), (dir_ / L"second.txt").wstring());
 }
 
