@@ -5,6 +5,7 @@
 
 #include "FormatText.h"
 #include "Texts.h"
+#include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
 #include "tessarin/pending_file.h"
@@ -13,6 +14,13 @@
 namespace web = tessarin::web;
 
 namespace {
+
+// The crawl of a collection: from `start_url`, with the crawler's defaults.
+web::CrawlOptions CollectionOptions(const std::string& start_url) {
+  web::CrawlOptions options;
+  options.start_urls = {start_url};
+  return options;
+}
 
 // The window's thread handles events at least this often while a crawl runs.
 constexpr std::chrono::milliseconds kEventInterval(15);
@@ -182,6 +190,27 @@ std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result)
   return FormatText(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 
+std::optional<std::u16string> LimitReachedText(const web::CrawlResult& result,
+                                               const web::CrawlOptions& options) {
+  const auto decimal = [](std::size_t number) {
+    return DecimalText(static_cast<tessarin::LinkList::Index>(number));
+  };
+  switch (result.limit) {
+    case web::CrawlLimit::kNone: break;
+    case web::CrawlLimit::kPages:
+      return FormatText(ui_text::kPageLimitReached, {decimal(options.max_pages)});
+    case web::CrawlLimit::kLinks:
+      for (std::size_t i = result.pages.size(); i-- > 0;) {
+        if (result.pages[i].problem != web::PageProblem::kLinkLimit) continue;
+        return FormatText(ui_text::kLinkLimitReached,
+                          {decimal(options.max_links),
+                           tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
 // ---- SiteCrawl ----
 
 void SiteCrawl::Progress::Advanced(const web::CrawlCounts& counts) {
@@ -283,7 +312,8 @@ void SiteCollection::Run() {
     view_.ShowMessage(start.refusal);
     return;
   }
-  web::CrawlResult result = Crawl(start.url);
+  const web::CrawlOptions options = CollectionOptions(start.url);
+  web::CrawlResult result = Crawl(options);
   if (closing_) return;
   if (result.stopped && result.links.empty()) {
     view_.ShowMessage(ui_text::kStoppedWithoutLinks);
@@ -295,13 +325,14 @@ void SiteCollection::Run() {
       return;
     }
   }
+  if (const std::optional<std::u16string> limit = LimitReachedText(result, options)) {
+    view_.ShowMessage(*limit);
+  }
   Save(start.url, std::move(result));
 }
 
-web::CrawlResult SiteCollection::Crawl(const std::string& start_url) {
-  web::CrawlOptions options;
-  options.start_urls = {start_url};
-  SiteCrawl crawl(fetcher_maker_(), std::move(options));
+web::CrawlResult SiteCollection::Crawl(const web::CrawlOptions& options) {
+  SiteCrawl crawl(fetcher_maker_(), options);
   const Busy busy(*this, crawl);
   while (!crawl.Done()) {
     ShowProgress(crawl.Wait(kEventInterval));

@@ -75,6 +75,12 @@ struct StartAddress {
 [[nodiscard]] std::optional<std::u16string> SiteNotFetchedText(
     const tessarin::web::CrawlResult& result);
 
+// Returns what tells the user that a limit of `options` ended the crawl of
+// `result` (the pages taken while the site had more, or the distinct links
+// found, and on which page); nothing when none did.
+[[nodiscard]] std::optional<std::u16string> LimitReachedText(
+    const tessarin::web::CrawlResult& result, const tessarin::web::CrawlOptions& options);
+
 // One crawl on a worker thread of its own. The window's thread waits for
 // news with Wait and reads the counts; Stop ends the crawl soon, and the
 // destructor stops it and waits for the thread.
@@ -157,8 +163,8 @@ class SiteCollection {
  private:
   class Busy;
 
-  // Crawls from `start_url`, showing progress, until the crawl ends.
-  tessarin::web::CrawlResult Crawl(const std::string& start_url);
+  // Crawls as `options` say, showing progress, until the crawl ends.
+  tessarin::web::CrawlResult Crawl(const tessarin::web::CrawlOptions& options);
   void ShowProgress(const tessarin::web::CrawlCounts& counts);
   void Save(const std::string& start_url, tessarin::web::CrawlResult result);
 

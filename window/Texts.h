@@ -74,6 +74,14 @@ inline const char16_t kNotSiteAddress[] =
     u"«%1» — не адрес сайта. Укажите адрес вида http://example.com/ или https://example.com/.";
 // %1 is the crawl's reason, which may end with what to do, and a full stop.
 inline const char16_t kSiteNotFetched[] = u"Не удалось собрать ссылки с сайта: %1";
+// The messages of a collection that a limit ended: %1 the limit, %2 the
+// page where the links reached it.
+inline const char16_t kPageLimitReached[] =
+    u"Обход остановлен на пределе в %1 страниц: на сайте есть и другие страницы. "
+    u"Сохраняются ссылки с обойдённых.";
+inline const char16_t kLinkLimitReached[] =
+    u"Обход остановлен на пределе в %1 различных внешних ссылок, на странице %2. "
+    u"Сохраняются найденные ссылки.";
 // The message of a collection stopped before it found any external link.
 inline const char16_t kStoppedWithoutLinks[] =
     u"Сбор ссылок остановлен: внешние ссылки не найдены.";

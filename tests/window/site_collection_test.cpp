@@ -443,4 +443,25 @@ TEST_F(SiteCollectionRunTest, DetailsOfACyrillicLinkShowWhatTheSiteSentEscaped) 
             u"Страница: http://a.example/\nrel: x\\x1B[2jy\nТекст ссылки: \\x1B]0;t\\x07T");
 }
 
+TEST(SiteCollectionTest, LimitReachedTextSaysWhichLimitEndedTheCrawl) {
+  web::CrawlOptions options;
+  options.max_pages = 10;
+  options.max_links = 3;
+  web::CrawlResult result;
+  web::PageRecord page;
+  page.url = "http://a.example/\x1B[2J";
+  page.status = 200;
+  result.pages.Add(page);
+  EXPECT_EQ(LimitReachedText(result, options), std::nullopt);
+  result.limit = web::CrawlLimit::kPages;
+  EXPECT_EQ(LimitReachedText(result, options),
+            u"Обход остановлен на пределе в 10 страниц: на сайте есть и другие страницы. "
+            u"Сохраняются ссылки с обойдённых.");
+  result.limit = web::CrawlLimit::kLinks;
+  result.pages.SetProblem(0, web::PageProblem::kLinkLimit, "3");
+  EXPECT_EQ(LimitReachedText(result, options),
+            u"Обход остановлен на пределе в 3 различных внешних ссылок, на странице "
+            u"http://a.example/\\x1B[2J. Сохраняются найденные ссылки.");
+}
+
 }  // namespace
