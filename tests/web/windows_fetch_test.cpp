@@ -116,6 +116,8 @@ class TestServer {
       body.assign(100'000, 'x');
     } else if (path == "/agent") {
       body = HeaderOf(head, "user-agent");
+    } else if (path == "/host") {
+      body = HeaderOf(head, "host");
     } else if (path == "/set-cookie") {
       headers += "Set-Cookie: visit=yes; Path=/\r\n";
     } else if (path == "/set-cookies") {
@@ -380,6 +382,20 @@ TEST(WindowsFetchTest, CookiesStayWithTheirFetcherAndUserAgentIsSent) {
   EXPECT_EQ(answers[1].body, std::string(kAgent));
   auto other = MakeFetcher({.user_agent = kAgent});
   EXPECT_EQ(FetchAll(*other, {server.Url("/cookie")})[0].body, "");
+}
+
+// Names under "localhost" are the loopback, whatever the resolver knows of
+// them, and the request still names its host.
+TEST(WindowsFetchTest, NamesUnderLocalhostReachTheLoopback) {
+  TestServer server;
+  const std::string port = server.Url("").substr(std::string("http://127.0.0.1:").size());
+  auto fetcher = MakeFetcher({.user_agent = kAgent});
+  auto answers = FetchAll(
+      *fetcher, {"http://xn--e1afmkfd.localhost:" + port + "/host", "http://localhost:" + port +
+                                                                           "/host"});
+  EXPECT_EQ(answers[0].status, 200) << answers[0].error;
+  EXPECT_EQ(answers[0].body, "xn--e1afmkfd.localhost:" + port);
+  EXPECT_EQ(answers[1].body, "localhost:" + port);
 }
 
 TEST(WindowsFetchTest, AtMostFiftyCookiesOfAHostAreKeptTheLastSet) {

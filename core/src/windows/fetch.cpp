@@ -147,6 +147,21 @@ std::string CrackUrl(const std::string& url, Job& job) {
   return {};
 }
 
+// Returns whether `host` (lower case) is a name that RFC 6761 keeps for the
+// loopback: "localhost" and every name under it.
+bool IsLoopbackName(std::wstring_view host) {
+  return host == L"localhost" || host.ends_with(L".localhost");
+}
+
+// The Host header that a request to `job` connected to the loopback by
+// address still names its host with.
+std::wstring HostHeaderOf(const Job& job) {
+  std::wstring header = L"Host: " + job.host;
+  const INTERNET_PORT usual = job.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (job.port != usual) header += L":" + std::to_wstring(job.port);
+  return header;
+}
+
 class Transport;
 
 // The check of a server's certificate against the CA file, as the callback
@@ -445,14 +460,24 @@ HINTERNET Transport::OpenRequest(const Job& job, Internet& connection) {
     SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
     return nullptr;
   }
-  // Opening sends nothing: it does not block.
-  connection.reset(WinHttpConnect(session_.get(), job.host.c_str(), job.port, 0));
+  // Opening sends nothing: it does not block. A name under "localhost" is
+  // the loopback itself, as browsers and libcurl take it, whatever the
+  // system's resolver knows of it (Wine's asks the host's, which knows none
+  // but "localhost"): connected to by address, named in the Host header.
+  const bool loopback = IsLoopbackName(job.host);
+  connection.reset(
+      WinHttpConnect(session_.get(), loopback ? L"127.0.0.1" : job.host.c_str(), job.port, 0));
   if (!connection) return nullptr;
   const HINTERNET request = WinHttpOpenRequest(
       connection.get(), L"GET", job.object.c_str(), nullptr, WINHTTP_NO_REFERER,
       WINHTTP_DEFAULT_ACCEPT_TYPES,
       (job.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
           WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
+  if (request && loopback) {
+    const std::wstring host = HostHeaderOf(job);
+    WinHttpAddRequestHeaders(request, host.c_str(), static_cast<DWORD>(host.size()),
+                             WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+  }
   if (request) requests_.push_back(request);
   return request;
 }
