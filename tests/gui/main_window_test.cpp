@@ -21,6 +21,10 @@
 #include <QTextBoundaryFinder>
 #include <QTreeView>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <new>
@@ -207,6 +211,7 @@ class MainWindowTest : public QObject {
   void siteListDialogOffersTheSitesName();
   void escapeStopsCollecting();
   void closingStopsCollecting();
+  void anUnreachableSiteIsToldInRussian();
 
  private:
   QString WriteFile(const QString& name, const QByteArray& bytes);
@@ -2022,6 +2027,36 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   MainWindowTest test;
   return QTest::qExec(&test, argc, argv);
+}
+
+// The reasons a crawl gives are the window's language's, the transport's
+// own words at most a detail after them, with what to do.
+void MainWindowTest::anUnreachableSiteIsToldInRussian() {
+  // A port bound and never listening: it refuses connections.
+  const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  QVERIFY(closed >= 0 && ::bind(closed, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+          ::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+  const QString url = QString("http://127.0.0.1:%1/").arg(ntohs(address.sin_port));
+  Show();
+  TForm1& f = *form_;
+  QString title, label;
+  ModalDriver driver;
+  driver.Then(TypeAddress(url, &title, &label)).CloseMessage();
+  QVERIFY(Choose(SiteFieldMenu(f.Edit1), kCollectItem));
+  QTRY_VERIFY(driver.Finished());
+  QTRY_VERIFY(!f.Running());
+  ::close(closed);
+  QCOMPARE(driver.unexpected, 0);
+  QCOMPARE(driver.messages.size(), 1);
+  const QString text = driver.messages[0].text;
+  QVERIFY2(text.startsWith("Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
+                           ": не удалось загрузить robots.txt: нет соединения с сервером ("),
+           qPrintable(text));
+  QVERIFY2(text.endsWith("). Проверьте адрес и подключение к сети."), qPrintable(text));
 }
 
 #include "main_window_test.moc"

@@ -1415,6 +1415,25 @@ TEST_F(CollectTest, AddressDialogReturnsWhatWasTyped) {
   }
 }
 
+// The reasons a crawl gives are the window's language's, the transport's
+// own words at most a detail after them, with what to do.
+TEST_F(CollectTest, AnUnreachableSiteIsToldInRussian) {
+  std::wstring url;
+  {
+    tessarin::testing::LoopbackListener closed;  // a port that no longer listens
+    url = L"http://127.0.0.1:" + std::to_wstring(closed.Port()) + L"/";
+  }
+  address_ = url;
+  Collect();
+  ASSERT_EQ(messages_.size(), 1U);
+  const std::wstring& text = messages_[0].text;
+  EXPECT_TRUE(text.starts_with(L"Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
+                               L": не удалось загрузить robots.txt: нет соединения с сервером ("))
+      << testing::PrintToString(text);
+  EXPECT_TRUE(text.ends_with(L"). Проверьте адрес и подключение к сети.")) << testing::PrintToString(text);
+  EXPECT_TRUE(dialogs_.empty());
+}
+
 TEST_F(CollectTest, CrawlsASiteIntoTheSiteField) {
   const SiteServer server;
   TForm1& f = *form_;
