@@ -47,10 +47,10 @@ constexpr std::size_t kMostHeldBytes = std::size_t{64} << 20;
 constexpr unsigned kMostReaders = 2;
 
 // The readers for this machine: one fewer than the cores the process may
-// run on, at least one, at most kMostReaders.
+// run on (none on one core: the crawl's thread reads), at most kMostReaders.
 unsigned ReadersToUse() {
   const unsigned cores = ::tessarin::internal::ThreadsToUse(0);
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostReaders);
+  return std::min(cores > 1 ? cores - 1 : 0u, kMostReaders);
 }
 
 // Returns the URL of the robots.txt that rules `url`: that of its scheme,

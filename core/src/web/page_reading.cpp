@@ -185,7 +185,7 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
 }
 
 PageReaders::PageReaders(const Site &site, unsigned threads) : site_(site) {
-  for (unsigned k = 0; k < std::max(1u, threads); ++k) threads_.emplace_back([this] { Work(); });
+  for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { Work(); });
 }
 
 PageReaders::~PageReaders() {
@@ -198,6 +198,13 @@ PageReaders::~PageReaders() {
 }
 
 void PageReaders::Read(std::uint64_t item, std::string body, std::string content_type, Url url) {
+  if (threads_.empty() || body.size() < kReadingGrain) {
+    std::optional<ReadLinks> links = ReadPageLinks(body, content_type, url, site_);
+    const std::lock_guard lock(mutex_);
+    read_.emplace_back(item, std::move(links));
+    ++pending_;
+    return;
+  }
   {
     const std::lock_guard lock(mutex_);
     waiting_.push_back({item, std::move(body), std::move(content_type), std::move(url)});

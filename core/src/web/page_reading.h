@@ -73,11 +73,17 @@ struct ReadLinks {
                                                      std::string_view content_type,
                                                      const Url& url, const Site& site);
 
+// The least body worth handing to a reader: a smaller page is read where it
+// came, in less time than a thread takes to wake for it (measured on pages
+// of 1 and 6 KB, bench/collector's tree and docs sites).
+inline constexpr std::size_t kReadingGrain = 4096;
+
 // Pages read on threads of their own, in any order; their owner puts the
 // results back in its order.
 class PageReaders {
  public:
-  // `threads` readers for `site`, which must outlive them.
+  // `threads` readers for `site`, which must outlive them; with none, every
+  // page is read on the calling thread.
   PageReaders(const Site& site, unsigned threads);
   // Stops the readers; pages not read yet are dropped.
   ~PageReaders();
@@ -85,7 +91,9 @@ class PageReaders {
   PageReaders& operator=(const PageReaders&) = delete;
 
   // Reads the page of item `item`, whose answer had `body` and
-  // `content_type`, at `url`.
+  // `content_type`, at `url`: on a reader, or on the calling thread when
+  // there is none or the page is too small to pay for the handing over
+  // (below kReadingGrain bytes).
   void Read(std::uint64_t item, std::string body, std::string content_type, Url url);
   // Returns the pages read since the last call: each item's links, or
   // nothing for a page that is no HTML. Throws what a reader threw (a lack
