@@ -170,13 +170,19 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
                   const ProgressSettings& progress_settings) {
   CrawlLine crawling = line.crawling;
   crawling.crawl.start_urls = {*line.crawl_url};
+  // Where each link was found is kept for the report's site_* columns alone.
+  crawling.crawl.keep_occurrences = line.report_path.has_value();
   CrawlStatus status(err, progress_settings);
   if (line.quiet) status.Disable();
-  const web::CrawlResult result = CrawlSite(crawling, status, err, kProgram);
+  web::CrawlResult result = CrawlSite(crawling, status, err, kProgram);
   CrawledSite crawled;
-  crawled.bytes = tessarin::SiteListBytes(result.links);
+  if (line.report_path) {
+    crawled.links = web::SiteLinks::FromCrawl(result);
+    crawled.bytes = tessarin::SiteListBytes(result.links);
+  } else {
+    crawled.bytes = tessarin::SiteListBytes(std::move(result.links));  // needed no more
+  }
   crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
-  crawled.links = web::SiteLinks::FromCrawl(result);
   if (result.stopped) crawled.stop_status = status.StopStatus();
   if (const std::optional<std::string> notice = LimitNotice(crawling, result)) {
     crawled.notes = std::string(kProgram) + ": " + *notice + "\n";

@@ -150,11 +150,15 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
                                          {"--pages", line.pages_path}};
   ResultFiles results(result_options, out);
   if (line.quiet) status.Disable();
-  const web::CrawlResult result = cli::CrawlSite(line, status, err, kProgram);
+  web::CrawlResult result = cli::CrawlSite(line, status, err, kProgram);
+  const std::string summary = cli::CrawlSummary(result);
   results.Save([&](std::size_t i) {
     switch (static_cast<Result>(i)) {
       case kSiteList:
-        return SiteListBytes(result.links);
+        // Without a links table, nothing needs the links once they are the
+        // site list's bytes: they make room for them as they go.
+        return line.links_path ? SiteListBytes(result.links)
+                               : SiteListBytes(std::move(result.links));
       case kLinks:
         return LinksBytes(result, line.links_format);
       case kPages:
@@ -166,7 +170,7 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
     if (const std::optional<std::string> notice = cli::LimitNotice(line, result)) {
       err << kProgram << ": " << *notice << '\n';
     }
-    err << kProgram << ": " << cli::CrawlSummary(result) << '\n';
+    err << kProgram << ": " << summary << '\n';
   }
   // Stopped, with --partial: saved, but not the whole site.
   return result.stopped ? status.StopStatus() : kCrawled;
@@ -194,6 +198,8 @@ CollectLine ParseCollectLine(std::span<const std::string> args) {
       });
   line.Finish();
   for (std::string& start : line.crawl.start_urls) start = cli::StartUrl(start);
+  // Where each link was found is kept for the links table alone.
+  line.crawl.keep_occurrences = line.links_path.has_value();
   if (line.links_path)
     line.links_format = links_format.value_or(FormatByExtension(*line.links_path));
   if (line.pages_path) line.pages_format = FormatByExtension(*line.pages_path);

@@ -129,6 +129,17 @@ TextBuffer DecodeInPage(const CodePage& page, std::string_view bytes, unsigned t
   return text;
 }
 
+// The start of the bytes of a site list of `links`, with the room they
+// take: a million links or more are written with no copies as they grow.
+std::string SiteListRoom(const StringList& links) {
+  std::size_t size = kUtf8Mark.size();
+  for (const std::string_view link : links) size += link.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += kUtf8Mark;
+  return bytes;
+}
+
 }  // namespace
 
 TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
@@ -157,16 +168,14 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
 }
 
 std::string SiteListBytes(const StringList& links) {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  std::size_t size = kMark.size();
-  for (const std::string_view link : links) size += link.size() + 2;
-  std::string bytes;
-  bytes.reserve(size);  // a million links or more: no copies as it grows
-  bytes += kMark;
-  for (const std::string_view link : links) {
-    bytes += link;
-    bytes += "\r\n";
-  }
+  std::string bytes = SiteListRoom(links);
+  for (const std::string_view link : links) (bytes += link) += "\r\n";
+  return bytes;
+}
+
+std::string SiteListBytes(StringList&& links) {
+  std::string bytes = SiteListRoom(links);
+  links.Drain([&](std::string_view link) { (bytes += link) += "\r\n"; });
   return bytes;
 }
 

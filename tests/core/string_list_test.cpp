@@ -47,6 +47,20 @@ TEST(StringListTest, KeepsEveryStringWhateverItsLengthAndPlace) {
   EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.begin()).size(), 0u);
 }
 
+// Drained, a list hands out every string in order, whatever blocks hold
+// them, and is empty after.
+TEST(StringListTest, DrainsEveryStringInOrder) {
+  const std::vector<std::string> strings = AwkwardStrings();
+  StringList list;
+  for (const std::string& text : strings) list.Add(text);
+  std::vector<std::string> drained;
+  list.Drain([&](std::string_view text) { drained.emplace_back(text); });
+  EXPECT_EQ(drained, strings);
+  EXPECT_TRUE(list.empty());
+  list.Add("again");
+  EXPECT_EQ(list[0], "again");
+}
+
 using Inserted = std::pair<std::size_t, bool>;
 
 TEST(StringSetTest, NumbersEachDistinctStringOnceInTheOrderFirstAdded) {

@@ -78,6 +78,9 @@ struct ListReading {
 // one included. The mark makes every Tessarin read the list exactly,
 // whatever its code page for files without one.
 [[nodiscard]] std::string SiteListBytes(const StringList& links);
+// The same, leaving `links` empty: their memory is given back as the bytes
+// are made, so that both need no room together.
+[[nodiscard]] std::string SiteListBytes(StringList&& links);
 
 // Returns the content of the file at `path`: of a regular file, what it held
 // when it was opened, even if it grows meanwhile. Throws FileError (kOpen)

@@ -106,6 +106,21 @@ class BasicStringList {
     return starts_.size() - 1;
   }
 
+  // Calls visit(string) with each string in order, giving back the memory
+  // of each block once its strings are visited, and leaves the list empty:
+  // a list of millions turned into one text needs no room for both.
+  template <class Visit>
+  void Drain(Visit visit) {
+    std::size_t block = 0;
+    while (!starts_.empty()) {
+      const std::size_t next_block = starts_.front() >> kOffsetBits;
+      for (; block < next_block; ++block) blocks_[block].chars.reset();
+      visit((*this)[0]);
+      starts_.pop_front();
+    }
+    blocks_.clear();
+  }
+
   friend bool operator==(const BasicStringList& a, const BasicStringList& b) {
     return std::ranges::equal(a, b);
   }

@@ -466,7 +466,9 @@ void Crawler::ReadPage(unsigned depth, const Taken &taken) {
       }
       number = links_.Insert(link).first;
     }
-    result_.occurrences.Add(page, *number, links.rels[i], links.anchors[i], links.nofollow[i]);
+    if (options_.keep_occurrences) {
+      result_.occurrences.Add(page, *number, links.rels[i], links.anchors[i], links.nofollow[i]);
+    }
   }
 }
 

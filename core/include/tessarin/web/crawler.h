@@ -104,6 +104,9 @@ struct CrawlOptions {
   // The most distinct external links kept; the crawl ends once it has
   // found them.
   std::size_t max_links = 1'000'000;
+  // Whether every occurrence of an external link is kept (CrawlResult's
+  // occurrences): 16 bytes each, for callers that tell where links were.
+  bool keep_occurrences = true;
   // The product token that robots.txt's User-agent lines are matched with.
   std::string agent = "Tessarin";
 };
