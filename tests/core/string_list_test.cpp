@@ -10,14 +10,15 @@ namespace tessarin {
 namespace {
 
 // Strings that fill blocks exactly, leave them full before an empty one,
-// and one longer than a block, between ordinary ones.
+// and ones longer than a block (kept apart), between ordinary ones.
 std::vector<std::string> AwkwardStrings() {
   std::vector<std::string> strings = {"", "a", ""};
   std::size_t filled = 2;
-  constexpr std::size_t kBlock = std::size_t{1} << 16;
-  strings.push_back(std::string(kBlock - filled, 'b'));  // ends the first block exactly
+  constexpr std::size_t kBlock = std::size_t{2} << 20;  // the largest block
+  constexpr std::size_t kFirstBlock = 1024;
+  strings.push_back(std::string(kFirstBlock - filled, 'b'));  // ends the first block exactly
   strings.push_back("");
-  strings.push_back(std::string(kBlock + 5, 'c'));  // a block of its own
+  strings.push_back(std::string(kBlock + 5, 'c'));  // kept apart
   strings.push_back("");
   strings.push_back("after");
   strings.push_back(std::string(std::size_t{3} << 16, 'd'));

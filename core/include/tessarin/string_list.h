@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "tessarin/big_buffer.h"
+
 namespace tessarin {
 
 template <class Char>
@@ -81,19 +83,27 @@ class BasicStringList {
   // Returns string `i`, which is below size().
   [[nodiscard]] View operator[](std::size_t i) const {
     const std::uint32_t start = starts_[i];
-    const Block& block = blocks_[start >> kOffsetBits];
+    const std::size_t number = start >> kOffsetBits;
     const std::size_t offset = start & kOffsetMask;
-    const std::size_t end = i + 1 < starts_.size() && (starts_[i + 1] >> kOffsetBits) ==
-                                                          (start >> kOffsetBits)
+    if (number == kLongStrings) return long_[offset];
+    const Block& block = blocks_[number];
+    const std::size_t end = i + 1 < starts_.size() && (starts_[i + 1] >> kOffsetBits) == number
                                 ? starts_[i + 1] & kOffsetMask
                                 : block.used;
     return View(block.chars.get() + offset, end - offset);
   }
   [[nodiscard]] View back() const { return (*this)[size() - 1]; }
 
-  // Appends `text`; returns its number. Throws std::length_error past 4 GiB
-  // of characters.
+  // Appends `text`; returns its number. Throws std::length_error past some
+  // 4 G characters, or two million strings longer than kBlockChars.
   std::size_t Add(View text) {
+    if (text.size() > kBlockChars) {
+      if (long_.size() > kOffsetMask) throw std::length_error("too many long strings");
+      starts_.push_back(static_cast<std::uint32_t>(kLongStrings << kOffsetBits) |
+                        static_cast<std::uint32_t>(long_.size()));
+      long_.emplace_back(text);
+      return starts_.size() - 1;
+    }
     if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity ||
         blocks_.back().capacity - blocks_.back().used < text.size()) {
       NewBlock(text.size());
@@ -113,12 +123,16 @@ class BasicStringList {
   void Drain(Visit visit) {
     std::size_t block = 0;
     while (!starts_.empty()) {
-      const std::size_t next_block = starts_.front() >> kOffsetBits;
-      for (; block < next_block; ++block) blocks_[block].chars.reset();
+      const std::uint32_t start = starts_.front();
+      if ((start >> kOffsetBits) != kLongStrings) {
+        for (; block < (start >> kOffsetBits); ++block) blocks_[block].chars.reset();
+      }
       visit((*this)[0]);
+      if ((start >> kOffsetBits) == kLongStrings) long_[start & kOffsetMask] = {};
       starts_.pop_front();
     }
     blocks_.clear();
+    long_.clear();
   }
 
   friend bool operator==(const BasicStringList& a, const BasicStringList& b) {
@@ -136,32 +150,45 @@ class BasicStringList {
  private:
   // A string begins at a block's number (the high bits) and its place in
   // the block (the low ones). Blocks grow from kFirstBlockChars to
-  // kBlockChars, so that a short list takes little; a string longer than a
-  // block has a block of its own, beginning at place 0.
-  static constexpr unsigned kOffsetBits = 16;
+  // kBlockChars, so that a short list takes little and a long one is kept
+  // in blocks that the system maps whole, as huge pages where it can, and
+  // takes back when they go (big_buffer.h); a string longer than a block is
+  // kept apart, numbered among long_.
+  static constexpr unsigned kOffsetBits = 21;
   static constexpr std::uint32_t kOffsetMask = (std::uint32_t{1} << kOffsetBits) - 1;
   static constexpr std::size_t kFirstBlockChars = 1024;
   static constexpr std::size_t kBlockChars = std::size_t{1} << kOffsetBits;
-  static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kOffsetBits);
+  static constexpr std::size_t kLongStrings = (std::size_t{1} << (32 - kOffsetBits)) - 1;
+  static constexpr std::size_t kMostBlocks = kLongStrings;
 
+  // Gives a block back as it was had (AllocateBig).
+  struct Free {
+    std::size_t capacity = 0;
+    void operator()(Char* chars) const {
+      BigAllocator<Char>().deallocate(chars, capacity);
+    }
+  };
   struct Block {
-    std::unique_ptr<Char[]> chars;
+    std::unique_ptr<Char[], Free> chars;
     std::size_t used = 0;
     std::size_t capacity = 0;
   };
 
   void NewBlock(std::size_t least) {
     if (blocks_.size() == kMostBlocks) throw std::length_error("too many strings");
-    // A string longer than a block fills one of its own: the next one goes
-    // elsewhere.
+    // Each block twice the last, up to kBlockChars: `least` fits in any (a
+    // longer string is kept apart).
     const std::size_t grown =
         blocks_.empty() ? kFirstBlockChars : std::min(blocks_.back().capacity * 2, kBlockChars);
     const std::size_t capacity = std::max(least, grown);
-    blocks_.push_back({std::make_unique_for_overwrite<Char[]>(capacity), 0, capacity});
+    blocks_.push_back(
+        {std::unique_ptr<Char[], Free>(BigAllocator<Char>().allocate(capacity), Free{capacity}), 0,
+         capacity});
   }
 
   std::deque<std::uint32_t> starts_;  // deque: no copy of it all as it grows
   std::vector<Block> blocks_;
+  std::vector<std::basic_string<Char>> long_;
 };
 
 // A set of distinct strings, numbered in the order first added.
