@@ -49,6 +49,7 @@ constexpr Case kCases[] = {
     {u"http://example.org/пути?ё#ж", "",
      "http://example.org/%D0%BF%D1%83%D1%82%D0%B8?%D1%91#%D0%B6"},
     {u"http://example.org/\xD800x", "", "http://example.org/%EF%BF%BDx"},
+    {u"http://example.org/\xD800\t\xDC00", "", "http://example.org/%EF%BF%BD%EF%BF%BD"},
     // Schemes, hosts and ports.
     {u"HTTP://Host.EXAMPLE:80/", "", "http://host.example/"},
     {u"https://h.example:443", "", "https://h.example/"},

@@ -1,10 +1,11 @@
 // The WHATWG URL Standard's basic URL parser, its host parser (IPv4, IPv6,
 // domains through the platform's UTS #46) and its serialiser, for the special
 // schemes; other schemes are only told apart (see url.h). The parser is the
-// standard's state machine, read over code points with a pointer that some
-// states step back; every code point is read at most twice, so the time is
-// linear in the input and nothing recurses. Where it fails, the step that
-// failed says why (UrlFailure). DisplayHost is display_host.cpp's.
+// standard's state machine, read over the input's UTF-16 units in place
+// with a pointer that some states step back; every unit is read at most
+// twice (and runs of a path, query or fragment are taken whole), so the
+// time is linear in the input and nothing recurses. Where it fails, the
+// step that failed says why (UrlFailure). DisplayHost is display_host.cpp's.
 #include "tessarin/web/url.h"
 
 #include <algorithm>
@@ -72,25 +73,31 @@ bool InEncodeSet(char32_t c, EncodeSet set) {
   return kEncodedPrintable[static_cast<std::size_t>(set)][c];
 }
 
-// Appends `c` to `out`, as UTF-8 with every byte percent-encoded where `c`
-// is in `set`. A lone surrogate stands for U+FFFD.
-void AppendEncoded(std::string& out, char32_t c, EncodeSet set) {
-  if (!InEncodeSet(c, set)) {
-    out.push_back(static_cast<char>(c));
-    return;
-  }
-  std::string bytes;
-  internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+// Appends `text` to `out`, each code point as UTF-8 with every byte
+// percent-encoded where the code point is in `set`, and a lone surrogate as
+// U+FFFD. Runs that need no encoding are copied whole.
+void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    out += {'%', kHex[value >> 4], kHex[value & 0xF]};
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + (text.size() - at));
+    char* copied = out.data() + old_size;
+    for (; at < text.size() && !InEncodeSet(text[at], set); ++at) *copied++ = static_cast<char>(text[at]);
+    out.resize(static_cast<std::size_t>(copied - out.data()));
+    if (at == text.size()) return;
+    const char32_t c = internal::NextCodePoint(text, at);
+    std::string bytes;
+    internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+    for (const char byte : bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      out += {'%', kHex[value >> 4], kHex[value & 0xF]};
+    }
   }
 }
 
-std::string Encoded(std::u32string_view text, EncodeSet set) {
+std::string Encoded(std::u16string_view text, EncodeSet set) {
   std::string out;
-  for (const char32_t c : text) AppendEncoded(out, c, set);
+  AppendEncoded(out, text, set);
   return out;
 }
 
@@ -98,7 +105,7 @@ std::string Encoded(std::u32string_view text, EncodeSet set) {
 
 // Returns the IPv4 number `part` spells (decimal, "0x" hex or "0" octal),
 // saturated beyond 2^32, or nothing.
-std::optional<std::uint64_t> ParseIpv4Number(std::u32string_view part) {
+std::optional<std::uint64_t> ParseIpv4Number(std::string_view part) {
   if (part.empty()) return std::nullopt;
   unsigned radix = 10;
   if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
@@ -109,34 +116,34 @@ std::optional<std::uint64_t> ParseIpv4Number(std::u32string_view part) {
     part.remove_prefix(1);
   }
   std::uint64_t value = 0;
-  for (const char32_t c : part) {
-    const bool digit = radix == 16 ? IsAsciiHexDigit(c) : c >= '0' && c < '0' + radix;
+  for (const char c : part) {
+    const bool digit = radix == 16 ? IsAsciiHexDigit(c) : c >= '0' && c < '0' + static_cast<int>(radix);
     if (!digit) return std::nullopt;
     value = std::min<std::uint64_t>(value * radix + HexValue(c), std::uint64_t{1} << 40);
   }
   return value;
 }
 
-bool EndsInANumber(std::u32string_view domain) {
-  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+bool EndsInANumber(std::string_view domain) {
+  std::string_view last = domain;
+  if (last.ends_with('.')) {
+    if (last.size() == 1) return false;
+    last.remove_suffix(1);
   }
-  const std::u32string_view last = parts.back();
+  last = last.substr(last.rfind('.') + 1);  // npos + 1 is 0
   if (!last.empty() && std::all_of(last.begin(), last.end(), IsAsciiDigit)) return true;
   return ParseIpv4Number(last).has_value();
 }
 
 // The IPv4 parser, for a domain that ends in a number; sets `error` where
 // it fails.
-std::optional<std::string> ParseIpv4(std::u32string_view domain, UrlError& error) {
-  std::vector<std::u32string_view> parts = internal::SplitOnDots(domain);
+std::optional<std::string> ParseIpv4(std::string_view domain, UrlError& error) {
+  std::vector<std::string_view> parts = internal::SplitOnDots(domain);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   error = UrlError::kIpv4Malformed;
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
-  for (const std::u32string_view part : parts) {
+  for (const std::string_view part : parts) {
     const auto number = ParseIpv4Number(part);
     if (!number) return std::nullopt;
     numbers.push_back(*number);
@@ -156,7 +163,7 @@ std::optional<std::string> ParseIpv4(std::u32string_view domain, UrlError& error
   return dotted;
 }
 
-std::optional<std::array<std::uint16_t, 8>> ParseIpv6(std::u32string_view input) {
+std::optional<std::array<std::uint16_t, 8>> ParseIpv6(std::u16string_view input) {
   std::array<std::uint16_t, 8> address{};
   std::size_t piece = 0;
   std::optional<std::size_t> compress;
@@ -256,27 +263,25 @@ std::string SerializeIpv6(const std::array<std::uint16_t, 8>& address) {
 
 // Percent-decodes `host` (as UTF-8) and decodes the bytes as UTF-8, every
 // malformed sequence becoming U+FFFD.
-std::u16string PercentDecodedHost(std::u32string_view host) {
+std::u16string PercentDecodedHost(std::u16string_view host) {
+  const bool plain = std::all_of(host.begin(), host.end(), [](char16_t c) { return c < 0x80 && c != '%'; });
+  if (plain) return std::u16string(host);  // the same bytes, the same text
   std::string bytes;
-  for (std::size_t at = 0; at < host.size(); ++at) {
+  for (std::size_t at = 0; at < host.size();) {
     if (host[at] == '%' && at + 2 < host.size() && IsAsciiHexDigit(host[at + 1]) &&
         IsAsciiHexDigit(host[at + 2])) {
       bytes.push_back(static_cast<char>(HexValue(host[at + 1]) * 16 + HexValue(host[at + 2])));
-      at += 2;
+      at += 3;
     } else {
-      internal::AppendUtf8(bytes, internal::IsSurrogate(host[at]) ? U'\uFFFD' : host[at]);
+      const char32_t c = internal::NextCodePoint(host, at);
+      internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
     }
   }
   std::u16string text;
   for (std::size_t at = 0; at < bytes.size();) {
     const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
-    char32_t c = U'\uFFFD';
-    if (step.well_formed) {
-      const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
-      static constexpr unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-      c = byte(0) & kLeadMask[step.length];
-      for (std::size_t k = 1; k < step.length; ++k) c = (c << 6) | (byte(k) & 0x3F);
-    }
+    const char32_t c = step.well_formed ? internal::DecodedUtf8(std::string_view(bytes).substr(at, step.length))
+                                        : U'\uFFFD';
     if (c < 0x10000) {
       text += static_cast<char16_t>(c);
     } else {
@@ -302,16 +307,17 @@ bool StartsWithAce(std::u16string_view label) {
 // UTS #46 ToASCII, one label at a time, so that empty labels (a trailing dot,
 // say), which the standard allows, never reach it. Returns nothing where
 // the conversion fails or gives nothing.
-std::optional<std::u32string> DomainToAscii(std::u16string domain) {
+std::optional<std::string> DomainToAscii(std::u16string domain) {
   for (char16_t& c : domain) {
     if (c == u'\u3002' || c == u'\uFF0E' || c == u'\uFF61') c = u'.';  // UTS #46's full stops
   }
-  std::u32string ascii;
+  std::string ascii;
+  ascii.reserve(domain.size());
   for (std::size_t start = 0;;) {
     const std::size_t dot = std::min(domain.find(u'.', start), domain.size());
     const std::u16string_view label = std::u16string_view(domain).substr(start, dot - start);
     if (IsAsciiOnly(label) && !StartsWithAce(label)) {
-      for (const char16_t c : label) ascii += AsciiLower(c);
+      for (const char16_t c : label) ascii += static_cast<char>(AsciiLower(c));
     } else {
       const std::u16string converted = internal::IdnaConvert(label, true);
       if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
@@ -324,41 +330,41 @@ std::optional<std::u32string> DomainToAscii(std::u16string domain) {
       ascii.append(converted.begin(), converted.end());
     }
     if (dot == domain.size()) break;
-    ascii += U'.';
+    ascii += '.';
     start = dot + 1;
   }
   if (ascii.empty()) return std::nullopt;
   return ascii;
 }
 
-bool IsForbiddenDomainCodePoint(char32_t c) {
-  return c <= 0x20 || c == 0x7F || std::u32string_view(U"#%/:<>?@[\\]^|").find(c) !=
-                                       std::u32string_view::npos;
+bool IsForbiddenDomainCodePoint(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F ||
+         std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos;
 }
 
 // The host parser for a special scheme, `input` not empty; sets `failure`
 // where it fails.
-std::optional<std::string> ParseHost(std::u32string_view input, UrlFailure& failure) {
+std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& failure) {
   if (input.front() == '[') {
     const auto address = input.back() == ']' ? ParseIpv6(input.substr(1, input.size() - 2))
                                              : std::nullopt;
     if (address) return SerializeIpv6(*address);
-    failure.error = input.find(U']') == std::u32string_view::npos ? UrlError::kIpv6Unclosed
+    failure.error = input.find(u']') == std::u16string_view::npos ? UrlError::kIpv6Unclosed
                                                                   : UrlError::kIpv6Malformed;
     return std::nullopt;
   }
-  const auto domain = DomainToAscii(PercentDecodedHost(input));
+  std::optional<std::string> domain = DomainToAscii(PercentDecodedHost(input));
   if (!domain) {
     failure.error = UrlError::kIdna;
     return std::nullopt;
   }
   const auto forbidden = std::find_if(domain->begin(), domain->end(), IsForbiddenDomainCodePoint);
   if (forbidden != domain->end()) {
-    failure = {UrlError::kHostCharacter, *forbidden};
+    failure = {UrlError::kHostCharacter, static_cast<unsigned char>(*forbidden)};
     return std::nullopt;
   }
   if (EndsInANumber(*domain)) return ParseIpv4(*domain, failure.error);
-  return std::string(domain->begin(), domain->end());
+  return domain;
 }
 
 // Returns `c`, a character of a failure, as its message names it: "'^'
@@ -379,63 +385,68 @@ bool IsSingleDot(std::string_view segment) {
 }
 
 bool IsDoubleDot(std::string_view segment) {
-  if (segment.size() < 2 || segment.size() > 6) return false;
-  std::string lower;
-  for (const char c : segment) lower += static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
-  return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
+  const auto is_dot = [&](std::size_t& at) {
+    if (at < segment.size() && segment[at] == '.') return ++at, true;
+    if (segment.substr(at, 2) != "%2" || at + 2 >= segment.size() || AsciiLower(segment[at + 2]) != 'e') {
+      return false;
+    }
+    at += 3;
+    return true;
+  };
+  std::size_t at = 0;
+  return is_dot(at) && is_dot(at) && at == segment.size();
 }
 
-// The input as the parser reads it: code points, leading and trailing C0
-// controls and spaces dropped, tabs and newlines removed.
-std::u32string Preprocessed(std::u16string_view input) {
-  std::u32string points;
-  points.reserve(input.size());
+// The input as the parser reads it: leading and trailing C0 controls and
+// spaces dropped, tabs and newlines removed. A view of `input` where no tab
+// or newline is left inside it; else of `copy`, which holds the rest, its
+// lone surrogates as U+FFFD (which they stand for wherever the parser keeps
+// them), so that none pairs with another once a tab between them is gone.
+std::u16string_view Preprocessed(std::u16string_view input, std::u16string& copy) {
+  std::size_t begin = 0, end = input.size();
+  while (begin < end && input[begin] <= 0x20) ++begin;
+  while (end > begin && input[end - 1] <= 0x20) --end;
+  input = input.substr(begin, end - begin);
+  const auto is_tab_or_newline = [](char16_t c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::none_of(input.begin(), input.end(), is_tab_or_newline)) return input;
+  copy.reserve(input.size());
   for (std::size_t at = 0; at < input.size();) {
+    const std::size_t start = at;
     const char32_t c = internal::NextCodePoint(input, at);
-    if (c != '\t' && c != '\n' && c != '\r') points += c;
+    if (internal::IsSurrogate(c)) {
+      copy += u'\uFFFD';
+    } else if (!is_tab_or_newline(input[start])) {
+      copy.append(input.substr(start, at - start));
+    }
   }
-  const auto is_space_or_control = [](char32_t c) { return c <= 0x20; };
-  std::size_t begin = 0, end = points.size();
-  while (begin < end && is_space_or_control(points[begin])) ++begin;
-  while (end > begin && is_space_or_control(points[end - 1])) --end;
-  return points.substr(begin, end - begin);
-}
-
-std::vector<std::string> PathSegments(const Url& url) {
-  std::vector<std::string> segments;
-  std::string_view path = url.path;
-  if (path.empty()) return segments;
-  path.remove_prefix(1);  // the leading "/"
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = path.find('/', start);
-    segments.emplace_back(path.substr(start, slash - start));
-    if (slash == std::string_view::npos) return segments;
-    start = slash + 1;
-  }
+  return copy;
 }
 
 // A URL of a scheme that is not special: the rest of the input as an opaque
 // path, query and fragment.
-Url OpaqueUrl(std::string scheme, std::u32string_view rest) {
+Url OpaqueUrl(std::string scheme, std::u16string_view rest) {
   Url url;
   url.scheme = std::move(scheme);
-  const std::size_t hash = std::min(rest.find(U'#'), rest.size());
-  const std::size_t question = std::min(rest.find(U'?'), hash);
+  const std::size_t hash = std::min(rest.find(u'#'), rest.size());
+  const std::size_t question = std::min(rest.find(u'?'), hash);
   url.path = Encoded(rest.substr(0, question), EncodeSet::kC0Control);
   if (question < hash) url.query = Encoded(rest.substr(question + 1, hash - question - 1), EncodeSet::kQuery);
   if (hash < rest.size()) url.fragment = Encoded(rest.substr(hash + 1), EncodeSet::kFragment);
   return url;
 }
 
+// The parser reads UTF-16 units: every character it acts on is ASCII, and
+// what it keeps of the others it takes as runs of the input (its buffer is
+// the run from buffer_start_ to the pointer), decoded to code points where
+// they are encoded.
 class Parser {
  public:
-  Parser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {
-    // No part outgrows the input (but a "%40" or two): one allocation each.
-    buffer_.reserve(input_.size() + 8);
-  }
+  // Parses `input` into `url`, which starts empty.
+  Parser(std::u16string_view input, const Url* base, Url& url)
+      : input_(input), base_(base), url_(url) {}
 
-  // Returns the URL, or nothing where the input is none (see failure()).
-  std::optional<Url> Run();
+  // Returns whether the input is a URL (see failure() where not).
+  bool Run();
   [[nodiscard]] const UrlFailure& failure() const { return failure_; }
 
  private:
@@ -446,8 +457,15 @@ class Parser {
   };
 
   char32_t At(std::size_t k) const { return k < input_.size() ? input_[k] : kEof; }
-  bool IsSlash(char32_t c) const { return c == '/' || c == '\\'; }  // every scheme here is special
-  bool EndsAuthority(char32_t c) const { return c == kEof || IsSlash(c) || c == '?' || c == '#'; }
+  static bool IsSlash(char32_t c) { return c == '/' || c == '\\'; }  // every scheme here is special
+  static bool EndsAuthority(char32_t c) { return c == kEof || IsSlash(c) || c == '?' || c == '#'; }
+  static bool EndsSegment(char32_t c) { return EndsAuthority(c); }
+  // The standard's "decrease pointer by 1": the next step reads `c` again.
+  void ReadAgain() { next_ = pointer_; }
+  // The standard's buffer: the input read since buffer_start_.
+  std::u16string_view Buffer() const {
+    return input_.substr(buffer_start_, pointer_ - buffer_start_);
+  }
 
   State Step(char32_t c);
   State SchemeStart(char32_t c);
@@ -464,39 +482,51 @@ class Parser {
     failure_.error = error;
     return State::kFailure;
   }
-  // Parses the host in buffer_ into url_.host and clears the buffer;
-  // returns `next`, or kFailure.
+  // Starts a buffer at the pointer, or after it (`skip`), and returns `next`.
+  State StartBuffer(State next, std::size_t skip = 0) {
+    buffer_start_ = pointer_ + skip;
+    return next;
+  }
+  // Parses the host in the buffer into url_.host; returns `next`, or
+  // kFailure.
   State TakeHost(State next);
   void CopyAuthorityFromBase();
+  // Starts a path segment (url_.path holds "/" and the segments joined by
+  // "/") and returns kPath.
+  State StartSegment() {
+    segment_start_ = url_.path.size();
+    url_.path += '/';
+    return State::kPath;
+  }
+  // Removes the last path segment, if any.
   void ShortenPath() {
-    if (!path_.empty()) path_.pop_back();
+    const std::size_t slash = url_.path.rfind('/');
+    if (slash != std::string::npos) url_.path.resize(slash);
   }
 
-  std::u32string input_;
+  std::u16string_view input_;
   const Url* base_;
   std::size_t pointer_ = 0;
+  std::size_t next_ = 0;  // where the pointer goes after this step
   State state_ = State::kSchemeStart;
-  std::u32string buffer_;
-  std::string segment_;  // the path segment being read, percent-encoded
-  Url url_;
+  std::size_t buffer_start_ = 0;
+  std::size_t segment_start_ = 0;  // the "/" before the segment being read
+  Url& url_;
   const SpecialScheme* special_ = nullptr;
-  std::vector<std::string> path_;
   bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
   UrlFailure failure_;
 };
 
-std::optional<Url> Parser::Run() {
-  // A step may leave the pointer one before the start (wrapped round, as
-  // the standard's -1), to read the first code point again.
-  for (;; ++pointer_) {
+bool Parser::Run() {
+  // The pointer reaches one past the end (the end of the input, kEof), and
+  // stops after a step that reads it and leaves it there.
+  for (;;) {
+    next_ = pointer_ + 1;
     state_ = Step(At(pointer_));
-    if (state_ == State::kFailure) return std::nullopt;
-    if (state_ == State::kDone) return std::move(url_);
-    if (pointer_ != kBeforeStart && pointer_ >= input_.size()) break;
+    if (state_ == State::kFailure) return false;
+    if (state_ == State::kDone || next_ > input_.size()) return true;
+    pointer_ = next_;
   }
-  url_.path.clear();
-  for (const std::string& segment : path_) url_.path += "/" + segment;
-  return std::move(url_);
 }
 
 Parser::State Parser::Step(char32_t c) {
@@ -506,34 +536,38 @@ Parser::State Parser::Step(char32_t c) {
     case State::kNoScheme: return NoScheme();
     case State::kSpecialRelativeOrAuthority:
       if (c == '/' && At(pointer_ + 1) == '/') {
-        ++pointer_;
+        next_ = pointer_ + 2;
         return State::kSpecialAuthorityIgnoreSlashes;
       }
-      --pointer_;
+      ReadAgain();
       return State::kRelative;
     case State::kRelative: return Relative(c);
     case State::kRelativeSlash: return RelativeSlash(c);
     case State::kSpecialAuthoritySlashes:
       if (c == '/' && At(pointer_ + 1) == '/') {
-        ++pointer_;
+        next_ = pointer_ + 2;
       } else {
-        --pointer_;
+        ReadAgain();
       }
       return State::kSpecialAuthorityIgnoreSlashes;
     case State::kSpecialAuthorityIgnoreSlashes:
       if (IsSlash(c)) return state_;
-      --pointer_;
-      return State::kAuthority;
+      ReadAgain();
+      return StartBuffer(State::kAuthority);
     case State::kAuthority: return Authority(c);
     case State::kHost: return Host(c);
     case State::kPort: return Port(c);
     case State::kPathStart:
-      if (!IsSlash(c)) --pointer_;
-      return State::kPath;
+      if (!IsSlash(c)) ReadAgain();
+      return StartSegment();
     case State::kPath: return Path(c);
     case State::kQuery: return Query(c);
     case State::kFragment:
-      if (c != kEof) AppendEncoded(*url_.fragment, c, EncodeSet::kFragment);
+      // The rest of the input, at once.
+      if (c != kEof) {
+        AppendEncoded(*url_.fragment, input_.substr(pointer_), EncodeSet::kFragment);
+        next_ = input_.size();
+      }
       return state_;
     case State::kDone:
     case State::kFailure: break;
@@ -542,29 +576,21 @@ Parser::State Parser::Step(char32_t c) {
 }
 
 Parser::State Parser::SchemeStart(char32_t c) {
-  if (IsAsciiAlpha(c)) {
-    buffer_ += AsciiLower(c);
-    return State::kScheme;
-  }
-  --pointer_;
+  if (IsAsciiAlpha(c)) return StartBuffer(State::kScheme);
+  ReadAgain();
   return State::kNoScheme;
 }
 
 Parser::State Parser::Scheme(char32_t c) {
-  if (IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
-    buffer_ += AsciiLower(c);
-    return state_;
-  }
+  if (IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.') return state_;
   if (c != ':') {
-    buffer_.clear();
-    pointer_ = kBeforeStart;
+    next_ = 0;  // from the start again
     return State::kNoScheme;
   }
-  url_.scheme.assign(buffer_.begin(), buffer_.end());
-  buffer_.clear();
+  for (const char16_t letter : Buffer()) url_.scheme += static_cast<char>(AsciiLower(letter));
   special_ = FindSpecialScheme(url_.scheme);
   if (special_ == nullptr) {
-    url_ = OpaqueUrl(std::move(url_.scheme), std::u32string_view(input_).substr(pointer_ + 1));
+    url_ = OpaqueUrl(std::move(url_.scheme), input_.substr(pointer_ + 1));
     return State::kDone;
   }
   if (base_ != nullptr && base_->scheme == url_.scheme) return State::kSpecialRelativeOrAuthority;
@@ -574,7 +600,7 @@ Parser::State Parser::Scheme(char32_t c) {
 Parser::State Parser::NoScheme() {
   // Only a special base takes relative references here.
   if (base_ == nullptr || !base_->IsSpecial()) return Fail(UrlError::kNoScheme);
-  --pointer_;
+  ReadAgain();
   return State::kRelative;
 }
 
@@ -590,21 +616,21 @@ Parser::State Parser::Relative(char32_t c) {
   special_ = FindSpecialScheme(url_.scheme);
   if (IsSlash(c)) return State::kRelativeSlash;
   CopyAuthorityFromBase();
-  path_ = PathSegments(*base_);
+  if (c != kEof && c != '?' && c != '#') {
+    // The base's path but its last segment, and the input's path after it.
+    url_.path.assign(base_->path, 0, std::min(base_->path.rfind('/'), base_->path.size()));
+    ReadAgain();
+    return StartSegment();
+  }
+  url_.path = base_->path;
   url_.query = base_->query;
   if (c == '?') {
     url_.query = "";
-    return State::kQuery;
+    return StartBuffer(State::kQuery, 1);
   }
   if (c == '#') {
     url_.fragment = "";
     return State::kFragment;
-  }
-  if (c != kEof) {
-    url_.query.reset();
-    ShortenPath();
-    --pointer_;
-    return State::kPath;
   }
   return state_;
 }
@@ -612,65 +638,63 @@ Parser::State Parser::Relative(char32_t c) {
 Parser::State Parser::RelativeSlash(char32_t c) {
   if (IsSlash(c)) return State::kSpecialAuthorityIgnoreSlashes;
   CopyAuthorityFromBase();
-  --pointer_;
-  return State::kPath;
+  ReadAgain();
+  return StartSegment();
 }
 
 Parser::State Parser::Authority(char32_t c) {
   if (c == '@') {
-    if (at_sign_seen_) buffer_.insert(0, U"%40");
+    std::string* userinfo = password_token_seen_ ? &url_.password : &url_.username;
+    if (at_sign_seen_) *userinfo += "%40";
     at_sign_seen_ = true;
-    for (const char32_t point : buffer_) {
-      if (point == ':' && !password_token_seen_) {
-        password_token_seen_ = true;
-        continue;
-      }
-      AppendEncoded(password_token_seen_ ? url_.password : url_.username, point,
-                    EncodeSet::kUserinfo);
+    std::u16string_view buffer = Buffer();
+    if (!password_token_seen_) {
+      const std::size_t colon = buffer.find(u':');
+      AppendEncoded(url_.username, buffer.substr(0, colon), EncodeSet::kUserinfo);
+      if (colon == std::u16string_view::npos) return StartBuffer(state_, 1);
+      password_token_seen_ = true;
+      userinfo = &url_.password;
+      buffer.remove_prefix(colon + 1);
     }
-    buffer_.clear();
-    return state_;
+    AppendEncoded(*userinfo, buffer, EncodeSet::kUserinfo);
+    return StartBuffer(state_, 1);
   }
   if (EndsAuthority(c)) {
-    if (at_sign_seen_ && buffer_.empty()) return Fail(UrlError::kEmptyHost);
-    pointer_ -= buffer_.size() + 1;
-    buffer_.clear();
+    if (at_sign_seen_ && buffer_start_ == pointer_) return Fail(UrlError::kEmptyHost);
+    next_ = buffer_start_;  // the host is read again from the buffer's start
     return State::kHost;
   }
-  buffer_ += c;
   return state_;
 }
 
 Parser::State Parser::TakeHost(State next) {
-  if (buffer_.empty()) return Fail(UrlError::kEmptyHost);
-  std::optional<std::string> host = ParseHost(buffer_, failure_);
+  if (buffer_start_ == pointer_) return Fail(UrlError::kEmptyHost);
+  std::optional<std::string> host = ParseHost(Buffer(), failure_);
   if (!host) return State::kFailure;
   url_.host = *std::move(host);
-  buffer_.clear();
   return next;
 }
 
 Parser::State Parser::Host(char32_t c) {
-  if (c == ':' && !inside_brackets_) return TakeHost(State::kPort);
+  if (c == ':' && !inside_brackets_) {
+    const State next = TakeHost(State::kPort);
+    return next == State::kFailure ? next : StartBuffer(next, 1);
+  }
   if (EndsAuthority(c)) {
-    --pointer_;
+    ReadAgain();
     return TakeHost(State::kPathStart);
   }
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
-  buffer_ += c;
   return state_;
 }
 
 Parser::State Parser::Port(char32_t c) {
-  if (IsAsciiDigit(c)) {
-    buffer_ += c;
-    return state_;
-  }
+  if (IsAsciiDigit(c)) return state_;
   if (!EndsAuthority(c)) return Fail(UrlError::kPortNotNumber);
-  if (!buffer_.empty()) {
+  if (buffer_start_ != pointer_) {
     std::uint32_t port = 0;
-    for (const char32_t digit : buffer_) {
+    for (const char16_t digit : Buffer()) {
       port = port * 10 + (digit - '0');
       if (port > 65535) return Fail(UrlError::kPortOutOfRange);
     }
@@ -679,29 +703,33 @@ Parser::State Parser::Port(char32_t c) {
     } else {
       url_.port = static_cast<std::uint16_t>(port);
     }
-    buffer_.clear();
   }
-  --pointer_;
+  ReadAgain();
   return State::kPathStart;
 }
 
 Parser::State Parser::Path(char32_t c) {
-  if (!(c == kEof || IsSlash(c) || c == '?' || c == '#')) {
-    AppendEncoded(segment_, c, EncodeSet::kPath);
+  if (!EndsSegment(c)) {
+    // The rest of the segment, at once.
+    std::size_t end = pointer_ + 1;
+    while (end < input_.size() && !EndsSegment(input_[end])) ++end;
+    AppendEncoded(url_.path, input_.substr(pointer_, end - pointer_), EncodeSet::kPath);
+    next_ = end;
     return state_;
   }
-  if (IsDoubleDot(segment_)) {
+  const std::string_view segment = std::string_view(url_.path).substr(segment_start_ + 1);
+  if (IsDoubleDot(segment)) {
+    url_.path.resize(segment_start_);
     ShortenPath();
-    if (!IsSlash(c)) path_.emplace_back();
-  } else if (IsSingleDot(segment_)) {
-    if (!IsSlash(c)) path_.emplace_back();
-  } else {
-    path_.push_back(std::move(segment_));
+    if (!IsSlash(c)) url_.path += '/';  // an empty last segment
+  } else if (IsSingleDot(segment)) {
+    url_.path.resize(segment_start_);
+    if (!IsSlash(c)) url_.path += '/';
   }
-  segment_.clear();
+  if (IsSlash(c)) return StartSegment();
   if (c == '?') {
     url_.query = "";
-    return State::kQuery;
+    return StartBuffer(State::kQuery, 1);
   }
   if (c == '#') {
     url_.fragment = "";
@@ -712,15 +740,15 @@ Parser::State Parser::Path(char32_t c) {
 
 Parser::State Parser::Query(char32_t c) {
   if (c == '#' || c == kEof) {
-    *url_.query += Encoded(buffer_, EncodeSet::kSpecialQuery);
-    buffer_.clear();
+    AppendEncoded(*url_.query, Buffer(), EncodeSet::kSpecialQuery);
     if (c == '#') {
       url_.fragment = "";
       return State::kFragment;
     }
     return state_;
   }
-  buffer_ += c;
+  // On to the end of the query, at once.
+  next_ = std::min(input_.find(u'#', pointer_), input_.size());
   return state_;
 }
 
@@ -768,9 +796,13 @@ std::string Url::Href() const {
 }
 
 std::optional<Url> ParseUrl(std::u16string_view input, const Url* base, UrlFailure* failure) {
-  Parser parser(Preprocessed(input), base);
-  std::optional<Url> url = parser.Run();
-  if (!url && failure != nullptr) *failure = parser.failure();
+  std::u16string cleaned;  // only where the input has tabs or newlines inside
+  std::optional<Url> url(std::in_place);
+  Parser parser(Preprocessed(input, cleaned), base, *url);
+  if (!parser.Run()) {
+    if (failure != nullptr) *failure = parser.failure();
+    url.reset();
+  }
   return url;
 }
 
