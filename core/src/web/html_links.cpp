@@ -3,6 +3,9 @@
 // decides which tags are links and where an anchor's text ends.
 #include "tessarin/web/html_links.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,7 +17,8 @@ namespace tessarin::web {
 namespace {
 
 bool IsWhite(char16_t c) {
-  return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
+  constexpr std::uint64_t kWhite = 1ULL << u'\t' | 1ULL << u'\n' | 1ULL << u'\f' | 1ULL << u'\r' | 1ULL << u' ';
+  return c <= u' ' && ((kWhite >> c) & 1) != 0;
 }
 bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -45,6 +49,64 @@ bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
   return std::any_of(std::begin(names), std::end(names),
                      [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
 }
+
+// Returns the position of the first `a` or `b` in `text` from `from`, or
+// the end: what the tokeniser reads past is most of a page.
+std::size_t FindEither(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+  // Eight units at a time.
+  const __m128i first = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i second = _mm_set1_epi16(static_cast<short>(b));
+  for (; from + 8 <= text.size(); from += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi16(units, first), _mm_cmpeq_epi16(units, second)));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  while (from < text.size() && text[from] != a && text[from] != b) ++from;
+  return from;
+}
+
+std::size_t Find(std::u16string_view text, std::size_t from, char16_t c) {
+  return FindEither(text, from, c, c);
+}
+
+// Names of ASCII lower case, found by a name in any case among those of its
+// length alone.
+template <std::size_t N>
+class NameTable {
+ public:
+  static constexpr std::size_t kLongest = 16;
+
+  consteval explicit NameTable(const std::array<std::string_view, N>& names) : names_(names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i].size() >= kLongest) throw "a name too long";
+      ++first_[names[i].size() + 1];
+    }
+    for (std::size_t length = 1; length <= kLongest; ++length) first_[length] += first_[length - 1];
+    std::array<std::size_t, kLongest + 1> filled = first_;
+    for (std::size_t i = 0; i < N; ++i) order_[filled[names[i].size()]++] = i;
+  }
+
+  // Returns the index of `name` among the names, or N.
+  [[nodiscard]] std::size_t Find(std::u16string_view name) const {
+    if (name.size() >= kLongest) return N;
+    for (std::size_t k = first_[name.size()]; k < first_[name.size() + 1]; ++k) {
+      const std::string_view known = names_[order_[k]];
+      if (std::equal(name.begin(), name.end(), known.begin(),
+                     [](char16_t c, char lower) { return Lower(c) == static_cast<char16_t>(lower); })) {
+        return order_[k];
+      }
+    }
+    return N;
+  }
+
+ private:
+  std::array<std::string_view, N> names_;
+  std::array<std::size_t, N> order_{};  // the names' indices, shortest first
+  std::array<std::size_t, kLongest + 1> first_{};  // where the names of each length start in order_
+};
 
 void AppendCodePoint(char32_t point, std::u16string& out) {
   if (point < 0x10000) {
@@ -161,11 +223,14 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
 void DecodeAttributeValue(std::u16string_view value, std::u16string& out) {
   out.clear();
   for (std::size_t i = 0; i < value.size();) {
-    if (value[i] == u'&') {
-      i = DecodeReference(value, i, /*in_attribute=*/true, out);
+    const std::size_t special = FindEither(value, i, u'&', u'\0');
+    out.append(value.substr(i, special - i));
+    if (special == value.size()) return;
+    if (value[special] == u'&') {
+      i = DecodeReference(value, special, /*in_attribute=*/true, out);
     } else {
-      out += value[i] == 0 ? u'\xFFFD' : value[i];
-      ++i;
+      out += u'\xFFFD';
+      i = special + 1;
     }
   }
 }
@@ -300,11 +365,15 @@ constexpr TagName kTagNames[] = {
     {"link", Tag::kOtherOfHead},
 };
 
+constexpr NameTable<std::size(kTagNames)> kTagTable([] {
+  std::array<std::string_view, std::size(kTagNames)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kTagNames[i].name;
+  return names;
+}());
+
 Tag TagNamed(std::u16string_view name) {
-  for (const TagName& known : kTagNames) {
-    if (EqualsIgnoringCase(name, known.name)) return known.tag;
-  }
-  return Tag::kOther;
+  const std::size_t found = kTagTable.Find(name);
+  return found < std::size(kTagNames) ? kTagNames[found].tag : Tag::kOther;
 }
 
 std::string_view NameOf(Tag tag) {
@@ -321,8 +390,8 @@ enum Attribute {
   kColor, kFace, kSize,   // a <font>'s that leaves foreign content
   kAttributeCount
 };
-constexpr std::array<std::string_view, kAttributeCount> kAttributeNames = {
-    "href", "rel", "alt", "name", "content", "xlink:href", "encoding", "color", "face", "size"};
+constexpr NameTable<kAttributeCount> kAttributeNames({
+    "href", "rel", "alt", "name", "content", "xlink:href", "encoding", "color", "face", "size"});
 
 // The start tags that end foreign content, as HTML elements (and <font>
 // with color, face or size).
@@ -373,23 +442,25 @@ constexpr std::size_t kLongestSearch = 32;
 
 class LinkScanner {
  public:
-  explicit LinkScanner(std::u16string_view html) {
+  explicit LinkScanner(std::u16string_view html) : text_(html) {
     // Newlines as the input stream preprocesses them: CR LF and CR are LF.
-    text_.reserve(html.size());
-    for (std::size_t i = 0; i < html.size(); ++i) {
-      if (html[i] != u'\r') {
-        text_ += html[i];
-      } else if (i + 1 == html.size() || html[i + 1] != u'\n') {
-        text_ += u'\n';
-      }
+    // Most pages have none of CR, and are read where they are.
+    std::size_t cr = Find(html, 0, u'\r');
+    if (cr == html.size()) return;
+    normalized_.reserve(html.size());
+    for (std::size_t start = 0; start < html.size(); cr = Find(html, start, u'\r')) {
+      normalized_.append(html.substr(start, cr - start));
+      if (cr == html.size()) break;
+      normalized_ += u'\n';
+      start = cr + 1 < html.size() && html[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
+    text_ = normalized_;
   }
 
   PageLinks Run() {
     std::size_t p = 0;
     while (p < text_.size()) {
-      const std::size_t next = text_.find(u'<', p);
-      const std::size_t text_end = next == std::u16string::npos ? text_.size() : next;
+      const std::size_t text_end = Find(text_, p, u'<');
       AddText(p, text_end, /*references=*/true);
       p = text_end == text_.size() ? text_end : TagOpen(text_end);
     }
@@ -435,8 +506,7 @@ class LinkScanner {
 
   // Returns the position after the first `c` from `p`, or the end.
   std::size_t SkipPast(char16_t c, std::size_t p) const {
-    const std::size_t found = text_.find(c, p);
-    return found == std::u16string::npos ? text_.size() : found + 1;
+    return std::min(Find(text_, p, c) + 1, text_.size());
   }
 
   bool StartsWith(std::size_t p, std::string_view lower, bool ignore_case) const {
@@ -500,7 +570,7 @@ class LinkScanner {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
     while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>') ++p;
-    const TagToken token{std::u16string_view(text_).substr(name_start, p - name_start)};
+    const TagToken token{text_.substr(name_start, p - name_start)};
     has_.fill(false);
     bool self_closing = false;
     for (;;) {
@@ -564,11 +634,9 @@ class LinkScanner {
     while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') {
       ++p;
     }
-    const std::u16string_view name = std::u16string_view(text_).substr(name_start, p - name_start);
-    int kept = -1;
-    for (int i = 0; i < kAttributeCount; ++i) {
-      if (!has_[i] && EqualsIgnoringCase(name, kAttributeNames[i])) kept = i;
-    }
+    const std::u16string_view name = text_.substr(name_start, p - name_start);
+    const std::size_t found = kAttributeNames.Find(name);
+    const int kept = found < kAttributeCount && !has_[found] ? static_cast<int>(found) : -1;
     // Of attributes of one name, the first counts.
     if (kept >= 0) {
       has_[kept] = true;
@@ -583,8 +651,8 @@ class LinkScanner {
     std::size_t value_end;
     if (text_[p] == u'"' || text_[p] == u'\'') {
       value_start = p + 1;
-      value_end = text_.find(text_[p], value_start);
-      if (value_end == std::u16string::npos) return n;
+      value_end = Find(text_, value_start, text_[p]);
+      if (value_end == n) return n;
       p = value_end + 1;
     } else {
       while (p < n && !IsWhite(text_[p]) && text_[p] != u'>') ++p;
@@ -592,7 +660,7 @@ class LinkScanner {
       value_end = p;
     }
     if (kept >= 0) {
-      DecodeAttributeValue(std::u16string_view(text_).substr(value_start, value_end - value_start),
+      DecodeAttributeValue(text_.substr(value_start, value_end - value_start),
                            values_[kept]);
     }
     return p;
@@ -706,7 +774,7 @@ class LinkScanner {
   }
 
   std::u16string_view ElementName(const OpenElement& element) const {
-    return std::u16string_view(text_).substr(element.name_start, element.name_length);
+    return text_.substr(element.name_start, element.name_length);
   }
 
   // An end tag where the innermost open element is one of SVG or MathML: it
@@ -888,10 +956,10 @@ class LinkScanner {
 
   std::size_t RawTextEnd(Tag tag, std::size_t p) const {
     for (;;) {
-      p = text_.find(u"</", p);
-      if (p == std::u16string::npos) return text_.size();
+      p = Find(text_, p, u'<');
+      if (p == text_.size()) return p;
       if (IsEndTag(tag, p)) return p;
-      p += 2;
+      ++p;
     }
   }
 
@@ -958,7 +1026,8 @@ class LinkScanner {
            (IsWhite(text_[p + 6]) || text_[p + 6] == u'/' || text_[p + 6] == u'>');
   }
 
-  std::u16string text_;
+  std::u16string_view text_;  // the page, or normalized_
+  std::u16string normalized_;  // the page with its CRs made LFs, where it has one
   PageLinks page_;
   std::array<bool, kAttributeCount> has_{};
   std::array<std::u16string, kAttributeCount> values_;
