@@ -666,8 +666,20 @@ class LinkScanner {
     return p;
   }
 
-  const std::u16string* Value(Attribute attribute) const {
+  std::u16string* Value(Attribute attribute) {
     return has_[attribute] ? &values_[attribute] : nullptr;
+  }
+
+  // Adds a link to `href`, a value of this tag's that it takes, with the
+  // tag's rel; returns it.
+  PageLink& AddLink(std::u16string& href) {
+    // Room for the links of most pages at once.
+    constexpr std::size_t kLinksAtFirst = 32;
+    if (page_.links.empty()) page_.links.reserve(kLinksAtFirst);
+    PageLink& link = page_.links.emplace_back();
+    link.href = std::move(href);
+    if (const std::u16string* rel = Value(kRel)) link.rel = RelTokens(*rel);
+    return link;
   }
 
   // Foreign content, as the tree builder reads it: the elements open from
@@ -706,10 +718,9 @@ class LinkScanner {
     if (token.tag == Tag::kA && open_.back().space == Space::kSvg) {
       CloseAnchor();
       // SVG's <a>: href, else xlink:href, as SVG 2 reads them.
-      const std::u16string* href = Value(kHref) ? Value(kHref) : Value(kXlinkHref);
+      std::u16string* href = Value(kHref) ? Value(kHref) : Value(kXlinkHref);
       if (href != nullptr && templates_.empty()) {
-        page_.links.push_back(
-            PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+        AddLink(*href);
         anchor_ = link = page_.links.size() - 1;
       }
     }
@@ -837,16 +848,16 @@ class LinkScanner {
     switch (tag) {
       case Tag::kA:
         CloseAnchor();  // an <a> closes the one open
-        if (const std::u16string* href = Value(kHref)) {
-          page_.links.push_back(
-              PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+        if (std::u16string* href = Value(kHref)) {
+          AddLink(*href);
           anchor_ = page_.links.size() - 1;
         }
         break;
       case Tag::kArea:
-        if (const std::u16string* href = Value(kHref)) {
-          page_.links.push_back(PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""),
-                                         Collapse(Value(kAlt) ? *Value(kAlt) : u""), true});
+        if (std::u16string* href = Value(kHref)) {
+          PageLink& link = AddLink(*href);
+          if (Value(kAlt)) link.anchor = Collapse(*Value(kAlt));
+          link.area = true;
         }
         break;
       case Tag::kImg:

@@ -58,10 +58,11 @@ enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUse
 
 // The printable ASCII characters each set encodes, by set and character:
 // looked up for every character of every URL.
+using AsciiTable = std::array<bool, 128>;
 constexpr auto kEncodedPrintable = [] {
   constexpr std::string_view kSets[] = {"",      " \"<>`",     " \"#<>",
                                         " \"#<>'", " \"#<>?^`{}", " \"#<>?^`{}/:;=@[\\]|"};
-  std::array<std::array<bool, 128>, std::size(kSets)> tables{};
+  std::array<AsciiTable, std::size(kSets)> tables{};
   for (std::size_t set = 0; set < std::size(kSets); ++set) {
     for (const char c : kSets[set]) tables[set][static_cast<unsigned char>(c)] = true;
   }
@@ -73,19 +74,32 @@ bool InEncodeSet(char32_t c, EncodeSet set) {
   return kEncodedPrintable[static_cast<std::size_t>(set)][c];
 }
 
-// Appends `text` to `out`, each code point as UTF-8 with every byte
-// percent-encoded where the code point is in `set`, and a lone surrogate as
-// U+FFFD. Runs that need no encoding are copied whole.
-void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
+// Appends `text` to `out` up to its first unit that `stops` (or its end),
+// each code point as UTF-8 with every byte percent-encoded where the code
+// point is in `set`, and a lone surrogate as U+FFFD; returns the units
+// taken. `breaks` is the printable ASCII that `set` encodes or that stops:
+// the runs between them are copied whole.
+template <class Stops>
+std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, EncodeSet set,
+                               const AsciiTable& breaks, Stops stops) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (std::size_t at = 0; at < text.size();) {
+  std::size_t at = 0;
+  while (at < text.size()) {
     const std::size_t old_size = out.size();
     out.resize(old_size + (text.size() - at));
     char* copied = out.data() + old_size;
-    for (; at < text.size() && !InEncodeSet(text[at], set); ++at) *copied++ = static_cast<char>(text[at]);
+    for (; at < text.size(); ++at) {
+      const char16_t c = text[at];
+      if (c < 0x20 || c > 0x7E || breaks[c]) break;
+      *copied++ = static_cast<char>(c);
+    }
     out.resize(static_cast<std::size_t>(copied - out.data()));
-    if (at == text.size()) return;
+    if (at == text.size() || stops(text[at])) return at;
     const char32_t c = internal::NextCodePoint(text, at);
+    if (!InEncodeSet(c, set)) {
+      out += static_cast<char>(c);
+      continue;
+    }
     std::string bytes;
     internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
     for (const char byte : bytes) {
@@ -93,6 +107,31 @@ void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
       out += {'%', kHex[value >> 4], kHex[value & 0xF]};
     }
   }
+  return at;
+}
+
+// Appends `text` to `out`, each code point as UTF-8 with every byte
+// percent-encoded where the code point is in `set`, and a lone surrogate as
+// U+FFFD.
+void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
+  AppendEncodedUntil(out, text, set, kEncodedPrintable[static_cast<std::size_t>(set)],
+                     [](char16_t) { return false; });
+}
+
+bool EndsSegment(char32_t c) { return c == '/' || c == '\\' || c == '?' || c == '#'; }
+
+// What ends a run of a path segment: the path set and the segment's ends.
+constexpr AsciiTable kSegmentBreaks = [] {
+  AsciiTable breaks = kEncodedPrintable[static_cast<std::size_t>(EncodeSet::kPath)];
+  breaks['/'] = breaks['\\'] = breaks['?'] = breaks['#'] = true;
+  return breaks;
+}();
+
+// Appends the path segment that `text` starts with, up to its end (a slash,
+// '?', '#' or the end of `text`), as AppendEncoded does with the path set;
+// returns its length.
+std::size_t AppendSegment(std::string& out, std::u16string_view text) {
+  return AppendEncodedUntil(out, text, EncodeSet::kPath, kSegmentBreaks, EndsSegment);
 }
 
 std::string Encoded(std::u16string_view text, EncodeSet set) {
@@ -459,7 +498,6 @@ class Parser {
   char32_t At(std::size_t k) const { return k < input_.size() ? input_[k] : kEof; }
   static bool IsSlash(char32_t c) { return c == '/' || c == '\\'; }  // every scheme here is special
   static bool EndsAuthority(char32_t c) { return c == kEof || IsSlash(c) || c == '?' || c == '#'; }
-  static bool EndsSegment(char32_t c) { return EndsAuthority(c); }
   // The standard's "decrease pointer by 1": the next step reads `c` again.
   void ReadAgain() { next_ = pointer_; }
   // The standard's buffer: the input read since buffer_start_.
@@ -709,12 +747,8 @@ Parser::State Parser::Port(char32_t c) {
 }
 
 Parser::State Parser::Path(char32_t c) {
-  if (!EndsSegment(c)) {
-    // The rest of the segment, at once.
-    std::size_t end = pointer_ + 1;
-    while (end < input_.size() && !EndsSegment(input_[end])) ++end;
-    AppendEncoded(url_.path, input_.substr(pointer_, end - pointer_), EncodeSet::kPath);
-    next_ = end;
+  if (c != kEof && !EndsSegment(c)) {
+    next_ = pointer_ + AppendSegment(url_.path, input_.substr(pointer_));  // the rest of it, at once
     return state_;
   }
   const std::string_view segment = std::string_view(url_.path).substr(segment_start_ + 1);
