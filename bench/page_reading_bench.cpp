@@ -9,7 +9,8 @@
 // BM_ReadPageLinks is the whole of it (decoding the bytes, ExtractLinks,
 // ParseUrl of every href against the page, sorting the links into the
 // site's and others); BM_ExtractLinks and BM_ResolveLinks are its two big
-// parts alone. Each iteration reads the same kSample pages, each checked
+// parts alone. BM_ParsePageUrls parses the pages' own URLs, absolute, as the
+// crawl's thread parses each URL it queues. Each iteration reads the same kSample pages, each checked
 // once before timing. Under callgrind (--collect-atstart=no), only the
 // timed loops are counted, and at the end the program says on standard
 // error how many pages they read: bench/page_instructions divides the one
@@ -158,6 +159,7 @@ std::string DocsPage(int page) {
 std::u16string Wide(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 struct Page {
+  std::u16string href;  // its URL, absolute
   std::string body;
   std::u16string text;  // the body in UTF-16 (the pages are ASCII)
   web::Url url;
@@ -171,7 +173,8 @@ struct Manual {
       Page page;
       page.body = DocsPage(number);
       page.text = Wide(page.body);
-      page.url = *web::ParseHttpUrl(Wide(std::string(kOrigin) + PagePath(number)));
+      page.href = Wide(std::string(kOrigin) + PagePath(number));
+      page.url = *web::ParseHttpUrl(page.href);
       for (const web::PageLink& link : web::ExtractLinks(page.text).links) {
         page.hrefs.push_back(link.href);
       }
@@ -262,6 +265,20 @@ void BM_ResolveLinks(benchmark::State& state) {
   Count(state, "BM_ResolveLinks");
 }
 BENCHMARK(BM_ResolveLinks);
+
+void BM_ParsePageUrls(benchmark::State& state) {
+  const Manual& manual = TheManual();
+  for (const Page& page : manual.pages) {
+    if (web::ParseUrl(page.href) != page.url) return Fail(state, "a page's URL parsed wrong");
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) {
+    for (const Page& page : manual.pages) benchmark::DoNotOptimize(web::ParseUrl(page.href));
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  Count(state, "BM_ParsePageUrls");
+}
+BENCHMARK(BM_ParsePageUrls);
 
 }  // namespace
 }  // namespace tessarin::bench

@@ -38,6 +38,16 @@ constexpr Case kCases[] = {
     {u"\\\\other.example\\p\\q", "https://example.org/a", "https://other.example/p/q"},
     {u"http:c", "http://example.org/a/b", "http://example.org/a/c"},
     {u"https:c", "http://example.org/a/b", "https://c/"},
+    // Plain references, which ParseUrl resolves without the parser's states,
+    // and what keeps one from being plain: a scheme, a character to encode.
+    {u"x/y:z?w", "http://example.org/a/b", "http://example.org/a/x/y:z?w"},
+    {u"a:b", "http://example.org/", "a:b"},
+    {u"/p?q#f#g", "https://example.org/a", "https://example.org/p?q#f#g"},
+    {u"#", "http://example.org/a?b#c", "http://example.org/a?b#"},
+    {u"?", "http://example.org/a?b#c", "http://example.org/a?"},
+    {u"/a//b/", "http://example.org/c", "http://example.org/a//b/"},
+    {u"\u00E9", "http://example.org/a/b", "http://example.org/a/%C3%A9"},
+    {u"/a?b c", "http://example.org/", "http://example.org/a?b%20c"},
     // What HTML leaves in an attribute: entities decoded, spaces around,
     // tabs and newlines inside, backslashes.
     {u"/a?x=1&y=2", "http://example.org/", "http://example.org/a?x=1&y=2"},

@@ -16,11 +16,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "host_labels.h"
 #include "tessarin/messages.h"
 #include "text_services.h"
+#include "url_internal.h"
 #include "utf16.h"
 
 namespace tessarin::web {
@@ -56,52 +55,59 @@ constexpr unsigned HexValue(char32_t c) {
 // The percent-encode sets, each the one before it and more.
 enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
 
-// The printable ASCII characters each set encodes, by set and character:
-// looked up for every character of every URL.
+// The ASCII characters each set encodes, by set and character: the C0
+// controls and DEL, and the printable ones named. Looked up for every
+// character of every URL.
 using AsciiTable = std::array<bool, 128>;
-constexpr auto kEncodedPrintable = [] {
+constexpr auto kEncodedAscii = [] {
   constexpr std::string_view kSets[] = {"",      " \"<>`",     " \"#<>",
                                         " \"#<>'", " \"#<>?^`{}", " \"#<>?^`{}/:;=@[\\]|"};
   std::array<AsciiTable, std::size(kSets)> tables{};
   for (std::size_t set = 0; set < std::size(kSets); ++set) {
+    for (std::size_t c = 0; c < 0x20; ++c) tables[set][c] = true;
+    tables[set][0x7F] = true;
     for (const char c : kSets[set]) tables[set][static_cast<unsigned char>(c)] = true;
   }
   return tables;
 }();
 
 bool InEncodeSet(char32_t c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  return kEncodedPrintable[static_cast<std::size_t>(set)][c];
+  return c >= 0x80 || kEncodedAscii[static_cast<std::size_t>(set)][c];
+}
+
+// Appends `ascii` to `out`, a unit a character.
+void AppendNarrowed(std::string& out, std::u16string_view ascii) {
+  const std::size_t old_size = out.size();
+  out.resize(old_size + ascii.size());
+  char* const copied = out.data() + old_size;
+  for (std::size_t k = 0; k < ascii.size(); ++k) copied[k] = static_cast<char>(ascii[k]);
 }
 
 // Appends `text` to `out` up to its first unit that `stops` (or its end),
 // each code point as UTF-8 with every byte percent-encoded where the code
 // point is in `set`, and a lone surrogate as U+FFFD; returns the units
-// taken. `breaks` is the printable ASCII that `set` encodes or that stops:
-// the runs between them are copied whole.
+// taken. `breaks` is the ASCII that `set` encodes or that stops: the runs
+// between them are copied whole.
 template <class Stops>
 std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, EncodeSet set,
                                const AsciiTable& breaks, Stops stops) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const char16_t* const units = text.data();
+  const std::size_t size = text.size();
   std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t old_size = out.size();
-    out.resize(old_size + (text.size() - at));
-    char* copied = out.data() + old_size;
-    for (; at < text.size(); ++at) {
-      const char16_t c = text[at];
-      if (c < 0x20 || c > 0x7E || breaks[c]) break;
-      *copied++ = static_cast<char>(c);
-    }
-    out.resize(static_cast<std::size_t>(copied - out.data()));
-    if (at == text.size() || stops(text[at])) return at;
-    const char32_t c = internal::NextCodePoint(text, at);
+  while (at < size) {
+    std::size_t end = at;
+    while (end < size && units[end] < 0x80 && !breaks[units[end]]) ++end;
+    AppendNarrowed(out, text.substr(at, end - at));
+    at = end;
+    if (at == size || stops(text[at])) return at;
+    const char32_t c = ::tessarin::internal::NextCodePoint(text, at);
     if (!InEncodeSet(c, set)) {
       out += static_cast<char>(c);
       continue;
     }
     std::string bytes;
-    internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+    ::tessarin::internal::AppendUtf8(bytes, ::tessarin::internal::IsSurrogate(c) ? U'\uFFFD' : c);
     for (const char byte : bytes) {
       const auto value = static_cast<unsigned char>(byte);
       out += {'%', kHex[value >> 4], kHex[value & 0xF]};
@@ -114,7 +120,7 @@ std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, Encod
 // percent-encoded where the code point is in `set`, and a lone surrogate as
 // U+FFFD.
 void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
-  AppendEncodedUntil(out, text, set, kEncodedPrintable[static_cast<std::size_t>(set)],
+  AppendEncodedUntil(out, text, set, kEncodedAscii[static_cast<std::size_t>(set)],
                      [](char16_t) { return false; });
 }
 
@@ -122,7 +128,7 @@ bool EndsSegment(char32_t c) { return c == '/' || c == '\\' || c == '?' || c == 
 
 // What ends a run of a path segment: the path set and the segment's ends.
 constexpr AsciiTable kSegmentBreaks = [] {
-  AsciiTable breaks = kEncodedPrintable[static_cast<std::size_t>(EncodeSet::kPath)];
+  AsciiTable breaks = kEncodedAscii[static_cast<std::size_t>(EncodeSet::kPath)];
   breaks['/'] = breaks['\\'] = breaks['?'] = breaks['#'] = true;
   return breaks;
 }();
@@ -177,26 +183,33 @@ bool EndsInANumber(std::string_view domain) {
 // The IPv4 parser, for a domain that ends in a number; sets `error` where
 // it fails.
 std::optional<std::string> ParseIpv4(std::string_view domain, UrlError& error) {
-  std::vector<std::string_view> parts = internal::SplitOnDots(domain);
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (domain.size() > 1 && domain.ends_with('.')) domain.remove_suffix(1);
   error = UrlError::kIpv4Malformed;
-  if (parts.size() > 4) return std::nullopt;
-  std::vector<std::uint64_t> numbers;
-  for (const std::string_view part : parts) {
-    const auto number = ParseIpv4Number(part);
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
+    const std::size_t dot = std::min(domain.find('.', start), domain.size());
+    if (count == numbers.size()) return std::nullopt;
+    const auto number = ParseIpv4Number(domain.substr(start, dot - start));
     if (!number) return std::nullopt;
-    numbers.push_back(*number);
+    numbers[count] = *number;
+    if (dot == domain.size()) break;
+    start = dot + 1;
   }
+  ++count;
   error = UrlError::kIpv4OutOfRange;
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < count; ++i) {
     if (numbers[i] > 255) return std::nullopt;
   }
-  if (numbers.back() >= std::uint64_t{1} << (8 * (5 - numbers.size()))) return std::nullopt;
-  std::uint64_t address = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  if (numbers[count - 1] >= std::uint64_t{1} << (8 * (5 - count))) return std::nullopt;
+  std::uint64_t address = numbers[count - 1];
+  for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
   std::string dotted;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    dotted += std::to_string((address >> shift) & 0xFF);
+    const auto byte = static_cast<unsigned>((address >> shift) & 0xFF);
+    if (byte >= 100) dotted += static_cast<char>('0' + byte / 100);
+    if (byte >= 10) dotted += static_cast<char>('0' + byte / 10 % 10);
+    dotted += static_cast<char>('0' + byte % 10);
     if (shift > 0) dotted += '.';
   }
   return dotted;
@@ -301,10 +314,11 @@ std::string SerializeIpv6(const std::array<std::uint16_t, 8>& address) {
 }
 
 // Percent-decodes `host` (as UTF-8) and decodes the bytes as UTF-8, every
-// malformed sequence becoming U+FFFD.
-std::u16string PercentDecodedHost(std::u16string_view host) {
-  const bool plain = std::all_of(host.begin(), host.end(), [](char16_t c) { return c < 0x80 && c != '%'; });
-  if (plain) return std::u16string(host);  // the same bytes, the same text
+// malformed sequence becoming U+FFFD: returns `host` itself where that
+// changes nothing, else the text in `decoded`.
+std::u16string_view PercentDecodedHost(std::u16string_view host, std::u16string& decoded) {
+  const auto plain = [](char16_t c) { return c < 0x80 && c != '%'; };
+  if (std::all_of(host.begin(), host.end(), plain)) return host;  // the same bytes, the same text
   std::string bytes;
   for (std::size_t at = 0; at < host.size();) {
     if (host[at] == '%' && at + 2 < host.size() && IsAsciiHexDigit(host[at + 1]) &&
@@ -312,24 +326,23 @@ std::u16string PercentDecodedHost(std::u16string_view host) {
       bytes.push_back(static_cast<char>(HexValue(host[at + 1]) * 16 + HexValue(host[at + 2])));
       at += 3;
     } else {
-      const char32_t c = internal::NextCodePoint(host, at);
-      internal::AppendUtf8(bytes, internal::IsSurrogate(c) ? U'\uFFFD' : c);
+      const char32_t c = ::tessarin::internal::NextCodePoint(host, at);
+      ::tessarin::internal::AppendUtf8(bytes, ::tessarin::internal::IsSurrogate(c) ? U'\uFFFD' : c);
     }
   }
-  std::u16string text;
   for (std::size_t at = 0; at < bytes.size();) {
-    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
-    const char32_t c = step.well_formed ? internal::DecodedUtf8(std::string_view(bytes).substr(at, step.length))
+    const ::tessarin::internal::Utf8Step step = ::tessarin::internal::NextUtf8Step(bytes, at);
+    const char32_t c = step.well_formed ? ::tessarin::internal::DecodedUtf8(std::string_view(bytes).substr(at, step.length))
                                         : U'\uFFFD';
     if (c < 0x10000) {
-      text += static_cast<char16_t>(c);
+      decoded += static_cast<char16_t>(c);
     } else {
-      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      decoded += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      decoded += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
     at += step.length;
   }
-  return text;
+  return decoded;
 }
 
 bool IsAsciiOnly(std::u16string_view text) {
@@ -346,24 +359,28 @@ bool StartsWithAce(std::u16string_view label) {
 // UTS #46 ToASCII, one label at a time, so that empty labels (a trailing dot,
 // say), which the standard allows, never reach it. Returns nothing where
 // the conversion fails or gives nothing.
-std::optional<std::string> DomainToAscii(std::u16string domain) {
-  for (char16_t& c : domain) {
-    if (c == u'\u3002' || c == u'\uFF0E' || c == u'\uFF61') c = u'.';  // UTS #46's full stops
+std::optional<std::string> DomainToAscii(std::u16string_view domain) {
+  const auto is_full_stop = [](char16_t c) { return c == u'\u3002' || c == u'\uFF0E' || c == u'\uFF61'; };
+  std::u16string mapped;
+  if (std::any_of(domain.begin(), domain.end(), is_full_stop)) {  // UTS #46's full stops are dots
+    mapped = domain;
+    std::replace_if(mapped.begin(), mapped.end(), is_full_stop, u'.');
+    domain = mapped;
   }
   std::string ascii;
   ascii.reserve(domain.size());
   for (std::size_t start = 0;;) {
     const std::size_t dot = std::min(domain.find(u'.', start), domain.size());
-    const std::u16string_view label = std::u16string_view(domain).substr(start, dot - start);
+    const std::u16string_view label = domain.substr(start, dot - start);
     if (IsAsciiOnly(label) && !StartsWithAce(label)) {
       for (const char16_t c : label) ascii += static_cast<char>(AsciiLower(c));
     } else {
-      const std::u16string converted = internal::IdnaConvert(label, true);
+      const std::u16string converted = ::tessarin::internal::IdnaConvert(label, true);
       if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
       // Punycode must decode, and back to itself: Windows passes some that
       // do not (xn--a) through unchecked.
       if (StartsWithAce(label) &&
-          internal::IdnaConvert(internal::IdnaConvert(converted, false), true) != converted) {
+          ::tessarin::internal::IdnaConvert(::tessarin::internal::IdnaConvert(converted, false), true) != converted) {
         return std::nullopt;
       }
       ascii.append(converted.begin(), converted.end());
@@ -376,10 +393,16 @@ std::optional<std::string> DomainToAscii(std::u16string domain) {
   return ascii;
 }
 
-bool IsForbiddenDomainCodePoint(char c) {
-  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F ||
-         std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos;
-}
+constexpr AsciiTable kForbiddenInDomain = [] {
+  AsciiTable forbidden{};
+  for (std::size_t c = 0; c <= 0x20; ++c) forbidden[c] = true;
+  forbidden[0x7F] = true;
+  for (const char c : std::string_view("#%/:<>?@[\\]^|")) forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
+// Of a domain in ASCII.
+bool IsForbiddenDomainCodePoint(char c) { return kForbiddenInDomain[static_cast<unsigned char>(c)]; }
 
 // The host parser for a special scheme, `input` not empty; sets `failure`
 // where it fails.
@@ -392,7 +415,8 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
                                                                   : UrlError::kIpv6Malformed;
     return std::nullopt;
   }
-  std::optional<std::string> domain = DomainToAscii(PercentDecodedHost(input));
+  std::u16string decoded;
+  std::optional<std::string> domain = DomainToAscii(PercentDecodedHost(input, decoded));
   if (!domain) {
     failure.error = UrlError::kIdna;
     return std::nullopt;
@@ -411,48 +435,59 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
 std::string CharacterName(char32_t c) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-  if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || internal::IsSurrogate(c)) return number;
+  if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || ::tessarin::internal::IsSurrogate(c)) return number;
   std::string name = "'";
-  internal::AppendUtf8(name, c);
+  ::tessarin::internal::AppendUtf8(name, c);
   return name + "' (" + number + ")";
 }
 
 // The parser.
 
-bool IsSingleDot(std::string_view segment) {
-  return segment == "." || segment == "%2e" || segment == "%2E";
+// Returns the length of the dot ('.', "%2e" or "%2E") that `segment` has
+// at `at`, or 0.
+template <class Char>
+std::size_t DotAt(std::basic_string_view<Char> segment, std::size_t at) {
+  if (at < segment.size() && segment[at] == '.') return 1;
+  const bool encoded = at + 2 < segment.size() && segment[at] == '%' && segment[at + 1] == '2' &&
+                       AsciiLower(segment[at + 2]) == 'e';
+  return encoded ? 3 : 0;
 }
 
-bool IsDoubleDot(std::string_view segment) {
-  const auto is_dot = [&](std::size_t& at) {
-    if (at < segment.size() && segment[at] == '.') return ++at, true;
-    if (segment.substr(at, 2) != "%2" || at + 2 >= segment.size() || AsciiLower(segment[at + 2]) != 'e') {
-      return false;
-    }
-    at += 3;
-    return true;
-  };
-  std::size_t at = 0;
-  return is_dot(at) && is_dot(at) && at == segment.size();
+template <class Char>
+bool IsSingleDot(std::basic_string_view<Char> segment) {
+  const std::size_t dot = DotAt(segment, 0);
+  return dot != 0 && dot == segment.size();
 }
 
-// The input as the parser reads it: leading and trailing C0 controls and
-// spaces dropped, tabs and newlines removed. A view of `input` where no tab
-// or newline is left inside it; else of `copy`, which holds the rest, its
-// lone surrogates as U+FFFD (which they stand for wherever the parser keeps
-// them), so that none pairs with another once a tab between them is gone.
-std::u16string_view Preprocessed(std::u16string_view input, std::u16string& copy) {
+template <class Char>
+bool IsDoubleDot(std::basic_string_view<Char> segment) {
+  const std::size_t first = DotAt(segment, 0);
+  const std::size_t second = first == 0 ? 0 : DotAt(segment, first);
+  return second != 0 && first + second == segment.size();
+}
+
+// The input as the parser reads it, in two steps: leading and trailing C0
+// controls and spaces dropped (Trimmed), then tabs and newlines removed
+// (WithoutTabsOrNewlines).
+std::u16string_view Trimmed(std::u16string_view input) {
   std::size_t begin = 0, end = input.size();
   while (begin < end && input[begin] <= 0x20) ++begin;
   while (end > begin && input[end - 1] <= 0x20) --end;
-  input = input.substr(begin, end - begin);
+  return input.substr(begin, end - begin);
+}
+
+// Returns `input` where it has no tab or newline; else `copy`, which holds
+// the rest, its lone surrogates as U+FFFD (which they stand for wherever the
+// parser keeps them), so that none pairs with another once a tab between
+// them is gone.
+std::u16string_view WithoutTabsOrNewlines(std::u16string_view input, std::u16string& copy) {
   const auto is_tab_or_newline = [](char16_t c) { return c == '\t' || c == '\n' || c == '\r'; };
   if (std::none_of(input.begin(), input.end(), is_tab_or_newline)) return input;
   copy.reserve(input.size());
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t start = at;
-    const char32_t c = internal::NextCodePoint(input, at);
-    if (internal::IsSurrogate(c)) {
+    const char32_t c = ::tessarin::internal::NextCodePoint(input, at);
+    if (::tessarin::internal::IsSurrogate(c)) {
       copy += u'\uFFFD';
     } else if (!is_tab_or_newline(input[start])) {
       copy.append(input.substr(start, at - start));
@@ -702,6 +737,9 @@ Parser::State Parser::Authority(char32_t c) {
     next_ = buffer_start_;  // the host is read again from the buffer's start
     return State::kHost;
   }
+  // On to the next '@' or the authority's end, at once.
+  next_ = pointer_ + 1;
+  while (next_ < input_.size() && input_[next_] != '@' && !EndsAuthority(input_[next_])) ++next_;
   return state_;
 }
 
@@ -724,6 +762,10 @@ Parser::State Parser::Host(char32_t c) {
   }
   if (c == '[') inside_brackets_ = true;
   if (c == ']') inside_brackets_ = false;
+  // On to the next character that the host's end or its brackets depend on.
+  const auto matters = [](char16_t unit) { return unit == ':' || unit == '[' || unit == ']' || EndsAuthority(unit); };
+  next_ = pointer_ + 1;
+  while (next_ < input_.size() && !matters(input_[next_])) ++next_;
   return state_;
 }
 
@@ -786,6 +828,121 @@ Parser::State Parser::Query(char32_t c) {
   return state_;
 }
 
+// The references pages hold most, resolved without the parser's states: a
+// path from the root, a path relative to the base's, a query or a fragment,
+// of ASCII that needs no encoding (so no control character: no tab or
+// newline either), with no dot segment, no backslash and no ':' where it
+// could end a scheme. Where the input is no such reference, the parser reads
+// it.
+
+// What a character of such a reference's path is: kPlain where the path
+// set leaves it as it is.
+enum PathCharacter : std::uint8_t { kPlain, kSlash, kColon, kQuestionMark, kHash, kNotPlain };
+constexpr auto kPathCharacters = [] {
+  std::array<PathCharacter, 128> kinds{};
+  for (std::size_t c = 0; c < kinds.size(); ++c) {
+    kinds[c] = kEncodedAscii[static_cast<std::size_t>(EncodeSet::kPath)][c] ? kNotPlain : kPlain;
+  }
+  kinds['/'] = kSlash;
+  kinds[':'] = kColon;
+  kinds['?'] = kQuestionMark;
+  kinds['#'] = kHash;
+  kinds['\\'] = kNotPlain;
+  return kinds;
+}();
+
+PathCharacter PathCharacterOf(char16_t c) { return c < 0x80 ? kPathCharacters[c] : kNotPlain; }
+
+// The ASCII characters a query or a fragment of such a reference may hold.
+constexpr AsciiTable PlainIn(EncodeSet set, std::string_view more_breaks) {
+  AsciiTable plain{};
+  for (std::size_t c = 0; c < plain.size(); ++c) plain[c] = !kEncodedAscii[static_cast<std::size_t>(set)][c];
+  for (const char c : more_breaks) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}
+constexpr AsciiTable kPlainInQuery = PlainIn(EncodeSet::kSpecialQuery, "#");
+constexpr AsciiTable kPlainInFragment = PlainIn(EncodeSet::kFragment, "");
+
+bool IsPlain(char16_t c, const AsciiTable& plain) { return c < 0x80 && plain[c]; }
+
+// Whether a segment of such a reference's path is a dot segment.
+bool IsDotSegment(std::u16string_view segment) {
+  return !segment.empty() && (segment[0] == '.' || segment[0] == '%') &&
+         (IsSingleDot(segment) || IsDoubleDot(segment));
+}
+
+// Resolves `input` into `url`, empty, where it is such a reference; returns
+// whether it is.
+bool ResolvePlainReference(std::u16string_view input, const Url& base, Url& url) {
+  if (input.empty()) return false;
+  const bool from_root = input[0] == '/';
+  if (from_root && input.size() > 1 && (input[1] == '/' || input[1] == '\\')) return false;
+  // The path: segments between slashes.
+  std::size_t at = 0, segment = 0;
+  for (; at < input.size(); ++at) {
+    const PathCharacter kind = PathCharacterOf(input[at]);
+    if (kind == kPlain) continue;
+    if (kind == kSlash) {
+      if (IsDotSegment(input.substr(segment, at - segment))) return false;
+      segment = at + 1;
+      continue;
+    }
+    if (kind == kNotPlain || (kind == kColon && !from_root && segment == 0)) {
+      return false;  // to encode, or maybe a scheme's end
+    }
+    if (kind != kColon) break;  // '?' or '#'
+  }
+  if (IsDotSegment(input.substr(segment, at - segment))) return false;
+  const std::size_t path_end = at;
+  if (at < input.size() && input[at] == '?') {
+    while (++at < input.size() && input[at] != '#') {
+      if (!IsPlain(input[at], kPlainInQuery)) return false;
+    }
+  }
+  const std::size_t query_end = at;
+  while (++at < input.size()) {
+    if (!IsPlain(input[at], kPlainInFragment)) return false;
+  }
+
+  url.scheme = base.scheme;
+  if (!base.username.empty()) url.username = base.username;
+  if (!base.password.empty()) url.password = base.password;
+  url.host = base.host;
+  url.port = base.port;
+  const std::u16string_view path = input.substr(0, path_end);
+  if (path.empty()) {
+    url.path = base.path;
+    if (query_end == 0) url.query = base.query;  // a fragment alone
+  } else if (from_root) {
+    AppendNarrowed(url.path, path);
+  } else {
+    // The base's path but its last segment, and this one.
+    url.path.assign(base.path, 0, std::min(base.path.rfind('/'), base.path.size()));
+    url.path += '/';
+    AppendNarrowed(url.path, path);
+  }
+  if (path_end < query_end) AppendNarrowed(url.query.emplace(), input.substr(path_end + 1, query_end - path_end - 1));
+  if (query_end < input.size()) AppendNarrowed(url.fragment.emplace(), input.substr(query_end + 1));
+  return true;
+}
+
+std::optional<Url> Parse(std::u16string_view input, const Url* base, UrlFailure* failure, bool shortcut) {
+  input = Trimmed(input);
+  std::optional<Url> url(std::in_place);
+  if (shortcut && base != nullptr && base->IsSpecial() && ResolvePlainReference(input, *base, *url)) {
+    return url;
+  }
+  std::u16string cleaned;  // only where the input has tabs or newlines inside
+  Parser parser(WithoutTabsOrNewlines(input, cleaned), base, *url);
+  if (!parser.Run()) {
+    if (failure != nullptr) *failure = parser.failure();
+    url.reset();
+  }
+  return url;
+}
+
+
+
 }  // namespace
 
 bool Url::IsSpecial() const { return FindSpecialScheme(scheme) != nullptr; }
@@ -816,7 +973,7 @@ std::string Url::Shown() const {
   if (!IsSpecial()) return HrefWithoutFragment();
   std::string shown = scheme + "://";
   if (!username.empty()) shown += username + "@";
-  internal::AppendUtf8(shown, DisplayHost(host));
+  ::tessarin::internal::AppendUtf8(shown, DisplayHost(host));
   if (port) shown += ":" + std::to_string(*port);
   shown += path;
   if (query) shown += "?" + *query;
@@ -830,15 +987,16 @@ std::string Url::Href() const {
 }
 
 std::optional<Url> ParseUrl(std::u16string_view input, const Url* base, UrlFailure* failure) {
-  std::u16string cleaned;  // only where the input has tabs or newlines inside
-  std::optional<Url> url(std::in_place);
-  Parser parser(Preprocessed(input, cleaned), base, *url);
-  if (!parser.Run()) {
-    if (failure != nullptr) *failure = parser.failure();
-    url.reset();
-  }
-  return url;
+  return Parse(input, base, failure, /*shortcut=*/true);
 }
+
+namespace internal {
+
+std::optional<Url> ParseUrlByStates(std::u16string_view input, const Url* base, UrlFailure* failure) {
+  return Parse(input, base, failure, /*shortcut=*/false);
+}
+
+}  // namespace internal
 
 std::optional<Url> ParseHttpUrl(std::u16string_view input, UrlFailure* failure) {
   std::optional<Url> url = ParseUrl(input, nullptr, failure);
