@@ -430,6 +430,38 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
   return domain;
 }
 
+// Returns `host` where the host parser gives it as it is, which is where
+// it is lower-case ASCII letters, digits, '-' and '.', with no punycode
+// label, and either does not end in a number or is an IPv4 address in
+// dotted decimal, four numbers from 0 to 255 without leading zeros; else
+// nothing (the host parser says).
+std::optional<std::string> PlainHost(std::u16string_view host) {
+  const auto plain = [](char16_t c) { return (c >= 'a' && c <= 'z') || IsAsciiDigit(c) || c == '-' || c == '.'; };
+  if (!std::all_of(host.begin(), host.end(), plain)) return std::nullopt;
+  std::string ascii(host.begin(), host.end());
+  for (std::size_t start = 0;;) {
+    if (ascii.compare(start, 4, "xn--") == 0) return std::nullopt;
+    const std::size_t dot = ascii.find('.', start);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (!EndsInANumber(ascii)) return ascii;
+  std::size_t numbers = 0;
+  for (std::size_t start = 0;; ++numbers) {
+    const std::size_t dot = std::min(ascii.find('.', start), ascii.size());
+    const std::string_view number = std::string_view(ascii).substr(start, dot - start);
+    const bool canonical = !number.empty() && number.size() <= 3 &&
+                           std::all_of(number.begin(), number.end(), IsAsciiDigit) &&
+                           (number.size() == 1 || number[0] != '0') &&
+                           (number.size() < 3 || number <= "255");
+    if (!canonical || (numbers == 3 && dot != ascii.size())) return std::nullopt;
+    if (dot == ascii.size()) break;
+    start = dot + 1;
+  }
+  if (numbers != 3) return std::nullopt;
+  return ascii;
+}
+
 // Returns `c`, a character of a failure, as its message names it: "'^'
 // (U+005E)", or "U+0020" alone for a space or a control character.
 std::string CharacterName(char32_t c) {
@@ -515,9 +547,10 @@ Url OpaqueUrl(std::string scheme, std::u16string_view rest) {
 // they are encoded.
 class Parser {
  public:
-  // Parses `input` into `url`, which starts empty.
-  Parser(std::u16string_view input, const Url* base, Url& url)
-      : input_(input), base_(base), url_(url) {}
+  // Parses `input` into `url`, which starts empty; with `shortcuts`, takes
+  // a plain host (PlainHost) as it is.
+  Parser(std::u16string_view input, const Url* base, Url& url, bool shortcuts)
+      : input_(input), base_(base), url_(url), shortcuts_(shortcuts) {}
 
   // Returns whether the input is a URL (see failure() where not).
   bool Run();
@@ -585,6 +618,7 @@ class Parser {
   std::size_t buffer_start_ = 0;
   std::size_t segment_start_ = 0;  // the "/" before the segment being read
   Url& url_;
+  const bool shortcuts_;
   const SpecialScheme* special_ = nullptr;
   bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
   UrlFailure failure_;
@@ -655,7 +689,13 @@ Parser::State Parser::SchemeStart(char32_t c) {
 }
 
 Parser::State Parser::Scheme(char32_t c) {
-  if (IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.') return state_;
+  const auto in_scheme = [](char32_t unit) {
+    return IsAsciiAlpha(unit) || IsAsciiDigit(unit) || unit == '+' || unit == '-' || unit == '.';
+  };
+  if (in_scheme(c)) {
+    while (in_scheme(At(next_))) ++next_;  // on to the scheme's end at once
+    return state_;
+  }
   if (c != ':') {
     next_ = 0;  // from the start again
     return State::kNoScheme;
@@ -745,7 +785,8 @@ Parser::State Parser::Authority(char32_t c) {
 
 Parser::State Parser::TakeHost(State next) {
   if (buffer_start_ == pointer_) return Fail(UrlError::kEmptyHost);
-  std::optional<std::string> host = ParseHost(Buffer(), failure_);
+  std::optional<std::string> host = shortcuts_ ? PlainHost(Buffer()) : std::nullopt;
+  if (!host) host = ParseHost(Buffer(), failure_);
   if (!host) return State::kFailure;
   url_.host = *std::move(host);
   return next;
@@ -770,7 +811,10 @@ Parser::State Parser::Host(char32_t c) {
 }
 
 Parser::State Parser::Port(char32_t c) {
-  if (IsAsciiDigit(c)) return state_;
+  if (IsAsciiDigit(c)) {
+    while (IsAsciiDigit(At(next_))) ++next_;  // on to the port's end at once
+    return state_;
+  }
   if (!EndsAuthority(c)) return Fail(UrlError::kPortNotNumber);
   if (buffer_start_ != pointer_) {
     std::uint32_t port = 0;
@@ -933,7 +977,7 @@ std::optional<Url> Parse(std::u16string_view input, const Url* base, UrlFailure*
     return url;
   }
   std::u16string cleaned;  // only where the input has tabs or newlines inside
-  Parser parser(WithoutTabsOrNewlines(input, cleaned), base, *url);
+  Parser parser(WithoutTabsOrNewlines(input, cleaned), base, *url, shortcut);
   if (!parser.Run()) {
     if (failure != nullptr) *failure = parser.failure();
     url.reset();
