@@ -90,6 +90,12 @@ std::optional<CodePage> KnownCodePage(const std::string &label) {
   }
 }
 
+bool IsAscii(std::string_view bytes) {
+  unsigned char seen = 0;  // in one pass without branches, which compilers vectorise
+  for (const char byte : bytes) seen |= static_cast<unsigned char>(byte);
+  return seen < 0x80;
+}
+
 // Returns the text of a page: by its byte-order mark, else in the encoding
 // its Content-Type names, else the one its <meta> declares, else UTF-8.
 TextBuffer DecodePage(std::string_view body, const std::string &charset) {
@@ -103,7 +109,10 @@ TextBuffer DecodePage(std::string_view body, const std::string &charset) {
   }
   std::optional<CodePage> page = KnownCodePage(charset);
   if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
-  return DecodeListBytes(body, page.value_or(utf8));
+  const CodePage &code_page = page ? *page : utf8;
+  // ASCII reads as itself in UTF-8, as most pages are.
+  if (code_page.IsUtf8() && IsAscii(body)) return TextBuffer(body.begin(), body.end());
+  return DecodeListBytes(body, code_page);
 }
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
@@ -161,13 +170,17 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
   const bool follow = !links.meta_nofollow;
   ReadLinks read;
   std::size_t characters = 0;
+  std::string href;  // each page's, in turn
   for (const PageLink &link : links.links) {
     std::optional<Url> resolved = ParseUrl(link.href, base);
     if (!resolved || !IsCrawlable(*resolved)) continue;
     resolved->fragment.reset();
     if (site.Contains(resolved->host)) {
       if (!follow) continue;
-      characters += read.pages[read.pages.Add(resolved->HrefWithoutFragment())].size();
+      href.clear();
+      resolved->AppendHrefWithoutFragment(href);
+      read.pages.Add(href);
+      characters += href.size();
       continue;
     }
     characters += read.external[read.external.Add(resolved->Shown())].size();

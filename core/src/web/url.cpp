@@ -992,10 +992,15 @@ std::optional<Url> Parse(std::u16string_view input, const Url* base, UrlFailure*
 bool Url::IsSpecial() const { return FindSpecialScheme(scheme) != nullptr; }
 
 std::string Url::HrefWithoutFragment() const {
-  // Made for every link of every page: in one allocation.
   std::string href;
-  href.reserve(scheme.size() + username.size() + password.size() + host.size() + path.size() +
-               (query ? query->size() : 0) + 16);
+  AppendHrefWithoutFragment(href);
+  return href;
+}
+
+void Url::AppendHrefWithoutFragment(std::string& href) const {
+  // Made for every link of every page: in one allocation, if any.
+  href.reserve(href.size() + scheme.size() + username.size() + password.size() + host.size() +
+               path.size() + (query ? query->size() : 0) + 16);
   href += scheme;
   href += ':';
   if (IsSpecial()) {
@@ -1010,7 +1015,6 @@ std::string Url::HrefWithoutFragment() const {
   }
   href += path;
   if (query) (href += '?') += *query;
-  return href;
 }
 
 std::string Url::Shown() const {
