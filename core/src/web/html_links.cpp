@@ -16,10 +16,14 @@
 namespace tessarin::web {
 namespace {
 
-bool IsWhite(char16_t c) {
-  constexpr std::uint64_t kWhite = 1ULL << u'\t' | 1ULL << u'\n' | 1ULL << u'\f' | 1ULL << u'\r' | 1ULL << u' ';
-  return c <= u' ' && ((kWhite >> c) & 1) != 0;
-}
+// Returns whether `c` is among `set`, characters below 64 (a bit each).
+constexpr bool IsAmong(char16_t c, std::uint64_t set) { return c < 64 && ((set >> c) & 1) != 0; }
+constexpr std::uint64_t kWhite = 1ULL << u'\t' | 1ULL << u'\n' | 1ULL << u'\f' | 1ULL << u'\r' | 1ULL << u' ';
+// What ends a tag's name, and an attribute's.
+constexpr std::uint64_t kTagNameEnd = kWhite | 1ULL << u'/' | 1ULL << u'>';
+constexpr std::uint64_t kAttributeNameEnd = kTagNameEnd | 1ULL << u'=';
+
+bool IsWhite(char16_t c) { return IsAmong(c, kWhite); }
 bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
@@ -270,7 +274,16 @@ class CollapsedText {
   }
 
   void Append(std::u16string_view text) {
-    for (const char16_t c : text) Append(c);
+    for (std::size_t i = 0; i < text.size() && !cut_;) {
+      std::size_t end = i;
+      while (end < text.size() && IsOneCharacter(text[end])) ++end;
+      if (end == i) {
+        Append(text[i++]);
+      } else {
+        AppendCharacters(text.substr(i, end - i));
+        i = end;
+      }
+    }
   }
 
   [[nodiscard]] bool full() const { return cut_; }
@@ -283,6 +296,28 @@ class CollapsedText {
   }
 
  private:
+  // Whether `c` is a character of its own that Append(c) would append as it
+  // is: no white space, no NUL, no surrogate.
+  static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && (c < 0xD800 || c > 0xDFFF); }
+
+  // Appends `run`, characters that IsOneCharacter, as Append(c) would each.
+  void AppendCharacters(std::u16string_view run) {
+    if (space_pending_) {
+      if (characters_ == kMaxAnchorCharacters) {
+        cut_ = true;
+        return;
+      }
+      text_ += u' ';
+      ++characters_;
+      space_pending_ = false;
+    }
+    const std::size_t room = kMaxAnchorCharacters - characters_;
+    cut_ = run.size() > room;
+    if (cut_) run = run.substr(0, room);
+    text_.append(run);
+    characters_ += run.size();
+  }
+
   std::u16string text_;
   std::size_t characters_ = 0;
   bool space_pending_ = false;
@@ -474,15 +509,14 @@ class LinkScanner {
   // Text from `begin` to `end` into the open anchor's text.
   void AddText(std::size_t begin, std::size_t end, bool references) {
     if (!CollectingAnchor()) return;
-    const std::u16string_view text(text_);
+    const std::u16string_view text = text_.substr(0, end);
     for (std::size_t i = begin; i < end && !anchor_text_.full();) {
-      if (references && text[i] == u'&') {
-        decoded_.clear();
-        i = DecodeReference(text.substr(0, end), i, /*in_attribute=*/false, decoded_);
-        anchor_text_.Append(decoded_);
-      } else {
-        anchor_text_.Append(text[i++]);
-      }
+      const std::size_t amp = references ? Find(text, i, u'&') : end;
+      anchor_text_.Append(text.substr(i, amp - i));
+      if (amp == end) return;
+      decoded_.clear();
+      i = DecodeReference(text, amp, /*in_attribute=*/false, decoded_);
+      anchor_text_.Append(decoded_);
     }
   }
 
@@ -569,7 +603,7 @@ class LinkScanner {
   std::size_t ReadTag(std::size_t p, bool end_tag) {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
-    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>') ++p;
+    while (p < n && !IsAmong(text_[p], kTagNameEnd)) ++p;
     const TagToken token{text_.substr(name_start, p - name_start)};
     has_.fill(false);
     bool self_closing = false;
@@ -631,9 +665,7 @@ class LinkScanner {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
     if (text_[p] == u'=') ++p;
-    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') {
-      ++p;
-    }
+    while (p < n && !IsAmong(text_[p], kAttributeNameEnd)) ++p;
     const std::u16string_view name = text_.substr(name_start, p - name_start);
     const std::size_t found = kAttributeNames.Find(name);
     const int kept = found < kAttributeCount && !has_[found] ? static_cast<int>(found) : -1;
