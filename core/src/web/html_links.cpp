@@ -54,26 +54,39 @@ bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
                      [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
 }
 
-// Returns the position of the first `a` or `b` in `text` from `from`, or
-// the end: what the tokeniser reads past is most of a page.
-std::size_t FindEither(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
+// Returns the position of the first `a` (or `b`, when kEither) in `text`
+// from `from`, or the end: what the tokeniser reads past is most of a page.
+template <bool kEither>
+std::size_t FindUnit(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
 #if defined(__SSE2__)
-  // Eight units at a time.
+  // Sixteen units at a time, then eight.
   const __m128i first = _mm_set1_epi16(static_cast<short>(a));
   const __m128i second = _mm_set1_epi16(static_cast<short>(b));
-  for (; from + 8 <= text.size(); from += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    const int mask = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi16(units, first), _mm_cmpeq_epi16(units, second)));
+  const auto found = [&](std::size_t at) {  // 0xFFFF where a unit is one sought
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i hits = _mm_cmpeq_epi16(units, first);
+    return kEither ? _mm_or_si128(hits, _mm_cmpeq_epi16(units, second)) : hits;
+  };
+  for (; from + 16 <= text.size(); from += 16) {
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(found(from), found(from + 8)));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  if (from + 8 <= text.size()) {
+    const int mask = _mm_movemask_epi8(found(from));
     if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    from += 8;
   }
 #endif
-  while (from < text.size() && text[from] != a && text[from] != b) ++from;
+  while (from < text.size() && text[from] != a && (!kEither || text[from] != b)) ++from;
   return from;
 }
 
+std::size_t FindEither(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
+  return FindUnit<true>(text, from, a, b);
+}
+
 std::size_t Find(std::u16string_view text, std::size_t from, char16_t c) {
-  return FindEither(text, from, c, c);
+  return FindUnit<false>(text, from, c, c);
 }
 
 // Names of ASCII lower case, found by a name in any case among those of its

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -998,23 +999,38 @@ std::string Url::HrefWithoutFragment() const {
 }
 
 void Url::AppendHrefWithoutFragment(std::string& href) const {
-  // Made for every link of every page: in one allocation, if any.
-  href.reserve(href.size() + scheme.size() + username.size() + password.size() + host.size() +
-               path.size() + (query ? query->size() : 0) + 16);
-  href += scheme;
-  href += ':';
-  if (IsSpecial()) {
-    href += "//";
-    if (!username.empty() || !password.empty()) {
-      href += username;
-      if (!password.empty()) (href += ':') += password;
-      href += '@';
+  // Made for every link of every page: its size first, then its parts.
+  const bool special = IsSpecial();
+  const bool userinfo = special && (!username.empty() || !password.empty());
+  char port_digits[8];
+  const std::size_t port_size =
+      special && port ? static_cast<std::size_t>(std::to_chars(port_digits, std::end(port_digits), *port).ptr - port_digits)
+                      : 0;
+  const std::size_t size =
+      scheme.size() + 1 + (special ? 2 + host.size() : 0) +
+      (userinfo ? username.size() + (password.empty() ? 0 : 1 + password.size()) + 1 : 0) +
+      (port_size > 0 ? 1 + port_size : 0) + path.size() + (query ? 1 + query->size() : 0);
+  const std::size_t old_size = href.size();
+  href.resize(old_size + size);
+  char* out = href.data() + old_size;
+  const auto put = [&out](std::string_view part) {
+    std::copy(part.begin(), part.end(), out);
+    out += part.size();
+  };
+  put(scheme);
+  put(":");
+  if (special) {
+    put("//");
+    if (userinfo) {
+      put(username);
+      if (!password.empty()) (put(":"), put(password));
+      put("@");
     }
-    href += host;
-    if (port) href.append(":").append(std::to_string(*port));
+    put(host);
+    if (port_size > 0) (put(":"), put({port_digits, port_size}));
   }
-  href += path;
-  if (query) (href += '?') += *query;
+  put(path);
+  if (query) (put("?"), put(*query));
 }
 
 std::string Url::Shown() const {
