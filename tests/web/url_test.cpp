@@ -144,6 +144,11 @@ TEST(ParseUrl, GivesTheParts) {
   EXPECT_EQ(url->query, "q");
   EXPECT_EQ(url->fragment, "f");
   EXPECT_EQ(url->HrefWithoutFragment(), "https://u:p@h.example:8443/a/c?q");
+  EXPECT_EQ(url->Shown(), "https://u@h.example:8443/a/c?q");
+  std::string appended = "seen: ";
+  url->AppendHrefWithoutFragment(appended);
+  EXPECT_EQ(appended, "seen: https://u:p@h.example:8443/a/c?q");
+  EXPECT_EQ(ParseUrl(u"http://xn--e1afmkfd.xn--p1ai/")->Shown(), "http://пример.рф/");
 
   const auto bare = ParseUrl(u"http://h.example");
   ASSERT_TRUE(bare.has_value());

@@ -127,6 +127,7 @@ bool HasToken(std::u16string_view tokens, std::u16string_view token) {
 }  // namespace
 
 std::u16string Utf16(std::string_view text) {
+  if (IsAscii(text)) return {text.begin(), text.end()};  // as UTF-8 decodes it
   const TextBuffer decoded = ::tessarin::internal::DecodeUtf8(text);
   return {decoded.begin(), decoded.end()};
 }

@@ -1035,12 +1035,19 @@ void Url::AppendHrefWithoutFragment(std::string& href) const {
 
 std::string Url::Shown() const {
   if (!IsSpecial()) return HrefWithoutFragment();
-  std::string shown = scheme + "://";
-  if (!username.empty()) shown += username + "@";
-  ::tessarin::internal::AppendUtf8(shown, DisplayHost(host));
-  if (port) shown += ":" + std::to_string(*port);
+  std::string shown;
+  shown.reserve(scheme.size() + username.size() + host.size() + path.size() +
+                (query ? query->size() : 0) + 16);
+  (shown += scheme) += "://";
+  if (!username.empty()) (shown += username) += '@';
+  if (host.find("xn--") == std::string::npos) {
+    shown += host;  // DisplayHost shows a host without punycode as it is
+  } else {
+    ::tessarin::internal::AppendUtf8(shown, DisplayHost(host));
+  }
+  if (port) (shown += ':') += std::to_string(*port);
   shown += path;
-  if (query) shown += "?" + *query;
+  if (query) (shown += '?') += *query;
   return shown;
 }
 
