@@ -72,10 +72,6 @@ constexpr auto kEncodedAscii = [] {
   return tables;
 }();
 
-bool InEncodeSet(char32_t c, EncodeSet set) {
-  return c >= 0x80 || kEncodedAscii[static_cast<std::size_t>(set)][c];
-}
-
 // Appends `ascii` to `out`, a unit a character.
 void AppendNarrowed(std::string& out, std::u16string_view ascii) {
   const std::size_t old_size = out.size();
@@ -86,11 +82,12 @@ void AppendNarrowed(std::string& out, std::u16string_view ascii) {
 
 // Appends `text` to `out` up to its first unit that `stops` (or its end),
 // each code point as UTF-8 with every byte percent-encoded where the code
-// point is in `set`, and a lone surrogate as U+FFFD; returns the units
-// taken. `breaks` is the ASCII that `set` encodes or that stops: the runs
-// between them are copied whole.
+// point is in an encode set, and a lone surrogate as U+FFFD; returns the
+// units taken. `breaks` is the ASCII that the set encodes or that stops
+// (every code point beyond ASCII the set encodes): the runs between them
+// are copied whole.
 template <class Stops>
-std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, EncodeSet set,
+std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text,
                                const AsciiTable& breaks, Stops stops) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const char16_t* const units = text.data();
@@ -102,11 +99,7 @@ std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, Encod
     AppendNarrowed(out, text.substr(at, end - at));
     at = end;
     if (at == size || stops(text[at])) return at;
-    const char32_t c = ::tessarin::internal::NextCodePoint(text, at);
-    if (!InEncodeSet(c, set)) {
-      out += static_cast<char>(c);
-      continue;
-    }
+    const char32_t c = ::tessarin::internal::NextCodePoint(text, at);  // one `set` encodes
     std::string bytes;
     ::tessarin::internal::AppendUtf8(bytes, ::tessarin::internal::IsSurrogate(c) ? U'\uFFFD' : c);
     for (const char byte : bytes) {
@@ -121,7 +114,7 @@ std::size_t AppendEncodedUntil(std::string& out, std::u16string_view text, Encod
 // percent-encoded where the code point is in `set`, and a lone surrogate as
 // U+FFFD.
 void AppendEncoded(std::string& out, std::u16string_view text, EncodeSet set) {
-  AppendEncodedUntil(out, text, set, kEncodedAscii[static_cast<std::size_t>(set)],
+  AppendEncodedUntil(out, text, kEncodedAscii[static_cast<std::size_t>(set)],
                      [](char16_t) { return false; });
 }
 
@@ -138,7 +131,7 @@ constexpr AsciiTable kSegmentBreaks = [] {
 // '?', '#' or the end of `text`), as AppendEncoded does with the path set;
 // returns its length.
 std::size_t AppendSegment(std::string& out, std::u16string_view text) {
-  return AppendEncodedUntil(out, text, EncodeSet::kPath, kSegmentBreaks, EndsSegment);
+  return AppendEncodedUntil(out, text, kSegmentBreaks, EndsSegment);
 }
 
 std::string Encoded(std::u16string_view text, EncodeSet set) {
