@@ -169,7 +169,8 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
   std::optional<Url> base_href;
   if (links.base_href && (base_href = ParseUrl(*links.base_href, &url))) base = &*base_href;
   const bool follow = !links.meta_nofollow;
-  ReadLinks read;
+  std::optional<ReadLinks> read(std::in_place);  // returned where it is made: no move
+  ReadLinks &found = *read;
   std::size_t characters = 0;
   std::string href;  // each page's, in turn
   for (const PageLink &link : links.links) {
@@ -180,18 +181,20 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
       if (!follow) continue;
       href.clear();
       resolved->AppendHrefWithoutFragment(href);
-      read.pages.Add(href);
+      found.pages.Add(href);
       characters += href.size();
       continue;
     }
-    characters += read.external[read.external.Add(resolved->Shown())].size();
-    characters += 2 * (read.rels[read.rels.Add(link.rel)].size() +
-                       read.anchors[read.anchors.Add(link.anchor)].size());
-    read.nofollow.push_back(!follow || HasToken(link.rel, u"nofollow"));
+    const std::string shown = resolved->Shown();
+    found.external.Add(shown);
+    found.rels.Add(link.rel);
+    found.anchors.Add(link.anchor);
+    characters += shown.size() + 2 * (link.rel.size() + link.anchor.size());
+    found.nofollow.push_back(!follow || HasToken(link.rel, u"nofollow"));
   }
   constexpr std::size_t kEach = 4;  // a string's start
-  read.bytes = sizeof(ReadLinks) + characters +
-               kEach * (read.pages.size() + 3 * read.external.size());
+  found.bytes = sizeof(ReadLinks) + characters +
+                kEach * (found.pages.size() + 3 * found.external.size());
   return read;
 }
 
