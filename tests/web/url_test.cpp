@@ -38,8 +38,9 @@ constexpr Case kCases[] = {
     {u"\\\\other.example\\p\\q", "https://example.org/a", "https://other.example/p/q"},
     {u"http:c", "http://example.org/a/b", "http://example.org/a/c"},
     {u"https:c", "http://example.org/a/b", "https://c/"},
-    // Plain references, which ParseUrl resolves without the parser's states,
-    // and what keeps one from being plain: a scheme, a character to encode.
+    // Plain references and absolute URLs, which ParseUrl resolves without
+    // the parser's states, and what keeps one from being plain: a scheme, a
+    // character to encode, a host the host parser changes.
     {u"x/y:z?w", "http://example.org/a/b", "http://example.org/a/x/y:z?w"},
     {u"a:b", "http://example.org/", "a:b"},
     {u"/p?q#f#g", "https://example.org/a", "https://example.org/p?q#f#g"},
@@ -48,6 +49,10 @@ constexpr Case kCases[] = {
     {u"/a//b/", "http://example.org/c", "http://example.org/a//b/"},
     {u"\u00E9", "http://example.org/a/b", "http://example.org/a/%C3%A9"},
     {u"/a?b c", "http://example.org/", "http://example.org/a?b%20c"},
+    {u"http://1.2.3.4:/p?q#f", "", "http://1.2.3.4/p?q#f"},
+    {u"http://0.0.0.0/", "", "http://0.0.0.0/"},
+    {u"http://09.1.1.1/", "", ""},
+    {u"http://a.xn--p1ai/", "", "http://a.xn--p1ai/"},
     // What HTML leaves in an attribute: entities decoded, spaces around,
     // tabs and newlines inside, backslashes.
     {u"/a?x=1&y=2", "http://example.org/", "http://example.org/a?x=1&y=2"},

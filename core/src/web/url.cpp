@@ -430,29 +430,27 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
 // dotted decimal, four numbers from 0 to 255 without leading zeros; else
 // nothing (the host parser says).
 std::optional<std::string> PlainHost(std::u16string_view host) {
-  const auto plain = [](char16_t c) { return (c >= 'a' && c <= 'z') || IsAsciiDigit(c) || c == '-' || c == '.'; };
-  if (!std::all_of(host.begin(), host.end(), plain)) return std::nullopt;
+  // One pass over its characters and labels.
+  bool dotted_decimal = true;  // so far, four numbers at most
+  std::size_t labels = 0;
+  for (std::size_t start = 0, at = 0;; ++at) {
+    if (at < host.size() && host[at] != '.') {
+      const char16_t c = host[at];
+      if (!((c >= 'a' && c <= 'z') || IsAsciiDigit(c) || c == '-')) return std::nullopt;
+      continue;
+    }
+    const std::u16string_view label = host.substr(start, at - start);
+    if (label.starts_with(u"xn--")) return std::nullopt;
+    const bool number = !label.empty() && label.size() <= 3 &&
+                        std::all_of(label.begin(), label.end(), IsAsciiDigit) &&
+                        (label.size() == 1 || label[0] != '0') && (label.size() < 3 || label <= u"255");
+    dotted_decimal = dotted_decimal && number && ++labels <= 4;
+    if (at == host.size()) break;
+    start = at + 1;
+  }
   std::string ascii(host.begin(), host.end());
-  for (std::size_t start = 0;;) {
-    if (ascii.compare(start, 4, "xn--") == 0) return std::nullopt;
-    const std::size_t dot = ascii.find('.', start);
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  if (!EndsInANumber(ascii)) return ascii;
-  std::size_t numbers = 0;
-  for (std::size_t start = 0;; ++numbers) {
-    const std::size_t dot = std::min(ascii.find('.', start), ascii.size());
-    const std::string_view number = std::string_view(ascii).substr(start, dot - start);
-    const bool canonical = !number.empty() && number.size() <= 3 &&
-                           std::all_of(number.begin(), number.end(), IsAsciiDigit) &&
-                           (number.size() == 1 || number[0] != '0') &&
-                           (number.size() < 3 || number <= "255");
-    if (!canonical || (numbers == 3 && dot != ascii.size())) return std::nullopt;
-    if (dot == ascii.size()) break;
-    start = dot + 1;
-  }
-  if (numbers != 3) return std::nullopt;
+  if (dotted_decimal && labels == 4) return ascii;
+  if (EndsInANumber(ascii)) return std::nullopt;
   return ascii;
 }
 
@@ -866,12 +864,14 @@ Parser::State Parser::Query(char32_t c) {
   return state_;
 }
 
-// The references pages hold most, resolved without the parser's states: a
-// path from the root, a path relative to the base's, a query or a fragment,
-// of ASCII that needs no encoding (so no control character: no tab or
-// newline either), with no dot segment, no backslash and no ':' where it
-// could end a scheme. Where the input is no such reference, the parser reads
-// it.
+// The URLs pages and crawlers hold most, resolved without the parser's
+// states: a reference (a path from the root, a path relative to the base's,
+// a query or a fragment) against a special base, or an absolute URL of a
+// special scheme with a plain host (PlainHost) and maybe a port; of ASCII
+// that needs no encoding (so no control character: no tab or newline
+// either), with no dot segment, no backslash, no user name or password and
+// no ':' where it could end a scheme. Where the input is no such URL, the
+// parser reads it.
 
 // What a character of such a reference's path is: kPlain where the path
 // set leaves it as it is.
@@ -909,48 +909,72 @@ bool IsDotSegment(std::u16string_view segment) {
          (IsSingleDot(segment) || IsDoubleDot(segment));
 }
 
+// Where a plain path, query and fragment end in such a URL: the path is
+// the input from where it starts to path_end, a query follows where
+// path_end < query_end, a fragment where query_end < the input's end.
+struct PlainTail {
+  std::size_t path_end = 0;
+  std::size_t query_end = 0;
+};
+
+// Reads the path that starts `input` at `from` (from the root, or, for a
+// relative reference, where a ':' in its first segment could end a scheme),
+// and the query and fragment after it; nothing where they are not plain.
+std::optional<PlainTail> ReadPlainTail(std::u16string_view input, std::size_t from, bool from_root) {
+  // The path: segments between slashes.
+  std::size_t at = from, segment = from;
+  for (; at < input.size(); ++at) {
+    const PathCharacter kind = PathCharacterOf(input[at]);
+    if (kind == kPlain) continue;
+    if (kind == kSlash) {
+      if (IsDotSegment(input.substr(segment, at - segment))) return std::nullopt;
+      segment = at + 1;
+      continue;
+    }
+    if (kind == kNotPlain || (kind == kColon && !from_root && segment == from)) {
+      return std::nullopt;  // to encode, or maybe a scheme's end
+    }
+    if (kind != kColon) break;  // '?' or '#'
+  }
+  if (IsDotSegment(input.substr(segment, at - segment))) return std::nullopt;
+  PlainTail tail{at, at};
+  if (at < input.size() && input[at] == '?') {
+    while (++at < input.size() && input[at] != '#') {
+      if (!IsPlain(input[at], kPlainInQuery)) return std::nullopt;
+    }
+    tail.query_end = at;
+  }
+  while (++at < input.size()) {
+    if (!IsPlain(input[at], kPlainInFragment)) return std::nullopt;
+  }
+  return tail;
+}
+
+// Sets the query and fragment of `url` from `input` as `tail` says.
+void TakeQueryAndFragment(std::u16string_view input, const PlainTail& tail, Url& url) {
+  if (tail.path_end < tail.query_end) {
+    AppendNarrowed(url.query.emplace(), input.substr(tail.path_end + 1, tail.query_end - tail.path_end - 1));
+  }
+  if (tail.query_end < input.size()) AppendNarrowed(url.fragment.emplace(), input.substr(tail.query_end + 1));
+}
+
 // Resolves `input` into `url`, empty, where it is such a reference; returns
 // whether it is.
 bool ResolvePlainReference(std::u16string_view input, const Url& base, Url& url) {
   if (input.empty()) return false;
   const bool from_root = input[0] == '/';
   if (from_root && input.size() > 1 && (input[1] == '/' || input[1] == '\\')) return false;
-  // The path: segments between slashes.
-  std::size_t at = 0, segment = 0;
-  for (; at < input.size(); ++at) {
-    const PathCharacter kind = PathCharacterOf(input[at]);
-    if (kind == kPlain) continue;
-    if (kind == kSlash) {
-      if (IsDotSegment(input.substr(segment, at - segment))) return false;
-      segment = at + 1;
-      continue;
-    }
-    if (kind == kNotPlain || (kind == kColon && !from_root && segment == 0)) {
-      return false;  // to encode, or maybe a scheme's end
-    }
-    if (kind != kColon) break;  // '?' or '#'
-  }
-  if (IsDotSegment(input.substr(segment, at - segment))) return false;
-  const std::size_t path_end = at;
-  if (at < input.size() && input[at] == '?') {
-    while (++at < input.size() && input[at] != '#') {
-      if (!IsPlain(input[at], kPlainInQuery)) return false;
-    }
-  }
-  const std::size_t query_end = at;
-  while (++at < input.size()) {
-    if (!IsPlain(input[at], kPlainInFragment)) return false;
-  }
-
+  const std::optional<PlainTail> tail = ReadPlainTail(input, 0, from_root);
+  if (!tail) return false;
   url.scheme = base.scheme;
   if (!base.username.empty()) url.username = base.username;
   if (!base.password.empty()) url.password = base.password;
   url.host = base.host;
   url.port = base.port;
-  const std::u16string_view path = input.substr(0, path_end);
+  const std::u16string_view path = input.substr(0, tail->path_end);
   if (path.empty()) {
     url.path = base.path;
-    if (query_end == 0) url.query = base.query;  // a fragment alone
+    if (tail->query_end == 0) url.query = base.query;  // a fragment alone
   } else if (from_root) {
     AppendNarrowed(url.path, path);
   } else {
@@ -959,8 +983,50 @@ bool ResolvePlainReference(std::u16string_view input, const Url& base, Url& url)
     url.path += '/';
     AppendNarrowed(url.path, path);
   }
-  if (path_end < query_end) AppendNarrowed(url.query.emplace(), input.substr(path_end + 1, query_end - path_end - 1));
-  if (query_end < input.size()) AppendNarrowed(url.fragment.emplace(), input.substr(query_end + 1));
+  TakeQueryAndFragment(input, *tail, url);
+  return true;
+}
+
+// Parses `input` into `url`, empty, where it is such an absolute URL;
+// returns whether it is.
+bool ParsePlainAbsolute(std::u16string_view input, Url& url) {
+  std::size_t at = 0;
+  while (at < input.size() && input[at] >= 'a' && input[at] <= 'z') ++at;
+  if (input.substr(at, 3) != u"://") return false;
+  std::string scheme(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(at));
+  const SpecialScheme* special = FindSpecialScheme(scheme);
+  if (special == nullptr) return false;
+  // The host, up to the port or the authority's end.
+  const std::size_t host_start = at + 3;
+  for (at = host_start; at < input.size(); ++at) {
+    const char16_t c = input[at];
+    if (c == ':' || c == '/' || c == '?' || c == '#') break;
+  }
+  std::optional<std::string> host = PlainHost(input.substr(host_start, at - host_start));
+  if (!host || host->empty()) return false;  // '@', '\\' and the like are not plain
+  std::optional<std::uint16_t> port;
+  if (at < input.size() && input[at] == ':') {
+    const std::size_t digits = ++at;
+    std::uint32_t value = 0;
+    for (; at < input.size() && IsAsciiDigit(input[at]); ++at) {
+      value = value * 10 + (input[at] - '0');
+      if (value > 65535) return false;
+    }
+    if (at < input.size() && input[at] != '/' && input[at] != '?' && input[at] != '#') return false;
+    if (at > digits && value != special->default_port) port = static_cast<std::uint16_t>(value);
+  }
+  const std::optional<PlainTail> tail = ReadPlainTail(input, at, /*from_root=*/true);
+  if (!tail) return false;
+  url.scheme = std::move(scheme);
+  url.host = *std::move(host);
+  url.port = port;
+  const std::u16string_view path = input.substr(at, tail->path_end - at);
+  if (path.empty()) {
+    url.path = "/";
+  } else {
+    AppendNarrowed(url.path, path);
+  }
+  TakeQueryAndFragment(input, *tail, url);
   return true;
 }
 
@@ -970,6 +1036,7 @@ std::optional<Url> Parse(std::u16string_view input, const Url* base, UrlFailure*
   if (shortcut && base != nullptr && base->IsSpecial() && ResolvePlainReference(input, *base, *url)) {
     return url;
   }
+  if (shortcut && ParsePlainAbsolute(input, *url)) return url;
   std::u16string cleaned;  // only where the input has tabs or newlines inside
   Parser parser(WithoutTabsOrNewlines(input, cleaned), base, *url, shortcut);
   if (!parser.Run()) {
