@@ -1,6 +1,6 @@
 // ParseUrl on any input against any base: it never crashes, it gives what
 // the standard's state machine alone gives (ParseUrlByStates, without the
-// shortcut for plain references), the href of every result parses again to
+// shortcuts for plain URLs and hosts), the href of every result parses again to
 // the same href (alone, and against the base), every failure says why, and
 // DisplayHost takes every host.
 //

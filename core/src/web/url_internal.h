@@ -9,10 +9,12 @@
 
 namespace tessarin::web::internal {
 
-// Parses `input` as ParseUrl does, always by the standard's state machine:
-// without the shortcut ParseUrl takes for the plain references pages hold
-// most (a path, query or fragment of ASCII that needs no encoding, against a
-// special base). The URL fuzz target checks that the two agree.
+// Parses `input` as ParseUrl does, always by the standard's state machine
+// and the host parser: without the shortcuts ParseUrl takes for the plain
+// URLs pages and crawlers hold most (references against a special base and
+// absolute URLs of a special scheme, of ASCII that needs no encoding, and
+// hosts the host parser leaves as they are). The URL fuzz target checks
+// that the two agree.
 [[nodiscard]] std::optional<Url> ParseUrlByStates(std::u16string_view input, const Url* base,
                                                   UrlFailure* failure = nullptr);
 
