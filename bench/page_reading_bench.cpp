@@ -202,9 +202,18 @@ void Fail(benchmark::State& state, const std::string& why) {
   state.SkipWithError(why.c_str());
 }
 
-void Count(benchmark::State& state, const char* name) {
+// Times `read` of every page of the sample, the instructions counted
+// under callgrind, as benchmark `name`.
+template <class Read>
+void TimePages(benchmark::State& state, const char* name, const Read& read) {
+  const Manual& manual = TheManual();
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) {
+    for (const Page& page : manual.pages) read(page);
+  }
+  CALLGRIND_TOGGLE_COLLECT;
   state.SetItemsProcessed(state.iterations() * kSample);
-  state.SetBytesProcessed(state.iterations() * TheManual().bytes);
+  state.SetBytesProcessed(state.iterations() * manual.bytes);
   PagesRead()[name] += state.iterations() * kSample;
 }
 
@@ -217,14 +226,9 @@ void BM_ReadPageLinks(benchmark::State& state) {
       return Fail(state, "a page read wrong: " + page.url.Href());
     }
   }
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) {
-    for (const Page& page : manual.pages) {
-      benchmark::DoNotOptimize(ReadPageLinks(page.body, kContentType, page.url, manual.site));
-    }
-  }
-  CALLGRIND_TOGGLE_COLLECT;
-  Count(state, "BM_ReadPageLinks");
+  TimePages(state, "BM_ReadPageLinks", [&](const Page& page) {
+    benchmark::DoNotOptimize(ReadPageLinks(page.body, kContentType, page.url, manual.site));
+  });
 }
 BENCHMARK(BM_ReadPageLinks);
 
@@ -235,12 +239,8 @@ void BM_ExtractLinks(benchmark::State& state) {
       return Fail(state, "a page's links wrong: " + page.url.Href());
     }
   }
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) {
-    for (const Page& page : manual.pages) benchmark::DoNotOptimize(web::ExtractLinks(page.text));
-  }
-  CALLGRIND_TOGGLE_COLLECT;
-  Count(state, "BM_ExtractLinks");
+  TimePages(state, "BM_ExtractLinks",
+            [](const Page& page) { benchmark::DoNotOptimize(web::ExtractLinks(page.text)); });
 }
 BENCHMARK(BM_ExtractLinks);
 
@@ -253,16 +253,9 @@ void BM_ResolveLinks(benchmark::State& state) {
       if (!url || !web::IsCrawlable(*url)) return Fail(state, "an href unresolved on " + page.url.Href());
     }
   }
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) {
-    for (const Page& page : manual.pages) {
-      for (const std::u16string& href : page.hrefs) {
-        benchmark::DoNotOptimize(web::ParseUrl(href, &page.url));
-      }
-    }
-  }
-  CALLGRIND_TOGGLE_COLLECT;
-  Count(state, "BM_ResolveLinks");
+  TimePages(state, "BM_ResolveLinks", [](const Page& page) {
+    for (const std::u16string& href : page.hrefs) benchmark::DoNotOptimize(web::ParseUrl(href, &page.url));
+  });
 }
 BENCHMARK(BM_ResolveLinks);
 
@@ -271,12 +264,8 @@ void BM_ParsePageUrls(benchmark::State& state) {
   for (const Page& page : manual.pages) {
     if (web::ParseUrl(page.href) != page.url) return Fail(state, "a page's URL parsed wrong");
   }
-  CALLGRIND_TOGGLE_COLLECT;
-  for (auto _ : state) {
-    for (const Page& page : manual.pages) benchmark::DoNotOptimize(web::ParseUrl(page.href));
-  }
-  CALLGRIND_TOGGLE_COLLECT;
-  Count(state, "BM_ParsePageUrls");
+  TimePages(state, "BM_ParsePageUrls",
+            [](const Page& page) { benchmark::DoNotOptimize(web::ParseUrl(page.href)); });
 }
 BENCHMARK(BM_ParsePageUrls);
 

@@ -268,16 +268,7 @@ class CollapsedText {
       if (!cut_) text_ += c;
       return;
     }
-    if (cut_) return;
-    if (space_pending_) {
-      if (characters_ == kMaxAnchorCharacters) {
-        cut_ = true;
-        return;
-      }
-      text_ += u' ';
-      ++characters_;
-      space_pending_ = false;
-    }
+    if (cut_ || !TakePendingSpace()) return;
     if (characters_ == kMaxAnchorCharacters) {
       cut_ = true;
       return;
@@ -313,17 +304,23 @@ class CollapsedText {
   // is: no white space, no NUL, no surrogate.
   static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && (c < 0xD800 || c > 0xDFFF); }
 
+  // Appends the space that white space left before a character; returns
+  // false where there is no room for it, and the text is cut.
+  bool TakePendingSpace() {
+    if (!space_pending_) return true;
+    if (characters_ == kMaxAnchorCharacters) {
+      cut_ = true;
+      return false;
+    }
+    text_ += u' ';
+    ++characters_;
+    space_pending_ = false;
+    return true;
+  }
+
   // Appends `run`, characters that IsOneCharacter, as Append(c) would each.
   void AppendCharacters(std::u16string_view run) {
-    if (space_pending_) {
-      if (characters_ == kMaxAnchorCharacters) {
-        cut_ = true;
-        return;
-      }
-      text_ += u' ';
-      ++characters_;
-      space_pending_ = false;
-    }
+    if (!TakePendingSpace()) return;
     const std::size_t room = kMaxAnchorCharacters - characters_;
     cut_ = run.size() > room;
     if (cut_) run = run.substr(0, room);
