@@ -1,6 +1,8 @@
-// ParseUrl on any input against any base: it never crashes, the href of
-// every result parses again to the same href (alone, and against the base),
-// every failure says why, and DisplayHost takes every host.
+// ParseUrl on any input against any base: it never crashes, it gives what
+// the standard's state machine alone gives (ParseUrlByStates, without the
+// shortcuts for plain URLs and hosts), the href of every result parses again to
+// the same href (alone, and against the base), every failure says why, and
+// DisplayHost takes every host.
 //
 // Input: a byte choosing the base (one of four page URLs, or, for 4, one
 // parsed from the units before the first U+0001), then units. A byte below
@@ -17,6 +19,7 @@
 
 #include "fuzz_input.h"
 #include "tessarin/web/url.h"
+#include "web/url_internal.h"
 
 namespace tessarin::fuzz {
 namespace {
@@ -68,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // kNotHttp is ParseHttpUrl's reason, never ParseUrl's.
   web::UrlFailure failure{web::UrlError::kNotHttp};
   const std::optional<web::Url> url = web::ParseUrl(text, base ? &*base : nullptr, &failure);
+  web::UrlFailure failure_by_states{web::UrlError::kNotHttp};
+  FUZZ_CHECK(web::internal::ParseUrlByStates(text, base ? &*base : nullptr, &failure_by_states) == url);
+  if (!url) FUZZ_CHECK(failure_by_states == failure);
   if (url) {
     fuzz::CheckStable(*url, base ? &*base : nullptr);
     FUZZ_CHECK(!web::DisplayHost(url->host).empty() || url->host.empty());

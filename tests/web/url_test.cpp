@@ -38,6 +38,21 @@ constexpr Case kCases[] = {
     {u"\\\\other.example\\p\\q", "https://example.org/a", "https://other.example/p/q"},
     {u"http:c", "http://example.org/a/b", "http://example.org/a/c"},
     {u"https:c", "http://example.org/a/b", "https://c/"},
+    // Plain references and absolute URLs, which ParseUrl resolves without
+    // the parser's states, and what keeps one from being plain: a scheme, a
+    // character to encode, a host the host parser changes.
+    {u"x/y:z?w", "http://example.org/a/b", "http://example.org/a/x/y:z?w"},
+    {u"a:b", "http://example.org/", "a:b"},
+    {u"/p?q#f#g", "https://example.org/a", "https://example.org/p?q#f#g"},
+    {u"#", "http://example.org/a?b#c", "http://example.org/a?b#"},
+    {u"?", "http://example.org/a?b#c", "http://example.org/a?"},
+    {u"/a//b/", "http://example.org/c", "http://example.org/a//b/"},
+    {u"\u00E9", "http://example.org/a/b", "http://example.org/a/%C3%A9"},
+    {u"/a?b c", "http://example.org/", "http://example.org/a?b%20c"},
+    {u"http://1.2.3.4:/p?q#f", "", "http://1.2.3.4/p?q#f"},
+    {u"http://0.0.0.0/", "", "http://0.0.0.0/"},
+    {u"http://09.1.1.1/", "", ""},
+    {u"http://a.xn--p1ai/", "", "http://a.xn--p1ai/"},
     // What HTML leaves in an attribute: entities decoded, spaces around,
     // tabs and newlines inside, backslashes.
     {u"/a?x=1&y=2", "http://example.org/", "http://example.org/a?x=1&y=2"},
@@ -49,6 +64,7 @@ constexpr Case kCases[] = {
     {u"http://example.org/пути?ё#ж", "",
      "http://example.org/%D0%BF%D1%83%D1%82%D0%B8?%D1%91#%D0%B6"},
     {u"http://example.org/\xD800x", "", "http://example.org/%EF%BF%BDx"},
+    {u"http://example.org/\xD800\t\xDC00", "", "http://example.org/%EF%BF%BD%EF%BF%BD"},
     // Schemes, hosts and ports.
     {u"HTTP://Host.EXAMPLE:80/", "", "http://host.example/"},
     {u"https://h.example:443", "", "https://h.example/"},
@@ -133,6 +149,11 @@ TEST(ParseUrl, GivesTheParts) {
   EXPECT_EQ(url->query, "q");
   EXPECT_EQ(url->fragment, "f");
   EXPECT_EQ(url->HrefWithoutFragment(), "https://u:p@h.example:8443/a/c?q");
+  EXPECT_EQ(url->Shown(), "https://u@h.example:8443/a/c?q");
+  std::string appended = "seen: ";
+  url->AppendHrefWithoutFragment(appended);
+  EXPECT_EQ(appended, "seen: https://u:p@h.example:8443/a/c?q");
+  EXPECT_EQ(ParseUrl(u"http://xn--e1afmkfd.xn--p1ai/")->Shown(), "http://пример.рф/");
 
   const auto bare = ParseUrl(u"http://h.example");
   ASSERT_TRUE(bare.has_value());

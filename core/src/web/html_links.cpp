@@ -3,6 +3,9 @@
 // decides which tags are links and where an anchor's text ends.
 #include "tessarin/web/html_links.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,9 +16,14 @@
 namespace tessarin::web {
 namespace {
 
-bool IsWhite(char16_t c) {
-  return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
-}
+// Returns whether `c` is among `set`, characters below 64 (a bit each).
+constexpr bool IsAmong(char16_t c, std::uint64_t set) { return c < 64 && ((set >> c) & 1) != 0; }
+constexpr std::uint64_t kWhite = 1ULL << u'\t' | 1ULL << u'\n' | 1ULL << u'\f' | 1ULL << u'\r' | 1ULL << u' ';
+// What ends a tag's name, and an attribute's.
+constexpr std::uint64_t kTagNameEnd = kWhite | 1ULL << u'/' | 1ULL << u'>';
+constexpr std::uint64_t kAttributeNameEnd = kTagNameEnd | 1ULL << u'=';
+
+bool IsWhite(char16_t c) { return IsAmong(c, kWhite); }
 bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
@@ -45,6 +53,77 @@ bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
   return std::any_of(std::begin(names), std::end(names),
                      [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
 }
+
+// Returns the position of the first `a` (or `b`, when kEither) in `text`
+// from `from`, or the end: what the tokeniser reads past is most of a page.
+template <bool kEither>
+std::size_t FindUnit(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+  // Sixteen units at a time, then eight.
+  const __m128i first = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i second = _mm_set1_epi16(static_cast<short>(b));
+  const auto found = [&](std::size_t at) {  // 0xFFFF where a unit is one sought
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i hits = _mm_cmpeq_epi16(units, first);
+    return kEither ? _mm_or_si128(hits, _mm_cmpeq_epi16(units, second)) : hits;
+  };
+  for (; from + 16 <= text.size(); from += 16) {
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(found(from), found(from + 8)));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  if (from + 8 <= text.size()) {
+    const int mask = _mm_movemask_epi8(found(from));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    from += 8;
+  }
+#endif
+  while (from < text.size() && text[from] != a && (!kEither || text[from] != b)) ++from;
+  return from;
+}
+
+std::size_t FindEither(std::u16string_view text, std::size_t from, char16_t a, char16_t b) {
+  return FindUnit<true>(text, from, a, b);
+}
+
+std::size_t Find(std::u16string_view text, std::size_t from, char16_t c) {
+  return FindUnit<false>(text, from, c, c);
+}
+
+// Names of ASCII lower case, found by a name in any case among those of its
+// length alone.
+template <std::size_t N>
+class NameTable {
+ public:
+  static constexpr std::size_t kLongest = 16;
+
+  consteval explicit NameTable(const std::array<std::string_view, N>& names) : names_(names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i].size() >= kLongest) throw "a name too long";
+      ++first_[names[i].size() + 1];
+    }
+    for (std::size_t length = 1; length <= kLongest; ++length) first_[length] += first_[length - 1];
+    std::array<std::size_t, kLongest + 1> filled = first_;
+    for (std::size_t i = 0; i < N; ++i) order_[filled[names[i].size()]++] = i;
+  }
+
+  // Returns the index of `name` among the names, or N.
+  [[nodiscard]] std::size_t Find(std::u16string_view name) const {
+    if (name.size() >= kLongest) return N;
+    for (std::size_t k = first_[name.size()]; k < first_[name.size() + 1]; ++k) {
+      const std::string_view known = names_[order_[k]];
+      if (std::equal(name.begin(), name.end(), known.begin(),
+                     [](char16_t c, char lower) { return Lower(c) == static_cast<char16_t>(lower); })) {
+        return order_[k];
+      }
+    }
+    return N;
+  }
+
+ private:
+  std::array<std::string_view, N> names_;
+  std::array<std::size_t, N> order_{};  // the names' indices, shortest first
+  std::array<std::size_t, kLongest + 1> first_{};  // where the names of each length start in order_
+};
 
 void AppendCodePoint(char32_t point, std::u16string& out) {
   if (point < 0x10000) {
@@ -161,11 +240,14 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
 void DecodeAttributeValue(std::u16string_view value, std::u16string& out) {
   out.clear();
   for (std::size_t i = 0; i < value.size();) {
-    if (value[i] == u'&') {
-      i = DecodeReference(value, i, /*in_attribute=*/true, out);
+    const std::size_t special = FindEither(value, i, u'&', u'\0');
+    out.append(value.substr(i, special - i));
+    if (special == value.size()) return;
+    if (value[special] == u'&') {
+      i = DecodeReference(value, special, /*in_attribute=*/true, out);
     } else {
-      out += value[i] == 0 ? u'\xFFFD' : value[i];
-      ++i;
+      out += u'\xFFFD';
+      i = special + 1;
     }
   }
 }
@@ -186,16 +268,7 @@ class CollapsedText {
       if (!cut_) text_ += c;
       return;
     }
-    if (cut_) return;
-    if (space_pending_) {
-      if (characters_ == kMaxAnchorCharacters) {
-        cut_ = true;
-        return;
-      }
-      text_ += u' ';
-      ++characters_;
-      space_pending_ = false;
-    }
+    if (cut_ || !TakePendingSpace()) return;
     if (characters_ == kMaxAnchorCharacters) {
       cut_ = true;
       return;
@@ -205,7 +278,16 @@ class CollapsedText {
   }
 
   void Append(std::u16string_view text) {
-    for (const char16_t c : text) Append(c);
+    for (std::size_t i = 0; i < text.size() && !cut_;) {
+      std::size_t end = i;
+      while (end < text.size() && IsOneCharacter(text[end])) ++end;
+      if (end == i) {
+        Append(text[i++]);
+      } else {
+        AppendCharacters(text.substr(i, end - i));
+        i = end;
+      }
+    }
   }
 
   [[nodiscard]] bool full() const { return cut_; }
@@ -218,6 +300,34 @@ class CollapsedText {
   }
 
  private:
+  // Whether `c` is a character of its own that Append(c) would append as it
+  // is: no white space, no NUL, no surrogate.
+  static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && (c < 0xD800 || c > 0xDFFF); }
+
+  // Appends the space that white space left before a character; returns
+  // false where there is no room for it, and the text is cut.
+  bool TakePendingSpace() {
+    if (!space_pending_) return true;
+    if (characters_ == kMaxAnchorCharacters) {
+      cut_ = true;
+      return false;
+    }
+    text_ += u' ';
+    ++characters_;
+    space_pending_ = false;
+    return true;
+  }
+
+  // Appends `run`, characters that IsOneCharacter, as Append(c) would each.
+  void AppendCharacters(std::u16string_view run) {
+    if (!TakePendingSpace()) return;
+    const std::size_t room = kMaxAnchorCharacters - characters_;
+    cut_ = run.size() > room;
+    if (cut_) run = run.substr(0, room);
+    text_.append(run);
+    characters_ += run.size();
+  }
+
   std::u16string text_;
   std::size_t characters_ = 0;
   bool space_pending_ = false;
@@ -300,11 +410,15 @@ constexpr TagName kTagNames[] = {
     {"link", Tag::kOtherOfHead},
 };
 
+constexpr NameTable<std::size(kTagNames)> kTagTable([] {
+  std::array<std::string_view, std::size(kTagNames)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kTagNames[i].name;
+  return names;
+}());
+
 Tag TagNamed(std::u16string_view name) {
-  for (const TagName& known : kTagNames) {
-    if (EqualsIgnoringCase(name, known.name)) return known.tag;
-  }
-  return Tag::kOther;
+  const std::size_t found = kTagTable.Find(name);
+  return found < std::size(kTagNames) ? kTagNames[found].tag : Tag::kOther;
 }
 
 std::string_view NameOf(Tag tag) {
@@ -321,8 +435,8 @@ enum Attribute {
   kColor, kFace, kSize,   // a <font>'s that leaves foreign content
   kAttributeCount
 };
-constexpr std::array<std::string_view, kAttributeCount> kAttributeNames = {
-    "href", "rel", "alt", "name", "content", "xlink:href", "encoding", "color", "face", "size"};
+constexpr NameTable<kAttributeCount> kAttributeNames({
+    "href", "rel", "alt", "name", "content", "xlink:href", "encoding", "color", "face", "size"});
 
 // The start tags that end foreign content, as HTML elements (and <font>
 // with color, face or size).
@@ -373,23 +487,25 @@ constexpr std::size_t kLongestSearch = 32;
 
 class LinkScanner {
  public:
-  explicit LinkScanner(std::u16string_view html) {
+  explicit LinkScanner(std::u16string_view html) : text_(html) {
     // Newlines as the input stream preprocesses them: CR LF and CR are LF.
-    text_.reserve(html.size());
-    for (std::size_t i = 0; i < html.size(); ++i) {
-      if (html[i] != u'\r') {
-        text_ += html[i];
-      } else if (i + 1 == html.size() || html[i + 1] != u'\n') {
-        text_ += u'\n';
-      }
+    // Most pages have none of CR, and are read where they are.
+    std::size_t cr = Find(html, 0, u'\r');
+    if (cr == html.size()) return;
+    normalized_.reserve(html.size());
+    for (std::size_t start = 0; start < html.size(); cr = Find(html, start, u'\r')) {
+      normalized_.append(html.substr(start, cr - start));
+      if (cr == html.size()) break;
+      normalized_ += u'\n';
+      start = cr + 1 < html.size() && html[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
+    text_ = normalized_;
   }
 
   PageLinks Run() {
     std::size_t p = 0;
     while (p < text_.size()) {
-      const std::size_t next = text_.find(u'<', p);
-      const std::size_t text_end = next == std::u16string::npos ? text_.size() : next;
+      const std::size_t text_end = Find(text_, p, u'<');
       AddText(p, text_end, /*references=*/true);
       p = text_end == text_.size() ? text_end : TagOpen(text_end);
     }
@@ -403,15 +519,14 @@ class LinkScanner {
   // Text from `begin` to `end` into the open anchor's text.
   void AddText(std::size_t begin, std::size_t end, bool references) {
     if (!CollectingAnchor()) return;
-    const std::u16string_view text(text_);
+    const std::u16string_view text = text_.substr(0, end);
     for (std::size_t i = begin; i < end && !anchor_text_.full();) {
-      if (references && text[i] == u'&') {
-        decoded_.clear();
-        i = DecodeReference(text.substr(0, end), i, /*in_attribute=*/false, decoded_);
-        anchor_text_.Append(decoded_);
-      } else {
-        anchor_text_.Append(text[i++]);
-      }
+      const std::size_t amp = references ? Find(text, i, u'&') : end;
+      anchor_text_.Append(text.substr(i, amp - i));
+      if (amp == end) return;
+      decoded_.clear();
+      i = DecodeReference(text, amp, /*in_attribute=*/false, decoded_);
+      anchor_text_.Append(decoded_);
     }
   }
 
@@ -435,8 +550,7 @@ class LinkScanner {
 
   // Returns the position after the first `c` from `p`, or the end.
   std::size_t SkipPast(char16_t c, std::size_t p) const {
-    const std::size_t found = text_.find(c, p);
-    return found == std::u16string::npos ? text_.size() : found + 1;
+    return std::min(Find(text_, p, c) + 1, text_.size());
   }
 
   bool StartsWith(std::size_t p, std::string_view lower, bool ignore_case) const {
@@ -499,8 +613,8 @@ class LinkScanner {
   std::size_t ReadTag(std::size_t p, bool end_tag) {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
-    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>') ++p;
-    const TagToken token{std::u16string_view(text_).substr(name_start, p - name_start)};
+    while (p < n && !IsAmong(text_[p], kTagNameEnd)) ++p;
+    const TagToken token{text_.substr(name_start, p - name_start)};
     has_.fill(false);
     bool self_closing = false;
     for (;;) {
@@ -561,14 +675,10 @@ class LinkScanner {
     const std::size_t n = text_.size();
     const std::size_t name_start = p;
     if (text_[p] == u'=') ++p;
-    while (p < n && !IsWhite(text_[p]) && text_[p] != u'/' && text_[p] != u'>' && text_[p] != u'=') {
-      ++p;
-    }
-    const std::u16string_view name = std::u16string_view(text_).substr(name_start, p - name_start);
-    int kept = -1;
-    for (int i = 0; i < kAttributeCount; ++i) {
-      if (!has_[i] && EqualsIgnoringCase(name, kAttributeNames[i])) kept = i;
-    }
+    while (p < n && !IsAmong(text_[p], kAttributeNameEnd)) ++p;
+    const std::u16string_view name = text_.substr(name_start, p - name_start);
+    const std::size_t found = kAttributeNames.Find(name);
+    const int kept = found < kAttributeCount && !has_[found] ? static_cast<int>(found) : -1;
     // Of attributes of one name, the first counts.
     if (kept >= 0) {
       has_[kept] = true;
@@ -583,8 +693,8 @@ class LinkScanner {
     std::size_t value_end;
     if (text_[p] == u'"' || text_[p] == u'\'') {
       value_start = p + 1;
-      value_end = text_.find(text_[p], value_start);
-      if (value_end == std::u16string::npos) return n;
+      value_end = Find(text_, value_start, text_[p]);
+      if (value_end == n) return n;
       p = value_end + 1;
     } else {
       while (p < n && !IsWhite(text_[p]) && text_[p] != u'>') ++p;
@@ -592,14 +702,26 @@ class LinkScanner {
       value_end = p;
     }
     if (kept >= 0) {
-      DecodeAttributeValue(std::u16string_view(text_).substr(value_start, value_end - value_start),
+      DecodeAttributeValue(text_.substr(value_start, value_end - value_start),
                            values_[kept]);
     }
     return p;
   }
 
-  const std::u16string* Value(Attribute attribute) const {
+  std::u16string* Value(Attribute attribute) {
     return has_[attribute] ? &values_[attribute] : nullptr;
+  }
+
+  // Adds a link to `href`, a value of this tag's that it takes, with the
+  // tag's rel; returns it.
+  PageLink& AddLink(std::u16string& href) {
+    // Room for the links of most pages at once.
+    constexpr std::size_t kLinksAtFirst = 32;
+    if (page_.links.empty()) page_.links.reserve(kLinksAtFirst);
+    PageLink& link = page_.links.emplace_back();
+    link.href = std::move(href);
+    if (const std::u16string* rel = Value(kRel)) link.rel = RelTokens(*rel);
+    return link;
   }
 
   // Foreign content, as the tree builder reads it: the elements open from
@@ -638,10 +760,9 @@ class LinkScanner {
     if (token.tag == Tag::kA && open_.back().space == Space::kSvg) {
       CloseAnchor();
       // SVG's <a>: href, else xlink:href, as SVG 2 reads them.
-      const std::u16string* href = Value(kHref) ? Value(kHref) : Value(kXlinkHref);
+      std::u16string* href = Value(kHref) ? Value(kHref) : Value(kXlinkHref);
       if (href != nullptr && templates_.empty()) {
-        page_.links.push_back(
-            PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+        AddLink(*href);
         anchor_ = link = page_.links.size() - 1;
       }
     }
@@ -706,7 +827,7 @@ class LinkScanner {
   }
 
   std::u16string_view ElementName(const OpenElement& element) const {
-    return std::u16string_view(text_).substr(element.name_start, element.name_length);
+    return text_.substr(element.name_start, element.name_length);
   }
 
   // An end tag where the innermost open element is one of SVG or MathML: it
@@ -769,16 +890,16 @@ class LinkScanner {
     switch (tag) {
       case Tag::kA:
         CloseAnchor();  // an <a> closes the one open
-        if (const std::u16string* href = Value(kHref)) {
-          page_.links.push_back(
-              PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""), {}, false});
+        if (std::u16string* href = Value(kHref)) {
+          AddLink(*href);
           anchor_ = page_.links.size() - 1;
         }
         break;
       case Tag::kArea:
-        if (const std::u16string* href = Value(kHref)) {
-          page_.links.push_back(PageLink{*href, RelTokens(Value(kRel) ? *Value(kRel) : u""),
-                                         Collapse(Value(kAlt) ? *Value(kAlt) : u""), true});
+        if (std::u16string* href = Value(kHref)) {
+          PageLink& link = AddLink(*href);
+          if (Value(kAlt)) link.anchor = Collapse(*Value(kAlt));
+          link.area = true;
         }
         break;
       case Tag::kImg:
@@ -888,10 +1009,10 @@ class LinkScanner {
 
   std::size_t RawTextEnd(Tag tag, std::size_t p) const {
     for (;;) {
-      p = text_.find(u"</", p);
-      if (p == std::u16string::npos) return text_.size();
+      p = Find(text_, p, u'<');
+      if (p == text_.size()) return p;
       if (IsEndTag(tag, p)) return p;
-      p += 2;
+      ++p;
     }
   }
 
@@ -958,7 +1079,8 @@ class LinkScanner {
            (IsWhite(text_[p + 6]) || text_[p + 6] == u'/' || text_[p + 6] == u'>');
   }
 
-  std::u16string text_;
+  std::u16string_view text_;  // the page, or normalized_
+  std::u16string normalized_;  // the page with its CRs made LFs, where it has one
   PageLinks page_;
   std::array<bool, kAttributeCount> has_{};
   std::array<std::u16string, kAttributeCount> values_;

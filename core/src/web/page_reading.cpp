@@ -87,6 +87,12 @@ std::optional<CodePage> KnownCodePage(const std::string &label) {
   }
 }
 
+bool IsAscii(std::string_view bytes) {
+  unsigned char seen = 0;  // in one pass without branches, which compilers vectorise
+  for (const char byte : bytes) seen |= static_cast<unsigned char>(byte);
+  return seen < 0x80;
+}
+
 // Returns the text of a page: by its byte-order mark, else in the encoding
 // its Content-Type names, else the one its <meta> declares, else UTF-8.
 TextBuffer DecodePage(std::string_view body, const std::string &charset) {
@@ -100,7 +106,10 @@ TextBuffer DecodePage(std::string_view body, const std::string &charset) {
   }
   std::optional<CodePage> page = KnownCodePage(charset);
   if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
-  return DecodeListBytes(body, page.value_or(utf8));
+  const CodePage &code_page = page ? *page : utf8;
+  // ASCII reads as itself in UTF-8, as most pages are.
+  if (code_page.IsUtf8() && IsAscii(body)) return TextBuffer(body.begin(), body.end());
+  return DecodeListBytes(body, code_page);
 }
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
@@ -115,6 +124,7 @@ bool HasToken(std::u16string_view tokens, std::u16string_view token) {
 }  // namespace
 
 std::u16string Utf16(std::string_view text) {
+  if (IsAscii(text)) return {text.begin(), text.end()};  // as UTF-8 decodes it
   const TextBuffer decoded = ::tessarin::internal::DecodeUtf8(text);
   return {decoded.begin(), decoded.end()};
 }
@@ -162,25 +172,32 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
   std::optional<Url> base_href;
   if (links.base_href && (base_href = ParseUrl(*links.base_href, &url))) base = &*base_href;
   const bool follow = !links.meta_nofollow;
-  ReadLinks read;
+  std::optional<ReadLinks> read(std::in_place);  // returned where it is made: no move
+  ReadLinks &found = *read;
   std::size_t characters = 0;
+  std::string href;  // each page's, in turn
   for (const PageLink &link : links.links) {
     std::optional<Url> resolved = ParseUrl(link.href, base);
     if (!resolved || !IsCrawlable(*resolved)) continue;
     resolved->fragment.reset();
     if (site.Takes(*resolved)) {
       if (!follow) continue;
-      characters += read.pages[read.pages.Add(resolved->HrefWithoutFragment())].size();
+      href.clear();
+      resolved->AppendHrefWithoutFragment(href);
+      found.pages.Add(href);
+      characters += href.size();
       continue;
     }
-    characters += read.external[read.external.Add(resolved->Shown())].size();
-    characters += 2 * (read.rels[read.rels.Add(link.rel)].size() +
-                       read.anchors[read.anchors.Add(link.anchor)].size());
-    read.nofollow.push_back(!follow || HasToken(link.rel, u"nofollow"));
+    const std::string shown = resolved->Shown();
+    found.external.Add(shown);
+    found.rels.Add(link.rel);
+    found.anchors.Add(link.anchor);
+    characters += shown.size() + 2 * (link.rel.size() + link.anchor.size());
+    found.nofollow.push_back(!follow || HasToken(link.rel, u"nofollow"));
   }
   constexpr std::size_t kEach = 4;  // a string's start
-  read.bytes = sizeof(ReadLinks) + characters +
-               kEach * (read.pages.size() + 3 * read.external.size());
+  found.bytes = sizeof(ReadLinks) + characters +
+                kEach * (found.pages.size() + 3 * found.external.size());
   return read;
 }
 

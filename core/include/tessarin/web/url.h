@@ -45,6 +45,9 @@ struct Url {
 
   // Returns the URL serialised without its fragment (what a crawler fetches).
   [[nodiscard]] std::string HrefWithoutFragment() const;
+  // Appends HrefWithoutFragment() to `out` (which a caller that serialises
+  // many URLs keeps, and its room with it).
+  void AppendHrefWithoutFragment(std::string& out) const;
 
   // Returns the URL as Tessarin shows and saves it: without its fragment
   // and its password (the user name stays, as browsers show it), the host
