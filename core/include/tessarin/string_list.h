@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -122,17 +121,16 @@ class BasicStringList {
   template <class Visit>
   void Drain(Visit visit) {
     std::size_t block = 0;
-    while (!starts_.empty()) {
-      const std::uint32_t start = starts_.front();
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      const std::uint32_t start = starts_[i];
       if ((start >> kOffsetBits) != kLongStrings) {
         for (; block < (start >> kOffsetBits); ++block) blocks_[block].chars.reset();
       }
-      visit((*this)[0]);
+      visit((*this)[i]);
       if ((start >> kOffsetBits) == kLongStrings) long_[start & kOffsetMask] = {};
-      starts_.pop_front();
+      starts_.GiveBackBefore(i);
     }
-    blocks_.clear();
-    long_.clear();
+    *this = {};
   }
 
   friend bool operator==(const BasicStringList& a, const BasicStringList& b) {
@@ -186,7 +184,32 @@ class BasicStringList {
          capacity});
   }
 
-  std::deque<std::uint32_t> starts_;  // deque: no copy of it all as it grows
+  // The strings' starts, in chunks: no copy of them all as they grow, and
+  // nothing allocated for a list that stays empty.
+  class Starts {
+   public:
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::uint32_t operator[](std::size_t i) const {
+      return chunks_[i / kChunk][i % kChunk];
+    }
+    void push_back(std::uint32_t start) {
+      if (size_ % kChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kChunk));
+      chunks_.back()[size_ % kChunk] = start;
+      ++size_;
+    }
+    // Gives back the chunks wholly before start `i`, which are read no more.
+    void GiveBackBefore(std::size_t i) {
+      if (i % kChunk == kChunk - 1) chunks_[i / kChunk].reset();
+    }
+
+   private:
+    static constexpr std::size_t kChunk = 1024;
+    std::vector<std::unique_ptr<std::uint32_t[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+
+  Starts starts_;
   std::vector<Block> blocks_;
   std::vector<std::basic_string<Char>> long_;
 };

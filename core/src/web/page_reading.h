@@ -74,9 +74,10 @@ struct ReadLinks {
                                                      const Url& url, const Site& site);
 
 // The least body worth handing to a reader: a smaller page is read where it
-// came, in less time than a thread takes to wake for it (measured on pages
-// of 1 and 6 KB, bench/collector's tree and docs sites).
-inline constexpr std::size_t kReadingGrain = 4096;
+// came, in less time than handing it over costs the crawl's thread
+// (bench/collector: pages of 1 and 6 KB, its tree and docs sites, crawl
+// faster read there; pages of a megabyte, its many-links site, beside it).
+inline constexpr std::size_t kReadingGrain = std::size_t{64} << 10;
 
 // Pages read on threads of their own, in any order; their owner puts the
 // results back in its order.
