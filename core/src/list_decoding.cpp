@@ -438,11 +438,12 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
   const auto begin_of = [&](std::size_t k) { return (k == 0 ? 0 : ends[k - 1]) / unit_bytes; };
   const auto end_of = [&](std::size_t k) { return ends[k] / unit_bytes; };
   std::vector<DecodedPiece> pieces(ends.size());
-  // A list of one piece (a short one) starts no thread.
-  const unsigned piece_threads = pieces.size() > 1 ? threads : 1;
+  // A piece is a thread's least share (the caller makes them large enough
+  // to be worth one): a list of one piece starts no thread.
+  const unsigned piece_threads = ThreadsWorth(pieces.size(), 1, threads);
   const auto each_piece = [piece_threads](std::size_t count, const auto& work) {
     ParallelFor(
-        count, 1, piece_threads,
+        count, 1, 1, piece_threads,
         [&work](std::size_t first, std::size_t last) {
           for (std::size_t k = first; k < last; ++k) work(k);
         },

@@ -1,10 +1,12 @@
 #include "tessarin/result_files.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
+#include "grains.h"
 #include "parallel.h"
 #include "tessarin/list_file.h"
 
@@ -20,14 +22,20 @@ void PreparedTarget::Prepare(const ResultTarget& target) {
 
 namespace {
 
-// Calls work(i) for every i of [0, count), side by side on up to `threads`
-// threads (0: one per core); rethrows, once all are done, the failure of the
-// first i that failed.
+// Calls work(i) for every i of [0, sizes.size()), side by side: item i is
+// sizes[i] of work, and those of at least `grain` each get a thread of their
+// own, up to `threads` (0: one per core); the smaller ones go along with
+// them, or all run on the calling thread alone when no more than one item is
+// that large. Returns the failure of each i (null where it did not fail).
 template <class Work>
-void SideBySide(std::size_t count, unsigned threads, const Work& work) {
+std::vector<std::exception_ptr> SideBySide(std::span<const std::size_t> sizes, std::size_t grain,
+                                           unsigned threads, const Work& work) {
+  const auto large = static_cast<unsigned>(std::count_if(
+      sizes.begin(), sizes.end(), [grain](std::size_t size) { return size >= grain; }));
+  const std::size_t count = sizes.size();
   std::vector<std::exception_ptr> failures(count);
   internal::ParallelFor(
-      count, 1, threads,
+      count, 1, 1, std::clamp(large, 1U, internal::ThreadsToUse(threads)),
       [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
           try {
@@ -38,6 +46,10 @@ void SideBySide(std::size_t count, unsigned threads, const Work& work) {
         }
       },
       {});
+  return failures;
+}
+
+void RethrowFirst(const std::vector<std::exception_ptr>& failures) {
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -46,10 +58,26 @@ void SideBySide(std::size_t count, unsigned threads, const Work& work) {
 }  // namespace
 
 void SaveTogether(std::span<PreparedTarget> targets, unsigned threads) {
-  // Into the temporary files, each flushed to disk, side by side.
-  SideBySide(targets.size(), threads, [&](std::size_t i) {
-    if (targets[i].file) targets[i].file->Write(targets[i].bytes);
-  });
+  // Into the temporary files, side by side where they are large; then each
+  // flushed to disk, one after the other once all are written, which waits
+  // no longer than flushing them side by side on threads of their own.
+  std::vector<std::size_t> sizes(targets.size(), 0);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].file) sizes[i] = targets[i].bytes.size();
+  }
+  std::vector<std::exception_ptr> failures =
+      SideBySide(sizes, internal::kWriteGrainBytes, threads, [&](std::size_t i) {
+        if (targets[i].file) targets[i].file->WriteUnflushed(targets[i].bytes);
+      });
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i].file || failures[i]) continue;
+    try {
+      targets[i].file->Flush();
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  }
+  RethrowFirst(failures);
   // Streams first: one that fails (a full disk, a closed pipe) finds every
   // file as it was, and so leaves it.
   for (PreparedTarget& target : targets) {
@@ -110,8 +138,17 @@ void ResultFiles::Save(const ResultLists& results, const CodePage& code_page,
   if (report_asked && !results.report) {
     throw std::logic_error("the run made no report to save");
   }
-  // The results are encoded side by side too.
-  SideBySide(outputs_.size(), threads, [&](std::size_t i) {
+  // The results are encoded side by side too, the lists and the report by
+  // their lines; the site list's bytes are only copied.
+  std::vector<std::size_t> lines(outputs_.size(), 0);
+  const auto count_lines = [&](ResultKind kind, std::size_t count) {
+    const auto i = static_cast<std::size_t>(kind);
+    if (outputs_[i].Asked()) lines[i] = count;
+  };
+  count_lines(ResultKind::kWhite, static_cast<std::size_t>(results.white.Count()));
+  count_lines(ResultKind::kBlack, static_cast<std::size_t>(results.black.Count()));
+  if (results.report) count_lines(ResultKind::kReport, results.report->size());
+  RethrowFirst(SideBySide(lines, internal::kEncodeGrainLines, threads, [&](std::size_t i) {
     if (!outputs_[i].Asked()) return;
     switch (static_cast<ResultKind>(i)) {
       case ResultKind::kWhite:
@@ -128,7 +165,7 @@ void ResultFiles::Save(const ResultLists& results, const CodePage& code_page,
         outputs_[i].bytes = site.site_list;
         break;
     }
-  });
+  }));
   SaveTogether(outputs_, threads);
 }
 

@@ -55,9 +55,10 @@ struct PreparedTarget {
 // are streams (writers, and files written through: descriptors, devices,
 // FIFOs) take theirs, and only once every stream has taken its bytes are
 // the files put in place. The temporary files are written side by side, on
-// up to `threads` threads (0: one per core). Throws the failure of the first
-// target, in their order, that failed; no file has changed then unless the
-// failure came while putting them in place.
+// up to `threads` threads (0: one per core) where they are large enough to
+// be worth a thread each, and then each flushed to disk. Throws the failure
+// of the first target, in their order, that failed; no file has changed
+// then unless the failure came while putting them in place.
 void SaveTogether(std::span<PreparedTarget> targets, unsigned threads = 0);
 
 // The results a run saves, in this order. The site list is saved when a
@@ -117,7 +118,9 @@ class ResultFiles {
   // no file replaced either. Throws std::logic_error, before writing
   // anything, when there is a report target but `results` holds no report.
   // The results are encoded, and written into their temporary files, side by
-  // side on up to `threads` threads (0: one per core).
+  // side on up to `threads` threads (0: one per core), where they are large
+  // enough to be worth a thread each; small results are all saved on the
+  // calling thread.
   void Save(const ResultLists& results, const CodePage& code_page, const SiteResults& site = {},
             unsigned threads = 0);
 

@@ -1,0 +1,47 @@
+// The grain of each work that the core spreads over threads: the least of
+// it worth a thread of its own (see parallel.h). A helper thread costs some
+// 20 to 70 µs to start and to wait for on an idle machine, more the more
+// threads a work starts at once, and a loaded machine may keep it waiting
+// for a core far longer; each grain below is half a millisecond to a
+// millisecond of its work on one thread, where a second thread had clearly
+// paid for itself, measured with bench/grain_bench.cpp on all of a 15-core
+// machine's cores and on two of them (bench/README.md, "Grain sizes").
+#ifndef TESSARIN_CORE_SRC_GRAINS_H_
+#define TESSARIN_CORE_SRC_GRAINS_H_
+
+#include <cstddef>
+
+namespace tessarin::internal {
+
+// Bytes of a list file in UTF-8 or UTF-16, decoded and split into lines
+// (0.5 ns a byte).
+constexpr std::size_t kDecodeGrainBytes = std::size_t{2} << 20;
+// Bytes of a list file in a code page of one byte a character, decoded
+// (0.7 ns a byte, with the splitting into lines).
+constexpr std::size_t kCodePageGrainBytes = std::size_t{2} << 20;
+// Pages of fresh memory touched first (see first_touch.h): on pages the
+// machine has had before, touching them on several threads never paid, up
+// to 128 MiB; on memory new to it, it saves far more than it costs there.
+constexpr std::size_t kFirstTouchGrainPages = 4096;
+// Lines normalised (60 ns a line).
+constexpr std::size_t kNormalizeGrainLines = 8192;
+// Site lines searched for the expected entries (90 ns a line).
+constexpr std::size_t kSearchGrainLines = 4096;
+// Expected entries that the search is prepared for (120 ns an entry) on a
+// thread of its own beside the normalising of the site list, which must
+// have kNormalizeGrainLines lines at least.
+constexpr std::size_t kSearchSetupGrainEntries = 4096;
+// Rows of the report filled in.
+constexpr std::size_t kReportRowsGrain = 4096;
+// Registrable domains of the report's unexplained entries looked up.
+constexpr std::size_t kSameSiteGrainEntries = 1024;
+// Site lines whose hosts the report's same-site pass tries (40 ns a line).
+constexpr std::size_t kSameSiteGrainLines = 8192;
+// Lines of a result list, or rows of the report, encoded (25 ns a line).
+constexpr std::size_t kEncodeGrainLines = 16384;
+// Bytes of a result written to its temporary file.
+constexpr std::size_t kWriteGrainBytes = std::size_t{1} << 20;
+
+}  // namespace tessarin::internal
+
+#endif  // TESSARIN_CORE_SRC_GRAINS_H_
