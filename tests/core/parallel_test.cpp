@@ -81,9 +81,10 @@ TEST(ParallelForTest, AFailureStopsTheWorkAndIsRethrownOnTheCallingThread) {
                        if (failed) {
                          ++ranges_after_failure;
                          // Slow enough that the rest could not all be done
-                         // while the failing thread unwinds, however long the
-                         // system keeps it waiting.
-                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         // while the failing thread unwinds, however long a
+                         // loaded system keeps it waiting: half of them would
+                         // take the other threads some 15 s.
+                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                        }
                        if (begin == 50) {
                          failed = true;
