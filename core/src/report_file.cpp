@@ -51,9 +51,22 @@ std::array<Value, kColumnCount> ValuesOf(const ReportRow& row) {
 }
 
 // Appends `text` as UTF-8, each lone surrogate as `lone(unit)` appends it.
+// Runs of ASCII, most of a report's text, are appended whole.
 template <class Lone>
 void AppendUtf8(std::string& out, std::u16string_view text, Lone&& lone) {
   for (std::size_t i = 0; i < text.size();) {
+    std::size_t ascii = i;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    if (ascii > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (ascii - i));
+      std::transform(text.begin() + static_cast<std::ptrdiff_t>(i),
+                     text.begin() + static_cast<std::ptrdiff_t>(ascii),
+                     out.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](char16_t unit) { return static_cast<char>(unit); });
+      i = ascii;
+      continue;
+    }
     const char32_t c = internal::NextCodePoint(text, i);
     if (internal::IsSurrogate(c)) {
       lone(static_cast<char16_t>(c));

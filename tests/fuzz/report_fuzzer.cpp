@@ -29,11 +29,13 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "report_reference.h"
@@ -170,58 +172,42 @@ std::u16string WithoutLoneSurrogates(std::u16string_view text) {
   return clean;
 }
 
-// Whether `utf8` is `text` in UTF-8, each lone surrogate as U+FFFD.
-bool IsUtf8Of(std::string_view utf8, std::u16string_view text) {
-  return testing::Utf8Of(WithoutLoneSurrogates(text)) == utf8 &&
-         testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
-}
-
-// Whether `field` is `text` as a CSV cell holds it: after an apostrophe when
-// it begins with what a spreadsheet takes for a formula.
-bool IsCsvText(std::string_view field, std::u16string_view text) {
-  const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
-                                            std::u16string_view::npos;
-  if (formula && !field.starts_with('\'')) return false;
-  return IsUtf8Of(formula ? field.substr(1) : field, text);
-}
-
 std::string LineNumber(LinkList::Index line) {
   return line == ReportRow::kNoLine ? std::string() : std::to_string(line + 1);
 }
 
-// Whether `field`, column `column` of a CSV record, holds that value of `row`.
-bool IsCsvField(std::string_view field, std::size_t column, const ReportRow& row) {
-  switch (column) {
-    case 0:
-      return field == LineNumber(row.expected_line);
-    case 1:
-      return IsCsvText(field, row.entry);
-    case 2:
-      return field == (row.white ? "white" : "black");
-    case 3:
-      return field == LineNumber(row.site_line);
-    case 4:
-      return IsCsvText(field, row.site_text);
-    case 5:
-      return field == std::to_string(row.site_lines);
-    case 6:
-      return field == (row.partial ? "yes" : "no");
-    case 7:
-      return field == HintName(row.hint);
-    case 8:
-      return field == LineNumber(row.hint_site_line);
-    case 9:
-      return IsCsvText(field, row.hint_site_text);
-  }
-  return false;
+// `text` as a CSV cell holds it, once read out of any quotes: in UTF-8 (which
+// ICU writes well-formed), each lone surrogate as U+FFFD, after an
+// apostrophe where it begins with what a spreadsheet takes for a formula.
+std::string CsvText(std::u16string_view text) {
+  const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
+                                            std::u16string_view::npos;
+  return (formula ? "'" : "") + testing::Utf8Of(WithoutLoneSurrogates(text));
 }
 
 constexpr std::string_view kColumns[] = {
     "expected_line", "entry",   "list", "site_line",      "site_text",
     "site_lines",    "partial", "hint", "hint_site_line", "hint_site_text"};
 
-// Reads the CSV made with `separator` back and compares it with the rows.
-void CheckCsv(const ReportRows& rows, char separator) {
+// The header's cells and those of the record of each row, whatever the
+// separator: made once for the CSVs of every separator.
+using CsvRecord = std::array<std::string, std::size(kColumns)>;
+std::vector<CsvRecord> CsvRecords(const ReportRows& rows) {
+  std::vector<CsvRecord> records(1);
+  std::copy(std::begin(kColumns), std::end(kColumns), records[0].begin());
+  for (const ReportRow& row : rows) {
+    records.push_back({LineNumber(row.expected_line), CsvText(row.entry),
+                       row.white ? "white" : "black", LineNumber(row.site_line),
+                       CsvText(row.site_text), std::to_string(row.site_lines),
+                       row.partial ? "yes" : "no", std::string(HintName(row.hint)),
+                       LineNumber(row.hint_site_line), CsvText(row.hint_site_text)});
+  }
+  return records;
+}
+
+// Reads the CSV of `rows` made with `separator` back and compares it with
+// their `records`.
+void CheckCsv(const ReportRows& rows, const std::vector<CsvRecord>& records, char separator) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   const std::string csv = EncodeReport(rows, ReportFormat::kCsv, separator);
   FUZZ_CHECK(csv.starts_with(kMark));
@@ -229,11 +215,11 @@ void CheckCsv(const ReportRows& rows, char separator) {
   std::string field;
   bool last = false;
   // The header, then a record for each row, of one field for each column.
-  for (std::size_t r = 0; r <= rows.size(); ++r) {
-    for (std::size_t column = 0; column < std::size(kColumns); ++column) {
+  for (const CsvRecord& record : records) {
+    for (std::size_t column = 0; column < record.size(); ++column) {
       FUZZ_CHECK(reader.Next(field, last));
-      FUZZ_CHECK(last == (column + 1 == std::size(kColumns)));
-      FUZZ_CHECK(r == 0 ? field == kColumns[column] : IsCsvField(field, column, rows[r - 1]));
+      FUZZ_CHECK(last == (column + 1 == record.size()));
+      FUZZ_CHECK(field == record[column]);
     }
   }
   FUZZ_CHECK(reader.done());
@@ -321,8 +307,9 @@ class JsonReader {
         return false;
       }
     }
-    value.text += Utf8ToText(utf8);
-    return testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
+    const std::u16string last = Utf8ToText(utf8);
+    value.text += last;
+    return testing::Utf8Of(last) == utf8;  // well-formed
   }
 
   std::string_view rest_;
@@ -409,7 +396,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The CSV with its usual separators, and with some that occur in the
   // numbers, the words and the header.
-  for (const char separator : {',', ';', '\t', '-', 'e', '1'}) fuzz::CheckCsv(rows, separator);
+  const std::vector<fuzz::CsvRecord> records = fuzz::CsvRecords(rows);
+  for (const char separator : {',', ';', '\t', '-', 'e', '1'}) {
+    fuzz::CheckCsv(rows, records, separator);
+  }
   fuzz::CheckJsonLines(rows);
   return 0;
 }
