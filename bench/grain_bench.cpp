@@ -243,7 +243,7 @@ constexpr Work kWorks[] = {
     {"DecodeCodePage", DecodeCodePage, internal::kCodePageGrainBytes, true, true},
     {"FirstTouch", FirstTouch, internal::kFirstTouchGrainPages, false, true},
     {"Normalize", Normalize, internal::kNormalizeGrainLines, true, true},
-    {"NormalizedList", Normalized, internal::kNormalizeGrainLines, true, true},
+    {"NormalizedList", Normalized, internal::kNormalizedListGrainLines, true, true},
     {"Search", Search, internal::kSearchGrainLines, true, true},
     {"SearchSetup", SearchSetup, internal::kSearchSetupGrainEntries, true, false},
     {"Report", Report, internal::kReportRowsGrain, true, true},

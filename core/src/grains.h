@@ -2,10 +2,11 @@
 // it worth a thread of its own (see parallel.h). A helper thread costs some
 // 20 to 70 µs to start and to wait for on an idle machine, more the more
 // threads a work starts at once, and a loaded machine may keep it waiting
-// for a core far longer; each grain below is half a millisecond to a
-// millisecond of its work on one thread, where a second thread had clearly
-// paid for itself, measured with bench/grain_bench.cpp on all of a 15-core
-// machine's cores and on two of them (bench/README.md, "Grain sizes").
+// for a core far longer. Each grain below is where a second thread had
+// clearly paid for itself, measured with bench/grain_bench.cpp on all of a
+// 15-core machine's cores and on two of them (bench/README.md, "Grain
+// sizes"): half a millisecond to a millisecond of its work on one thread,
+// more for the works that threads speed up less.
 #ifndef TESSARIN_CORE_SRC_GRAINS_H_
 #define TESSARIN_CORE_SRC_GRAINS_H_
 
@@ -20,11 +21,15 @@ constexpr std::size_t kDecodeGrainBytes = std::size_t{2} << 20;
 // (0.7 ns a byte, with the splitting into lines).
 constexpr std::size_t kCodePageGrainBytes = std::size_t{2} << 20;
 // Pages of fresh memory touched first (see first_touch.h): on pages the
-// machine has had before, touching them on several threads never paid, up
-// to 128 MiB; on memory new to it, it saves far more than it costs there.
-constexpr std::size_t kFirstTouchGrainPages = 4096;
-// Lines normalised (60 ns a line).
+// machine has had before, two threads cost time on 32 MiB and saved a
+// little on 64 MiB; on memory new to it, they save far more.
+constexpr std::size_t kFirstTouchGrainPages = 8192;
+// Lines normalised in place (60 ns a line).
 constexpr std::size_t kNormalizeGrainLines = 8192;
+// Lines normalised into a new list (60 ns a line, and the new text's pages,
+// which the threads fault in side by side to little gain: two paid from
+// 65,536 lines).
+constexpr std::size_t kNormalizedListGrainLines = 32768;
 // Site lines searched for the expected entries (90 ns a line).
 constexpr std::size_t kSearchGrainLines = 4096;
 // Expected entries that the search is prepared for (120 ns an entry) on a
@@ -39,7 +44,9 @@ constexpr std::size_t kSameSiteGrainEntries = 1024;
 constexpr std::size_t kSameSiteGrainLines = 8192;
 // Lines of a result list, or rows of the report, encoded (25 ns a line).
 constexpr std::size_t kEncodeGrainLines = 16384;
-// Bytes of a result written to its temporary file.
+// Bytes of a result written to its temporary file. Writing two files side
+// by side took from half as long to as long as one after the other (the
+// disk decides), while a thread costs under 2% of such a write.
 constexpr std::size_t kWriteGrainBytes = std::size_t{1} << 20;
 
 }  // namespace tessarin::internal

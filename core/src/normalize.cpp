@@ -174,7 +174,7 @@ LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,
   const auto count = static_cast<std::size_t>(list.Count());
   std::vector<Share> shares((count + kLinesPerShare - 1) / kLinesPerShare);
   internal::ParallelFor(
-      count, kLinesPerShare, internal::kNormalizeGrainLines, threads,
+      count, kLinesPerShare, internal::kNormalizedListGrainLines, threads,
       [&](std::size_t begin, std::size_t end) {
         Share& share = shares[begin / kLinesPerShare];
         share.ends.reserve(end - begin);

@@ -179,7 +179,7 @@ TEST(ThreadCountTest, OnlyListsOfSeveralGrainsStartThreads) {
   const CodePage utf8("UTF-8");
   const CodePage cp1251("windows-1251");
   const std::size_t large_lines =
-      2 * std::max({internal::kDecodeGrainBytes / 30, internal::kNormalizeGrainLines,
+      2 * std::max({internal::kDecodeGrainBytes / 30, internal::kNormalizedListGrainLines,
                     internal::kEncodeGrainLines});
   testing::TempFolder folder;
   for (const std::size_t lines : {std::size_t{2}, large_lines}) {
