@@ -20,10 +20,15 @@ constexpr std::size_t kDecodeGrainBytes = std::size_t{2} << 20;
 // Bytes of a list file in a code page of one byte a character, decoded
 // (0.7 ns a byte, with the splitting into lines).
 constexpr std::size_t kCodePageGrainBytes = std::size_t{2} << 20;
-// Pages of fresh memory touched first (see first_touch.h): on pages the
-// machine has had before, two threads cost time on 32 MiB and saved a
-// little on 64 MiB; on memory new to it, they save far more.
-constexpr std::size_t kFirstTouchGrainPages = 8192;
+// Pages of fresh memory touched first (see first_touch.h): half of the
+// 2 MiB that a thread touches at a time, so that each 2 MiB of a block,
+// the last one too, gets a thread of its own. On memory the machine has not
+// had yet (on a virtual machine, a run some seconds after the last, once
+// the host has taken the pages back), the first touch of a 2 MiB huge page
+// took some 4.5 ms, and one thread per core took a whole run on L from 320
+// to 180 ms; on pages it has had, the threads cost up to a millisecond or
+// two and saved little.
+constexpr std::size_t kFirstTouchGrainPages = 256;
 // Lines normalised in place (60 ns a line).
 constexpr std::size_t kNormalizeGrainLines = 8192;
 // Lines normalised into a new list (60 ns a line, and the new text's pages,

@@ -450,9 +450,10 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
         nullptr);
   };
 
-  // Room for the text, first touched on every thread.
+  // Room for the text, first touched on the threads its size is worth,
+  // which are more than the pieces' (its grain is smaller).
   if (decoded == nullptr) {
-    const FirstTouchOnThreads touch(piece_threads);
+    const FirstTouchOnThreads touch(threads);
     text.assign(bytes.size() / unit_bytes, u'\0');
   }
   // Then the line breaks of each piece, for its lines' place in the list.
@@ -472,8 +473,12 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
   for (std::size_t k = 0; k <= last; ++k) first_line[k + 1] = first_line[k] + pieces[k].breaks;
 
   LinkList list;
-  // Left unfilled: each piece's lines are first touched by its own thread.
-  list.pieces_.resize(first_line[last + 1] + 1);
+  // Left unfilled, each piece's lines written by the thread that decodes
+  // it, but first touched on the threads its size is worth, as the text is.
+  {
+    const FirstTouchOnThreads touch(threads);
+    list.pieces_.resize(first_line[last + 1] + 1);
+  }
   each_piece(last + 1, [&](std::size_t k) {
     if (utf8) {
       DecodeUtf8Piece(bytes, begin_of(k), end_of(k), text.data(),
