@@ -283,15 +283,18 @@ class JsonReader {
     if (!Take("\"")) return false;
     std::string utf8;
     for (;;) {
+      // The bytes up to the next quote or backslash, in one piece.
+      const std::size_t plain = std::min(rest_.find_first_of("\"\\"), rest_.size());
+      if (std::any_of(rest_.begin(), rest_.begin() + static_cast<std::ptrdiff_t>(plain),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        return false;
+      }
+      utf8 += rest_.substr(0, plain);
+      rest_.remove_prefix(plain);
       if (rest_.empty()) return false;
       const char c = rest_.front();
       rest_.remove_prefix(1);
-      if (static_cast<unsigned char>(c) < 0x20) return false;
       if (c == '"') break;
-      if (c != '\\') {
-        utf8 += c;
-        continue;
-      }
       value.text += Utf8ToText(utf8);
       utf8.clear();
       if (rest_.empty()) return false;
