@@ -182,7 +182,9 @@ std::string LineNumber(LinkList::Index line) {
 std::string CsvText(std::u16string_view text) {
   const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
                                             std::u16string_view::npos;
-  return (formula ? "'" : "") + testing::Utf8Of(WithoutLoneSurrogates(text));
+  std::string cell(formula ? "'" : "");
+  cell += testing::Utf8Of(WithoutLoneSurrogates(text));
+  return cell;
 }
 
 constexpr std::string_view kColumns[] = {
