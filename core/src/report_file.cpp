@@ -92,9 +92,11 @@ void AppendCsvText(std::string& out, std::u16string_view text, char separator) {
     AppendUtf8(out, piece, [&](char16_t) { out += kReplacementCharacter; });
   };
   const std::u16string_view apostrophe = !text.empty() && StartsFormula(text.front()) ? u"'" : u"";
-  const char16_t quoted[] = {u'"', static_cast<char16_t>(separator), u'\r', u'\n'};
-  if (text.find_first_of(std::u16string_view(quoted, std::size(quoted))) ==
-      std::u16string_view::npos) {
+  const auto quoted = [separator](char16_t unit) {
+    return unit == u'"' || unit == static_cast<char16_t>(separator) || unit == u'\r' ||
+           unit == u'\n';
+  };
+  if (std::none_of(text.begin(), text.end(), quoted)) {
     append(apostrophe);
     append(text);
     return;

@@ -25,6 +25,7 @@
 // from the text as it stands: only CR LF separates lines, so a lone CR or LF
 // stays in a line and reaches the CSV's quoting.
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -104,11 +105,25 @@ std::string Describe(const ReportRow& row) {
          std::to_string(row.hint_site_line) + " '" + Utf8Of(row.hint_site_text) + "'";
 }
 
-// `utf8` as UTF-16, each ill-formed sequence as U+FFFD.
-std::u16string Utf8ToText(std::string_view utf8) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-  return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+// `utf8` as UTF-16, each ill-formed sequence as U+FFFD, as ICU reads it;
+// `*well_formed`, when given, says whether there was none.
+std::u16string Utf8ToText(std::string_view utf8, bool* well_formed = nullptr) {
+  std::u16string text(utf8.size(), u'\0');  // no byte gives more than one unit
+  std::int32_t length = 0;
+  std::int32_t replaced = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(text.data(), static_cast<std::int32_t>(text.size()), &length, utf8.data(),
+                       static_cast<std::int32_t>(utf8.size()), 0xFFFD, &replaced, &status);
+  FUZZ_CHECK(U_SUCCESS(status));
+  text.resize(static_cast<std::size_t>(length));
+  if (well_formed != nullptr) *well_formed = replaced == 0;
+  return text;
+}
+
+// Whether `text` is the ASCII `word`.
+bool IsAscii(std::u16string_view text, std::string_view word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                    [](char16_t unit, char c) { return unit == static_cast<unsigned char>(c); });
 }
 
 // Reads a CSV file field by field, as RFC 4180 reads it with `separator` in
@@ -137,9 +152,12 @@ class CsvReader {
         rest_.remove_prefix(1);
       }
     } else {
-      const char ends[] = {'"', separator_, '\r', '\n'};
-      const std::size_t end = rest_.find_first_of(std::string_view(ends, std::size(ends)));
-      if (end == rest_.npos) return false;  // every record ends with CR LF
+      std::size_t end = 0;
+      while (end < rest_.size() && rest_[end] != '"' && rest_[end] != separator_ &&
+             rest_[end] != '\r' && rest_[end] != '\n') {
+        ++end;
+      }
+      if (end == rest_.size()) return false;  // every record ends with CR LF
       field = rest_.substr(0, end);
       rest_.remove_prefix(end);
     }
@@ -245,7 +263,7 @@ class JsonReader {
   bool Member(std::string_view key, bool first, Value& value) {
     if (!Take(first ? "{" : ",")) return false;
     Value name;
-    if (!String(name) || testing::Utf8Of(name.text) != key || !Take(":")) return false;
+    if (!String(name) || !IsAscii(name.text, key) || !Take(":")) return false;
     if (rest_.starts_with('"')) return String(value);
     const std::size_t end = rest_.find_first_of(",}");
     if (end == rest_.npos || end == 0) return false;
@@ -312,9 +330,9 @@ class JsonReader {
         return false;
       }
     }
-    const std::u16string last = Utf8ToText(utf8);
-    value.text += last;
-    return testing::Utf8Of(last) == utf8;  // well-formed
+    bool well_formed = false;
+    value.text += Utf8ToText(utf8, &well_formed);
+    return well_formed;
   }
 
   std::string_view rest_;
@@ -345,7 +363,7 @@ bool IsJsonValue(const JsonReader::Value& value, std::size_t column, const Repor
     case 6:
       return !value.string && value.word == (row.partial ? "true" : "false");
     case 7:
-      return value.string && testing::Utf8Of(value.text) == HintName(row.hint);
+      return value.string && IsAscii(value.text, HintName(row.hint));
     case 8:
       return number(row.hint_site_line);
     case 9:
