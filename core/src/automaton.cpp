@@ -4,6 +4,7 @@
 #include "automaton.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -62,27 +63,47 @@ void FetchAhead(const std::vector<std::u16string_view>& entries, std::size_t k, 
   if (k + kAhead < end) __builtin_prefetch(entries[index_at(k + kAhead)].data() + offset);
 }
 
+// The fewest entries for which SortedOrder counts them out by their first
+// unit, a pass over a table of every unit that costs as much as sorting
+// some thousands of entries outright.
+constexpr std::size_t kEntriesCountedOut = 4096;
+
+struct Run {
+  std::size_t begin, end;
+};
+
+// Fills `keyed` with the keys of `entries` at offset 0, in runs of entries
+// that may share a key; returns those of more than one entry. Many entries
+// are counted out into place by their first unit, each unit's a run.
+std::vector<Run> FirstRuns(const std::vector<std::u16string_view>& entries,
+                           std::vector<Keyed>& keyed) {
+  keyed.resize(entries.size());
+  std::vector<Run> runs;
+  if (entries.size() < kEntriesCountedOut) {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) keyed[i] = KeyAt(entries[i], 0, i);
+    if (entries.size() > 1) runs.push_back(Run{0, entries.size()});
+    return runs;
+  }
+  std::vector<std::uint32_t> place(0x10001, 0);  // by first unit: where its entries begin
+  for (const std::u16string_view entry : entries) ++place[entry.front() + 1U];
+  for (std::size_t unit = 0; unit < 0x10000; ++unit) place[unit + 1] += place[unit];
+  for (std::size_t unit = 0; unit < 0x10000; ++unit) {
+    if (place[unit + 1] - place[unit] > 1) runs.push_back(Run{place[unit], place[unit + 1]});
+  }
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    keyed[place[entries[i].front()]++] = KeyAt(entries[i], 0, i);
+  }
+  return runs;
+}
+
 // Returns the indexes of `entries` in the order of their code units. The
 // entries are sorted by their first eight units, held beside their indexes,
 // then each run that shares those and goes on by the next eight, and so on:
 // comparisons read keys, never the text. The runs of one offset have their
-// keys made in one pass, which fetches the entries ahead across runs. The
-// first runs are the entries of each first unit, counted out into place.
+// keys made in one pass, which fetches the entries ahead across runs.
 std::vector<std::uint32_t> SortedOrder(const std::vector<std::u16string_view>& entries) {
-  std::vector<std::uint32_t> place(0x10001, 0);  // by first unit: where its entries begin
-  for (const std::u16string_view entry : entries) ++place[entry.front() + 1U];
-  for (std::size_t unit = 0; unit < 0x10000; ++unit) place[unit + 1] += place[unit];
-  struct Run {
-    std::size_t begin, end;
-  };
-  std::vector<Run> runs;
-  for (std::size_t unit = 0; unit < 0x10000; ++unit) {
-    if (place[unit + 1] - place[unit] > 1) runs.push_back(Run{place[unit], place[unit + 1]});
-  }
-  std::vector<Keyed> keyed(entries.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    keyed[place[entries[i].front()]++] = KeyAt(entries[i], 0, i);
-  }
+  std::vector<Keyed> keyed;
+  std::vector<Run> runs = FirstRuns(entries, keyed);
   std::vector<Run> next_runs;
   std::vector<std::uint32_t> places;  // the places of the runs' entries in `keyed`
   for (std::size_t offset = 0; !runs.empty(); offset += kKeyUnits) {
@@ -133,15 +154,19 @@ Automaton::Automaton(const std::vector<std::u16string_view>& entries,
 // code units sorts them by their classes too.
 void Automaton::NumberUnitClasses(const std::vector<std::u16string_view>& entries) {
   // A byte for each unit rather than a bit: storing one does not wait for
-  // the one before.
+  // the one before. So for each page of 256 units, which only the pages in
+  // use are read for.
   std::vector<std::uint8_t> used(0x10000, 0);
+  std::array<std::uint8_t, 256> page_used{};
   for (const std::u16string_view entry : entries) {
-    for (const char16_t unit : entry) used[unit] = 1;
+    for (const char16_t unit : entry) {
+      used[unit] = 1;
+      page_used[unit >> 8] = 1;
+    }
   }
   class_of_.assign(256, kForeign);
   for (std::size_t page = 0; page < 256; ++page) {
-    const auto first = used.begin() + static_cast<std::ptrdiff_t>(page << 8);
-    if (std::find(first, first + 256, 1) == first + 256) continue;
+    if (page_used[page] == 0) continue;
     page_start_[page] = static_cast<std::uint32_t>(class_of_.size());
     for (std::size_t low = 0; low < 256; ++low) {
       class_of_.push_back(used[page << 8 | low] != 0 ? static_cast<CharClass>(classes_++)

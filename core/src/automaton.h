@@ -17,6 +17,7 @@
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/link_list.h"
+#include "grains.h"
 #include "parallel.h"
 
 namespace tessarin::internal {
@@ -80,7 +81,7 @@ class Automaton {
   void ScanAll(const Lines& site, const std::function<void()>& idle, Visitors& visitors,
                unsigned threads) const {
     internal::ParallelFor(
-        static_cast<std::size_t>(site.Count()), kLinesPerIdle, threads,
+        static_cast<std::size_t>(site.Count()), kLinesPerIdle, kSearchGrainLines, threads,
         [&](std::size_t begin, std::size_t end) {
           const auto first = static_cast<LinkList::Index>(begin);
           const auto last = static_cast<LinkList::Index>(end);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "grains.h"
 #include "parallel.h"
 
 namespace tessarin::internal {
@@ -25,13 +26,17 @@ FirstTouchOnThreads::FirstTouchOnThreads(unsigned threads) : outer_(touch_thread
 FirstTouchOnThreads::~FirstTouchOnThreads() { touch_threads = outer_; }
 
 void TouchFreshBlock(void* block, std::size_t bytes) {
-  if (touch_threads == kNoScope || ThreadsToUse(touch_threads) < 2) return;
-  auto* const first = static_cast<volatile char*>(block);
   const std::size_t pages = (bytes + kPage - 1) / kPage;
+  // On one thread, the pages are left to be had as the block is filled.
+  if (touch_threads == kNoScope ||
+      ThreadsWorth(pages, kFirstTouchGrainPages, touch_threads) < 2) {
+    return;
+  }
+  auto* const first = static_cast<volatile char*>(block);
   // The block is all zero: writing a zero into it changes nothing but where
   // its pages are first had.
   ParallelFor(
-      pages, kPagesATask, touch_threads,
+      pages, kPagesATask, kFirstTouchGrainPages, touch_threads,
       [first](std::size_t begin, std::size_t end) {
         for (std::size_t page = begin; page < end; ++page) first[page * kPage] = 0;
       },

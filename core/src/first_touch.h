@@ -32,7 +32,9 @@ class FirstTouchOnThreads {
 
 // Touches every page of `block`, `bytes` of fresh memory that the system
 // mapped all zero, on the threads that the innermost FirstTouchOnThreads of
-// this thread gives; does nothing where none lives, or it gives one thread.
+// this thread gives, one for every kFirstTouchGrainPages pages (grains.h);
+// does nothing where none lives, or where the block is worth one thread
+// only.
 void TouchFreshBlock(void* block, std::size_t bytes);
 
 }  // namespace tessarin::internal

@@ -438,20 +438,22 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
   const auto begin_of = [&](std::size_t k) { return (k == 0 ? 0 : ends[k - 1]) / unit_bytes; };
   const auto end_of = [&](std::size_t k) { return ends[k] / unit_bytes; };
   std::vector<DecodedPiece> pieces(ends.size());
-  // A list of one piece (a short one) starts no thread.
-  const unsigned piece_threads = pieces.size() > 1 ? threads : 1;
+  // A piece is a thread's least share (the caller makes them large enough
+  // to be worth one): a list of one piece starts no thread.
+  const unsigned piece_threads = ThreadsWorth(pieces.size(), 1, threads);
   const auto each_piece = [piece_threads](std::size_t count, const auto& work) {
     ParallelFor(
-        count, 1, piece_threads,
+        count, 1, 1, piece_threads,
         [&work](std::size_t first, std::size_t last) {
           for (std::size_t k = first; k < last; ++k) work(k);
         },
         nullptr);
   };
 
-  // Room for the text, first touched on every thread.
+  // Room for the text, first touched on the threads its size is worth,
+  // which are more than the pieces' (its grain is smaller).
   if (decoded == nullptr) {
-    const FirstTouchOnThreads touch(piece_threads);
+    const FirstTouchOnThreads touch(threads);
     text.assign(bytes.size() / unit_bytes, u'\0');
   }
   // Then the line breaks of each piece, for its lines' place in the list.
@@ -471,8 +473,12 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
   for (std::size_t k = 0; k <= last; ++k) first_line[k + 1] = first_line[k] + pieces[k].breaks;
 
   LinkList list;
-  // Left unfilled: each piece's lines are first touched by its own thread.
-  list.pieces_.resize(first_line[last + 1] + 1);
+  // Left unfilled, each piece's lines written by the thread that decodes
+  // it, but first touched on the threads its size is worth, as the text is.
+  {
+    const FirstTouchOnThreads touch(threads);
+    list.pieces_.resize(first_line[last + 1] + 1);
+  }
   each_piece(last + 1, [&](std::size_t k) {
     if (utf8) {
       DecodeUtf8Piece(bytes, begin_of(k), end_of(k), text.data(),

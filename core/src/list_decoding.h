@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "grains.h"
 #include "tessarin/link_list.h"
 
 namespace tessarin::internal {
@@ -41,9 +42,8 @@ enum class PieceEncoding { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
 
 struct ListDecoding {
   // The size of the pieces that DecodeList cuts: at least this many bytes,
-  // fewer pieces than this on a small list, where a thread costs more than
-  // it saves.
-  static constexpr std::size_t kSmallestPiece = std::size_t{1} << 18;
+  // the grain of decoding, so that a list of fewer bytes starts no thread.
+  static constexpr std::size_t kSmallestPiece = kDecodeGrainBytes;
 
   // Returns the list that `bytes` (after any byte-order mark) hold in
   // `encoding`: LinkList::FromFileText of their decoded text (UTF-8 as

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "first_touch.h"
+#include "grains.h"
 #include "list_decoding.h"
 #include "parallel.h"
 #include "text_services.h"
@@ -119,7 +120,7 @@ TextBuffer DecodeInPage(const CodePage& page, std::string_view bytes, unsigned t
     text.assign(bytes.size(), u'\0');
   }
   internal::ParallelFor(
-      bytes.size(), internal::ListDecoding::kSmallestPiece, threads,
+      bytes.size(), internal::ListDecoding::kSmallestPiece, internal::kCodePageGrainBytes, threads,
       [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
           text[i] = table[static_cast<unsigned char>(bytes[i])];

@@ -164,7 +164,9 @@ Options:
                           lower-case letters, and a few bytes that are not
                           UTF-8 in a UTF-8 list as U+FFFD; a line on
                           standard error says which)
-  -j, --threads=N       decode, normalise, search and save on N threads
+  -j, --threads=N       decode, normalise, search and save on up to N
+                          threads, one for each share of the work large
+                          enough to pay for it: small lists run on one
                           (default: one for each core; 1 runs on one); the
                           results are the same whatever N is
       --site-links=FILE the links table that tessarin-collect --links saved
@@ -270,8 +272,10 @@ Exit status:
                           списке UTF-8 - как U+FFFD; об этом говорит строка
                           в стандартном потоке ошибок)
   -j, --threads=N       декодировать, нормализовать, искать и сохранять
-                          в N потоках (по умолчанию: по одному на ядро;
-                          1 - в одном); результаты одни и те же при любом N
+                          не более чем в N потоках, по одному на долю
+                          работы, которая его окупает: небольшие списки -
+                          в одном (по умолчанию: по одному на ядро; 1 - в
+                          одном); результаты одни и те же при любом N
       --site-links=ФАЙЛ таблица ссылок, которую tessarin-collect --links
                           сохранил вместе со СПИСКОМ_САЙТА (CSV или JSON
                           Lines): отчёт получает site_page, site_rel,

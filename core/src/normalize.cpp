@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grains.h"
 #include "in_place_rewriting.h"
 #include "parallel.h"
 #include "text_services.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::u16string_view kHttp = u"http://";
 constexpr std::u16string_view kHttps = u"https://";
 // How many lines a thread normalises at a time.
-constexpr std::size_t kLinesPerShare = 16384;
+constexpr std::size_t kLinesPerShare = 8192;
 
 constexpr char16_t AsciiLowerCase(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
@@ -143,7 +144,8 @@ void NormalizeLinkInto(std::u16string_view line, std::u16string& out) {
 void NormalizeList(LinkList& list, const std::function<void()>& step, unsigned threads) {
   std::atomic<std::size_t> freed = 0;
   internal::ParallelFor(
-      static_cast<std::size_t>(list.Count()), kLinesPerShare, threads,
+      static_cast<std::size_t>(list.Count()), kLinesPerShare, internal::kNormalizeGrainLines,
+      threads,
       [&](std::size_t begin, std::size_t end) {
         std::u16string normal;
         std::size_t units = 0;
@@ -172,7 +174,7 @@ LinkList NormalizedList(const LinkList& list, const std::function<void()>& step,
   const auto count = static_cast<std::size_t>(list.Count());
   std::vector<Share> shares((count + kLinesPerShare - 1) / kLinesPerShare);
   internal::ParallelFor(
-      count, kLinesPerShare, threads,
+      count, kLinesPerShare, internal::kNormalizedListGrainLines, threads,
       [&](std::size_t begin, std::size_t end) {
         Share& share = shares[begin / kLinesPerShare];
         share.ends.reserve(end - begin);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,8 @@ namespace {
 
 // How often the calling thread reports progress while it waits.
 constexpr std::chrono::milliseconds kWaitReport{20};
+
+std::atomic<std::uint64_t> helpers_started{0};
 
 // What the threads of one ParallelFor share.
 class Ranges {
@@ -98,13 +101,19 @@ unsigned ThreadsToUse(unsigned threads) {
   return threads > 0 ? threads : cores;
 }
 
-void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
+unsigned ThreadsWorth(std::size_t work, std::size_t grain, unsigned threads) {
+  const std::size_t grains = work / std::max<std::size_t>(grain, 1);
+  return static_cast<unsigned>(
+      std::clamp<std::size_t>(grains, 1, std::size_t{ThreadsToUse(threads)}));
+}
+
+void ParallelFor(std::size_t count, std::size_t chunk, std::size_t grain, unsigned threads,
                  const std::function<void(std::size_t begin, std::size_t end)>& work,
                  const std::function<void(std::size_t items)>& done) {
   chunk = std::max<std::size_t>(chunk, 1);
   const std::size_t ranges = count / chunk + (count % chunk != 0);
-  const auto helpers =
-      static_cast<unsigned>(std::min<std::size_t>(ThreadsToUse(threads), ranges) - (ranges > 0));
+  const auto helpers = static_cast<unsigned>(
+      std::min<std::size_t>(ThreadsWorth(count, grain, threads), ranges) - (ranges > 0));
   Ranges shared(count, chunk);
   const auto report = [&](std::size_t items) {
     if (!done || items == 0) return;
@@ -123,6 +132,7 @@ void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
         for (std::size_t items; (items = shared.TakeOne(work)) > 0;) shared.AddDone(items);
         shared.HelperStopped();
       });
+      helpers_started.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {
       // The system has no thread to spare: the threads started so far, this
       // one among them, do the work.
@@ -141,5 +151,27 @@ void ParallelFor(std::size_t count, std::size_t chunk, unsigned threads,
   threads_started.clear();
   shared.RethrowFailure();
 }
+
+void RunBeside(unsigned threads, const std::function<void()>& beside,
+               const std::function<void()>& work, const std::function<void()>& idle) {
+  std::future<void> running;
+  if (ThreadsToUse(threads) > 1) {
+    try {
+      running = std::async(std::launch::async, beside);
+      helpers_started.fetch_add(1, std::memory_order_relaxed);
+    } catch (const std::system_error&) {
+      // No thread to spare: run below, on this one.
+    }
+  }
+  if (!running.valid()) beside();
+  work();  // should it throw, `running` is waited for on the way out
+  if (!running.valid()) return;
+  while (running.wait_for(kWaitReport) != std::future_status::ready) {
+    if (idle) idle();
+  }
+  running.get();
+}
+
+std::uint64_t HelperThreadsStarted() { return helpers_started.load(std::memory_order_relaxed); }
 
 }  // namespace tessarin::internal

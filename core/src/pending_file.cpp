@@ -24,6 +24,11 @@ bool PendingFile::Replaces(const fs::path& path) const {
   return fs::equivalent(target_, path, error) && !error;
 }
 
+void PendingFile::Write(std::string_view bytes) {
+  WriteUnflushed(bytes);
+  Flush();
+}
+
 void ReplaceFileContent(const std::filesystem::path& path, std::string_view bytes) {
   PendingFile file(path);
   file.Write(bytes);

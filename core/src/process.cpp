@@ -1,13 +1,11 @@
 #include "tessarin/process.h"
 
-#include <chrono>
 #include <functional>
-#include <future>
-#include <system_error>
 #include <string>
 #include <utility>
 
 #include "expected_search.h"
+#include "grains.h"
 #include "parallel.h"
 #include "tessarin/classify.h"
 #include "tessarin/normalize.h"
@@ -15,14 +13,6 @@
 
 namespace tessarin {
 namespace {
-
-// The shortest site list for which the search is prepared on a thread of
-// its own while the list is normalised.
-constexpr LinkList::Index kSiteLinesWorthAThread = 16384;
-
-// How often a run that waits for a thread of its own tells its progress that
-// it is idle.
-constexpr std::chrono::milliseconds kIdleInterval(15);
 
 RunProgress& NoProgress() {
   static RunProgress none;
@@ -49,27 +39,6 @@ ResultLists SortEntries(const LinkList& site, const LinkList& expected, RunProgr
   return results;
 }
 
-// Runs `prepare` on a thread of its own while this one runs `work`, when
-// `threads` allows more than one, calling `idle` now and then should this
-// one finish first; rethrows what either threw once both are done. On one
-// thread, or without a thread to be had, runs one after the other.
-void PrepareWhile(unsigned threads, const std::function<void()>& prepare,
-                  const std::function<void()>& work, const std::function<void()>& idle) {
-  std::future<void> preparing;
-  if (internal::ThreadsToUse(threads) > 1) {
-    try {
-      preparing = std::async(std::launch::async, prepare);
-    } catch (const std::system_error&) {
-      // No thread to spare: prepared below, on this one.
-    }
-  }
-  if (!preparing.valid()) prepare();
-  work();  // should it throw, `preparing` is waited for on the way out
-  if (!preparing.valid()) return;
-  while (preparing.wait_for(kIdleInterval) != std::future_status::ready) idle();
-  preparing.get();
-}
-
 }  // namespace
 
 ResultLists internal::ProcessLists(LinkList& site, LinkList& expected, RunProgress& progress,
@@ -93,17 +62,22 @@ ResultLists ProcessLists(LinkList& site, LinkList& expected, RunProgress& progre
   std::optional<LinkList> loaded_site;
   std::optional<ExpectedFinder> finder;
   std::optional<ReportMaker> report_maker;
-  // A thread costs more than it saves on a short site list.
-  const unsigned prepare_threads = site.Count() < kSiteLinesWorthAThread ? 1 : options.threads;
+  // A thread pays only where both the search to prepare and the site list
+  // to normalise are a grain at least.
+  const bool prepare_beside =
+      static_cast<std::size_t>(site.Count()) >= internal::kNormalizeGrainLines &&
+      static_cast<std::size_t>(expected.Count()) >= internal::kSearchSetupGrainEntries;
+  const unsigned prepare_threads = prepare_beside ? options.threads : 1;
   if (with_report) {
     // The site list as loaded is kept for the report's rows: the normalised
     // lines go to a new list, far smaller than a copy of the loaded one.
     loaded_site = std::move(site);
-    PrepareWhile(prepare_threads, [&] { report_maker.emplace(expected, loaded_site->Count()); },
-                 [&] { site = NormalizedList(*loaded_site, step, options.threads); }, idle);
+    internal::RunBeside(
+        prepare_threads, [&] { report_maker.emplace(expected, loaded_site->Count()); },
+        [&] { site = NormalizedList(*loaded_site, step, options.threads); }, idle);
   } else {
-    PrepareWhile(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
-                 [&] { NormalizeList(site, step, options.threads); }, idle);
+    internal::RunBeside(prepare_threads, [&] { finder.emplace(expected, site.Count()); },
+                        [&] { NormalizeList(site, step, options.threads); }, idle);
   }
 
   ReportRows rows;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "grains.h"
 #include "occurrences.h"
 #include "parallel.h"
 #include "text_services.h"
@@ -323,7 +324,7 @@ class LookedForDomains {
                    unsigned threads)
       : looked_for_(unexplained.size()) {
     internal::ParallelFor(
-        unexplained.size(), kEntriesPerRange, threads,
+        unexplained.size(), kEntriesPerRange, internal::kSameSiteGrainEntries, threads,
         [&](std::size_t begin, std::size_t end) {
           AsciiNames ascii;
           for (std::size_t k = begin; k < end; ++k) {
@@ -438,7 +439,7 @@ void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
   // By range of kLinesPerIdle lines: its lines that may be.
   std::vector<std::vector<Line>> maybe((lines + kLinesPerIdle - 1) / kLinesPerIdle);
   internal::ParallelFor(
-      lines, kLinesPerIdle, threads,
+      lines, kLinesPerIdle, internal::kSameSiteGrainLines, threads,
       [&](std::size_t begin, std::size_t end) {
         std::vector<Line>& range = maybe[begin / kLinesPerIdle];
         AsciiNames ascii;
@@ -518,7 +519,7 @@ ReportRows ReportMaker::Make(const LinkList& loaded_site, const LinkList& site,
   }
   ReportRows rows(row_line.size());
   internal::ParallelFor(
-      rows.size(), kEntriesPerRange, threads,
+      rows.size(), kEntriesPerRange, internal::kReportRowsGrain, threads,
       [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
           FillRow(rows[k], row_line[k], search, found, loaded_site);

@@ -51,9 +51,22 @@ std::array<Value, kColumnCount> ValuesOf(const ReportRow& row) {
 }
 
 // Appends `text` as UTF-8, each lone surrogate as `lone(unit)` appends it.
+// Runs of ASCII, most of a report's text, are appended whole.
 template <class Lone>
 void AppendUtf8(std::string& out, std::u16string_view text, Lone&& lone) {
   for (std::size_t i = 0; i < text.size();) {
+    std::size_t ascii = i;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    if (ascii > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (ascii - i));
+      std::transform(text.begin() + static_cast<std::ptrdiff_t>(i),
+                     text.begin() + static_cast<std::ptrdiff_t>(ascii),
+                     out.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](char16_t unit) { return static_cast<char>(unit); });
+      i = ascii;
+      continue;
+    }
     const char32_t c = internal::NextCodePoint(text, i);
     if (internal::IsSurrogate(c)) {
       lone(static_cast<char16_t>(c));
@@ -79,9 +92,11 @@ void AppendCsvText(std::string& out, std::u16string_view text, char separator) {
     AppendUtf8(out, piece, [&](char16_t) { out += kReplacementCharacter; });
   };
   const std::u16string_view apostrophe = !text.empty() && StartsFormula(text.front()) ? u"'" : u"";
-  const char16_t quoted[] = {u'"', static_cast<char16_t>(separator), u'\r', u'\n'};
-  if (text.find_first_of(std::u16string_view(quoted, std::size(quoted))) ==
-      std::u16string_view::npos) {
+  const auto quoted = [separator](char16_t unit) {
+    return unit == u'"' || unit == static_cast<char16_t>(separator) || unit == u'\r' ||
+           unit == u'\n';
+  };
+  if (std::none_of(text.begin(), text.end(), quoted)) {
     append(apostrophe);
     append(text);
     return;

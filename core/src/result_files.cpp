@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "grains.h"
 #include "parallel.h"
 #include "system.h"
 #include "tessarin/errors.h"
@@ -17,14 +18,20 @@ namespace {
 // The descriptor of standard output, which "-" names for a result.
 constexpr int kStandardOutput = 1;
 
-// Calls work(i) for every i of [0, count), side by side on up to `threads`
-// threads (0: one per core); rethrows, once all are done, the failure of the
-// first i that failed.
+// Calls work(i) for every i of [0, sizes.size()), side by side: item i is
+// sizes[i] of work, and those of at least `grain` each get a thread of their
+// own, up to `threads` (0: one per core); the smaller ones go along with
+// them, or all run on the calling thread alone when no more than one item is
+// that large. Returns the failure of each i (null where it did not fail).
 template <class Work>
-void SideBySide(std::size_t count, unsigned threads, const Work& work) {
+std::vector<std::exception_ptr> SideBySide(std::span<const std::size_t> sizes, std::size_t grain,
+                                           unsigned threads, const Work& work) {
+  const auto large = static_cast<unsigned>(std::count_if(
+      sizes.begin(), sizes.end(), [grain](std::size_t size) { return size >= grain; }));
+  const std::size_t count = sizes.size();
   std::vector<std::exception_ptr> failures(count);
   internal::ParallelFor(
-      count, 1, threads,
+      count, 1, 1, std::clamp(large, 1U, internal::ThreadsToUse(threads)),
       [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
           try {
@@ -35,6 +42,10 @@ void SideBySide(std::size_t count, unsigned threads, const Work& work) {
         }
       },
       {});
+  return failures;
+}
+
+void RethrowFirst(const std::vector<std::exception_ptr>& failures) {
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -143,16 +154,37 @@ std::optional<std::size_t> ResultFiles::Replacing(const std::filesystem::path& p
   return std::nullopt;
 }
 
-void ResultFiles::Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads) {
+void ResultFiles::Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads,
+                       std::span<const std::size_t> lines) {
   try {
-    // Made, and written into the temporary files (each flushed to disk),
-    // side by side.
-    SideBySide(targets_.size(), threads, [&](std::size_t i) {
+    // Made side by side where they are large.
+    std::vector<std::size_t> work(targets_.size(), 0);
+    for (std::size_t i = 0; i < targets_.size() && i < lines.size(); ++i) {
+      if (targets_[i].asked) work[i] = lines[i];
+    }
+    RethrowFirst(SideBySide(work, internal::kEncodeGrainLines, threads, [&](std::size_t i) {
       if (targets_[i].asked) targets_[i].bytes = bytes(i);
-    });
-    SideBySide(targets_.size(), threads, [&](std::size_t i) {
-      if (targets_[i].file) targets_[i].file->Write(targets_[i].bytes);
-    });
+    }));
+    // Into the temporary files, side by side where they are large; then
+    // each flushed to disk, one after the other once all are written, which
+    // waits no longer than flushing them side by side on threads of their
+    // own.
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+      work[i] = targets_[i].file ? targets_[i].bytes.size() : 0;
+    }
+    std::vector<std::exception_ptr> failures =
+        SideBySide(work, internal::kWriteGrainBytes, threads, [&](std::size_t i) {
+          if (targets_[i].file) targets_[i].file->WriteUnflushed(targets_[i].bytes);
+        });
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+      if (!targets_[i].file || failures[i]) continue;
+      try {
+        targets_[i].file->Flush();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+    RethrowFirst(failures);
     // Streams first: one that fails (a full disk, a closed pipe) finds
     // every file as it was, and so leaves it.
     for (Target& target : targets_) {
@@ -173,6 +205,11 @@ void SaveResultLists(ResultFiles& files, const ResultLists& results,
   if (files.Asked(static_cast<std::size_t>(ResultKind::kReport)) && !results.report) {
     throw std::logic_error("the run made no report to save");
   }
+  // The lines each result encodes: the lists and the report by theirs; the
+  // site list's bytes are only copied.
+  const std::size_t lines[] = {static_cast<std::size_t>(results.white.Count()),
+                               static_cast<std::size_t>(results.black.Count()),
+                               results.report ? results.report->size() : 0, 0};
   files.Save(
       [&](std::size_t i) {
         switch (static_cast<ResultKind>(i)) {
@@ -188,7 +225,7 @@ void SaveResultLists(ResultFiles& files, const ResultLists& results,
         }
         return std::string(encoding.site_list);
       },
-      threads);
+      threads, lines);
 }
 
 }  // namespace tessarin

@@ -1,12 +1,15 @@
 // tessarin-check where only Linux can set the scene: a locale set in a child
-// process, a file-size limit, a non-blocking pipe.
+// process, a file-size limit, a non-blocking pipe written once the command
+// waits for it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -189,11 +192,30 @@ TEST_F(CheckCommandTest, FailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(files_.Names(), (std::vector<std::string>{"black.txt", "expected.txt", "site.txt"}));
 }
 
+// Whether thread `tid` of this process is in poll(2) now, as its entry in
+// /proc says.
+bool WaitsInPoll(pid_t tid) {
+  std::ifstream entry("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  entry >> number;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
 TEST_F(CheckCommandTest, NonBlockingStandardInputWaitsForItsData) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+  // The data comes only once the command waits for it, however long the
+  // machine takes to get it there.
+  const pid_t reader = ::gettid();
+  bool waited = false;
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(waited = WaitsInPoll(reader)) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(::write(ends[1], kSite.data(), kSite.size()), static_cast<ssize_t>(kSite.size()));
     ::close(ends[1]);
   });
@@ -205,6 +227,7 @@ TEST_F(CheckCommandTest, NonBlockingStandardInputWaitsForItsData) {
       << err.str();
   writer.join();
   ::close(ends[0]);
+  EXPECT_TRUE(waited) << "the command never waited in poll(2)";
   EXPECT_EQ(out.str(), kWhite);
 }
 

@@ -8,7 +8,9 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -255,26 +257,52 @@ TEST_F(PosixListFileTest, AFileLargerThanMemoryExceedsCapacity) {
 }
 #endif
 
+// The pages of this process's address space, as /proc counts them; read
+// without allocating, which would map a heap of its own for a new thread.
+std::size_t MappedPages() {
+  char text[64] = {};
+  const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (statm < 0) return 0;
+  const ssize_t got = ::read(statm, text, sizeof text - 1);
+  ::close(statm);
+  return got > 0 ? std::strtoul(text, nullptr, 10) : 0;
+}
+
 // A list file that something appends to while it is read is read as it was
-// when opened: the appending starts the moment the file is opened, long
-// before all of its first 32 MiB have been read.
+// when opened: the appending starts once the file is open and the reader
+// has made room for it as it was (its 32 MiB mapped), long before they have
+// all been read. Had it started at the open itself, a reader kept waiting
+// between opening the file and taking its size (a loaded machine) would
+// have seen it grow.
 TEST_F(PosixListFileTest, GrowingFileIsReadAsItWasWhenOpened) {
   const std::string start(32 << 20, 'a');
   const std::string path = folder_.Write("grow.txt", start);
   const int watch = ::inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-  std::thread appender([&] {
-    char event[sizeof(inotify_event) + NAME_MAX + 1];
-    if (::read(watch, event, sizeof event) <= 0) return;
-    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
-    const std::string more(1 << 20, 'b');
-    for (int i = 0; i < 64; ++i) {
-      if (::write(file, more.data(), more.size()) < 0) break;
-    }
-    ::close(file);
-  });
+  const std::string more(1 << 20, 'b');
+  std::atomic<bool> read = false;
+  std::thread appender;
+  // The pages mapped once the appender runs; the reader's room comes on top.
+  std::atomic<std::size_t> room = SIZE_MAX;
+  {
+    std::atomic<bool> started = false;
+    appender = std::thread([&] {
+      started = true;
+      char event[sizeof(inotify_event) + NAME_MAX + 1];
+      if (::read(watch, event, sizeof event) <= 0) return;
+      while (!read && MappedPages() < room) std::this_thread::yield();
+      const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+      for (int i = 0; i < 64; ++i) {
+        if (::write(file, more.data(), more.size()) < 0) break;
+      }
+      ::close(file);
+    });
+    while (!started) std::this_thread::yield();
+  }
+  room = MappedPages() + start.size() / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const ByteBuffer bytes = ReadListFile(path);
+  read = true;
   appender.join();
   ::close(watch);
   EXPECT_EQ(bytes.size(), start.size());

@@ -123,11 +123,6 @@ void ShowDifference(const std::string& page, const testing::PageLinkList& ours,
 }  // namespace
 }  // namespace tessarin::fuzz
 
-// Gumbo leaks the strings of some tokens it drops (a DOCTYPE in a <noscript>
-// in the head, for one): LeakSanitizer, where the build has it, leaves what
-// Gumbo allocated to Gumbo.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgumbo.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessarin;
   fuzz::FuzzInput input(data, size);

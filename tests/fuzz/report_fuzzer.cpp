@@ -25,15 +25,18 @@
 // from the text as it stands: only CR LF separates lines, so a lone CR or LF
 // stays in a line and reaches the CSV's quoting.
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "report_reference.h"
@@ -102,11 +105,25 @@ std::string Describe(const ReportRow& row) {
          std::to_string(row.hint_site_line) + " '" + Utf8Of(row.hint_site_text) + "'";
 }
 
-// `utf8` as UTF-16, each ill-formed sequence as U+FFFD.
-std::u16string Utf8ToText(std::string_view utf8) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-  return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+// `utf8` as UTF-16, each ill-formed sequence as U+FFFD, as ICU reads it;
+// `*well_formed`, when given, says whether there was none.
+std::u16string Utf8ToText(std::string_view utf8, bool* well_formed = nullptr) {
+  std::u16string text(utf8.size(), u'\0');  // no byte gives more than one unit
+  std::int32_t length = 0;
+  std::int32_t replaced = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(text.data(), static_cast<std::int32_t>(text.size()), &length, utf8.data(),
+                       static_cast<std::int32_t>(utf8.size()), 0xFFFD, &replaced, &status);
+  FUZZ_CHECK(U_SUCCESS(status));
+  text.resize(static_cast<std::size_t>(length));
+  if (well_formed != nullptr) *well_formed = replaced == 0;
+  return text;
+}
+
+// Whether `text` is the ASCII `word`.
+bool IsAscii(std::u16string_view text, std::string_view word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                    [](char16_t unit, char c) { return unit == static_cast<unsigned char>(c); });
 }
 
 // Reads a CSV file field by field, as RFC 4180 reads it with `separator` in
@@ -135,9 +152,12 @@ class CsvReader {
         rest_.remove_prefix(1);
       }
     } else {
-      const char ends[] = {'"', separator_, '\r', '\n'};
-      const std::size_t end = rest_.find_first_of(std::string_view(ends, std::size(ends)));
-      if (end == rest_.npos) return false;  // every record ends with CR LF
+      std::size_t end = 0;
+      while (end < rest_.size() && rest_[end] != '"' && rest_[end] != separator_ &&
+             rest_[end] != '\r' && rest_[end] != '\n') {
+        ++end;
+      }
+      if (end == rest_.size()) return false;  // every record ends with CR LF
       field = rest_.substr(0, end);
       rest_.remove_prefix(end);
     }
@@ -170,58 +190,44 @@ std::u16string WithoutLoneSurrogates(std::u16string_view text) {
   return clean;
 }
 
-// Whether `utf8` is `text` in UTF-8, each lone surrogate as U+FFFD.
-bool IsUtf8Of(std::string_view utf8, std::u16string_view text) {
-  return testing::Utf8Of(WithoutLoneSurrogates(text)) == utf8 &&
-         testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
-}
-
-// Whether `field` is `text` as a CSV cell holds it: after an apostrophe when
-// it begins with what a spreadsheet takes for a formula.
-bool IsCsvText(std::string_view field, std::u16string_view text) {
-  const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
-                                            std::u16string_view::npos;
-  if (formula && !field.starts_with('\'')) return false;
-  return IsUtf8Of(formula ? field.substr(1) : field, text);
-}
-
 std::string LineNumber(LinkList::Index line) {
   return line == ReportRow::kNoLine ? std::string() : std::to_string(line + 1);
 }
 
-// Whether `field`, column `column` of a CSV record, holds that value of `row`.
-bool IsCsvField(std::string_view field, std::size_t column, const ReportRow& row) {
-  switch (column) {
-    case 0:
-      return field == LineNumber(row.expected_line);
-    case 1:
-      return IsCsvText(field, row.entry);
-    case 2:
-      return field == (row.white ? "white" : "black");
-    case 3:
-      return field == LineNumber(row.site_line);
-    case 4:
-      return IsCsvText(field, row.site_text);
-    case 5:
-      return field == std::to_string(row.site_lines);
-    case 6:
-      return field == (row.partial ? "yes" : "no");
-    case 7:
-      return field == HintName(row.hint);
-    case 8:
-      return field == LineNumber(row.hint_site_line);
-    case 9:
-      return IsCsvText(field, row.hint_site_text);
-  }
-  return false;
+// `text` as a CSV cell holds it, once read out of any quotes: in UTF-8 (which
+// ICU writes well-formed), each lone surrogate as U+FFFD, after an
+// apostrophe where it begins with what a spreadsheet takes for a formula.
+std::string CsvText(std::u16string_view text) {
+  const bool formula = !text.empty() && std::u16string_view(u"=+-@\t\r").find(text[0]) !=
+                                            std::u16string_view::npos;
+  std::string cell(formula ? "'" : "");
+  cell += testing::Utf8Of(WithoutLoneSurrogates(text));
+  return cell;
 }
 
 constexpr std::string_view kColumns[] = {
     "expected_line", "entry",   "list", "site_line",      "site_text",
     "site_lines",    "partial", "hint", "hint_site_line", "hint_site_text"};
 
-// Reads the CSV made with `separator` back and compares it with the rows.
-void CheckCsv(const ReportRows& rows, char separator) {
+// The header's cells and those of the record of each row, whatever the
+// separator: made once for the CSVs of every separator.
+using CsvRecord = std::array<std::string, std::size(kColumns)>;
+std::vector<CsvRecord> CsvRecords(const ReportRows& rows) {
+  std::vector<CsvRecord> records(1);
+  std::copy(std::begin(kColumns), std::end(kColumns), records[0].begin());
+  for (const ReportRow& row : rows) {
+    records.push_back({LineNumber(row.expected_line), CsvText(row.entry),
+                       row.white ? "white" : "black", LineNumber(row.site_line),
+                       CsvText(row.site_text), std::to_string(row.site_lines),
+                       row.partial ? "yes" : "no", std::string(HintName(row.hint)),
+                       LineNumber(row.hint_site_line), CsvText(row.hint_site_text)});
+  }
+  return records;
+}
+
+// Reads the CSV of `rows` made with `separator` back and compares it with
+// their `records`.
+void CheckCsv(const ReportRows& rows, const std::vector<CsvRecord>& records, char separator) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   const std::string csv = EncodeReport(rows, ReportFormat::kCsv, separator);
   FUZZ_CHECK(csv.starts_with(kMark));
@@ -229,11 +235,11 @@ void CheckCsv(const ReportRows& rows, char separator) {
   std::string field;
   bool last = false;
   // The header, then a record for each row, of one field for each column.
-  for (std::size_t r = 0; r <= rows.size(); ++r) {
-    for (std::size_t column = 0; column < std::size(kColumns); ++column) {
+  for (const CsvRecord& record : records) {
+    for (std::size_t column = 0; column < record.size(); ++column) {
       FUZZ_CHECK(reader.Next(field, last));
-      FUZZ_CHECK(last == (column + 1 == std::size(kColumns)));
-      FUZZ_CHECK(r == 0 ? field == kColumns[column] : IsCsvField(field, column, rows[r - 1]));
+      FUZZ_CHECK(last == (column + 1 == record.size()));
+      FUZZ_CHECK(field == record[column]);
     }
   }
   FUZZ_CHECK(reader.done());
@@ -257,7 +263,7 @@ class JsonReader {
   bool Member(std::string_view key, bool first, Value& value) {
     if (!Take(first ? "{" : ",")) return false;
     Value name;
-    if (!String(name) || testing::Utf8Of(name.text) != key || !Take(":")) return false;
+    if (!String(name) || !IsAscii(name.text, key) || !Take(":")) return false;
     if (rest_.starts_with('"')) return String(value);
     const std::size_t end = rest_.find_first_of(",}");
     if (end == rest_.npos || end == 0) return false;
@@ -297,15 +303,18 @@ class JsonReader {
     if (!Take("\"")) return false;
     std::string utf8;
     for (;;) {
+      // The bytes up to the next quote or backslash, in one piece.
+      const std::size_t plain = std::min(rest_.find_first_of("\"\\"), rest_.size());
+      if (std::any_of(rest_.begin(), rest_.begin() + static_cast<std::ptrdiff_t>(plain),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        return false;
+      }
+      utf8 += rest_.substr(0, plain);
+      rest_.remove_prefix(plain);
       if (rest_.empty()) return false;
       const char c = rest_.front();
       rest_.remove_prefix(1);
-      if (static_cast<unsigned char>(c) < 0x20) return false;
       if (c == '"') break;
-      if (c != '\\') {
-        utf8 += c;
-        continue;
-      }
       value.text += Utf8ToText(utf8);
       utf8.clear();
       if (rest_.empty()) return false;
@@ -321,8 +330,9 @@ class JsonReader {
         return false;
       }
     }
-    value.text += Utf8ToText(utf8);
-    return testing::Utf8Of(Utf8ToText(utf8)) == utf8;  // well-formed
+    bool well_formed = false;
+    value.text += Utf8ToText(utf8, &well_formed);
+    return well_formed;
   }
 
   std::string_view rest_;
@@ -353,7 +363,7 @@ bool IsJsonValue(const JsonReader::Value& value, std::size_t column, const Repor
     case 6:
       return !value.string && value.word == (row.partial ? "true" : "false");
     case 7:
-      return value.string && testing::Utf8Of(value.text) == HintName(row.hint);
+      return value.string && IsAscii(value.text, HintName(row.hint));
     case 8:
       return number(row.hint_site_line);
     case 9:
@@ -409,7 +419,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The CSV with its usual separators, and with some that occur in the
   // numbers, the words and the header.
-  for (const char separator : {',', ';', '\t', '-', 'e', '1'}) fuzz::CheckCsv(rows, separator);
+  const std::vector<fuzz::CsvRecord> records = fuzz::CsvRecords(rows);
+  for (const char separator : {',', ';', '\t', '-', 'e', '1'}) {
+    fuzz::CheckCsv(rows, records, separator);
+  }
   fuzz::CheckJsonLines(rows);
   return 0;
 }

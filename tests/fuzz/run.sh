@@ -5,8 +5,10 @@
 #
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]
 #
-# SECONDS: how long each target runs (default 16, which keeps twelve targets
-# near four minutes); 0 runs each over its corpus once.
+# SECONDS: how long each target runs (default 16, which keeps thirteen
+# targets near four minutes); 0 runs each over its corpus once. Each target
+# is expected to run at least 2,000 inputs a second on an ordinary machine,
+# loaded or not (bench/README.md, "The fuzz targets' speed").
 # TARGET: load_list, fallback, save_list, normalize, link_list, classify,
 # report, check, html_links, robots, sitemap, url (default: all). For a long
 # session on a shared machine:
@@ -52,8 +54,10 @@ for target in "${targets[@]}"; do
       "${dictionary[@]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     corpus=$(ls "$build/corpus/$target" | wc -l)
-    echo "fuzz_$target: passed, ${runs:-?} executions, $corpus inputs in its working corpus"
+    echo "fuzz_$target: passed, ${runs:-?} executions (${rate:-?} a second)," \
+      "$corpus inputs in its working corpus"
   else
     echo "fuzz_$target: FAILED (log: $log)"
     tail -n 60 "$log"

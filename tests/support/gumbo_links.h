@@ -13,6 +13,8 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +56,62 @@ inline const GumboAttribute* Href(const GumboVector& attributes,
   return nullptr;
 }
 
+// What one parse of Gumbo's allocates, each block linked in behind a header,
+// so that the blocks Gumbo leaves allocated once its output is destroyed
+// (the strings of some tokens it drops) are freed with the arena: a
+// process that parses many pages, a fuzz target above all, neither grows
+// nor has a leak check run after every such page.
+class GumboArena {
+ public:
+  GumboArena() {
+    options_.allocator = &Allocate;
+    options_.deallocator = &Deallocate;
+    options_.userdata = this;
+  }
+  ~GumboArena() {
+    while (first_ != nullptr) Deallocate(this, first_ + 1);
+  }
+  GumboArena(const GumboArena&) = delete;
+  GumboArena& operator=(const GumboArena&) = delete;
+
+  [[nodiscard]] const GumboOptions* options() const { return &options_; }
+
+ private:
+  struct alignas(std::max_align_t) Header {
+    Header* before;
+    Header* after;
+  };
+
+  static void* Allocate(void* userdata, std::size_t size) {
+    auto* arena = static_cast<GumboArena*>(userdata);
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (header == nullptr) return nullptr;
+    *header = Header{nullptr, arena->first_};
+    if (arena->first_ != nullptr) arena->first_->before = header;
+    arena->first_ = header;
+    return header + 1;
+  }
+  static void Deallocate(void* userdata, void* block) {
+    if (block == nullptr) return;
+    auto* arena = static_cast<GumboArena*>(userdata);
+    Header* header = static_cast<Header*>(block) - 1;
+    if (header->before != nullptr) {
+      header->before->after = header->after;
+    } else {
+      arena->first_ = header->after;
+    }
+    if (header->after != nullptr) header->after->before = header->before;
+    std::free(header);
+  }
+
+  GumboOptions options_ = kGumboDefaultOptions;
+  Header* first_ = nullptr;
+};
+
 // The links of `page` (UTF-8) in Gumbo's tree.
 inline PageLinkList GumboLinks(std::string_view page) {
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  GumboArena arena;
+  GumboOutput* output = gumbo_parse_with_options(arena.options(), page.data(), page.size());
   std::vector<std::pair<unsigned, std::string>> links;  // by the offset of their tag
   std::optional<std::pair<unsigned, std::string>> base;
   std::vector<const GumboNode*> pending = {output->root};
@@ -85,7 +140,7 @@ inline PageLinkList GumboLinks(std::string_view page) {
       pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
     }
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  gumbo_destroy_output(arena.options(), output);
   std::stable_sort(links.begin(), links.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   PageLinkList found;

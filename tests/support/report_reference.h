@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tessarin/link_list.h"
@@ -194,8 +195,42 @@ inline void SetReferenceHint(ReportRow& row, Hint hint, LinkList::Index line,
   row.hint_site_text = loaded_site.WholeView(line);
 }
 
+// What the hints of every row look at in the site list, worked out once
+// for all the rows: each site line longer than a line that is read, read
+// whole and normalised (left whole where that gives nothing), and the
+// registrable domain of each site line, the first time it is asked for.
+class ReferenceSiteLines {
+ public:
+  ReferenceSiteLines(const LinkList& loaded_site, const LinkList& site)
+      : site_(site), sites_(static_cast<std::size_t>(site.Count())) {
+    for (LinkList::Index j = 0; j < loaded_site.Count(); ++j) {
+      const std::u16string_view whole = loaded_site.WholeView(j);
+      if (whole.size() <= LinkList::kMaxLineRead) continue;
+      std::u16string text = NormalizeLink(whole);
+      long_lines_.emplace_back(j, text.empty() ? std::u16string(whole) : std::move(text));
+    }
+  }
+
+  [[nodiscard]] const std::vector<std::pair<LinkList::Index, std::u16string>>& long_lines()
+      const {
+    return long_lines_;
+  }
+  // ReferenceSite of site line `j`.
+  const std::optional<std::u16string>& SiteOf(LinkList::Index j) {
+    auto& site = sites_[static_cast<std::size_t>(j)];
+    if (!site) site = ReferenceSite(site_.View(j));
+    return *site;
+  }
+
+ private:
+  const LinkList& site_;
+  std::vector<std::pair<LinkList::Index, std::u16string>> long_lines_;
+  std::vector<std::optional<std::optional<std::u16string>>> sites_;  // by line, once asked
+};
+
 // The hints of a black row, tried in their order.
-inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const LinkList& site) {
+inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const LinkList& site,
+                             ReferenceSiteLines& lines) {
   const std::u16string& entry = row.entry;
   std::u16string_view trimmed = entry;
   while (!trimmed.empty() && u_isUWhiteSpace(trimmed.front())) trimmed.remove_prefix(1);
@@ -204,12 +239,7 @@ inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const 
     const LinkList::Index line = FindEverywhere(site, trimmed).first_line;
     if (line != ReportRow::kNoLine) return SetReferenceHint(row, Hint::kSpace, line, loaded_site);
   }
-  // The site lines longer than a line that is read, read whole.
-  for (LinkList::Index j = 0; j < loaded_site.Count(); ++j) {
-    const std::u16string_view whole = loaded_site.WholeView(j);
-    if (whole.size() <= LinkList::kMaxLineRead) continue;
-    std::u16string text = NormalizeLink(whole);
-    if (text.empty()) text = whole;
+  for (const auto& [j, text] : lines.long_lines()) {
     if (text.find(entry) != text.npos) return SetReferenceHint(row, Hint::kCut, j, loaded_site);
   }
   if (entry.starts_with(u"www.")) {
@@ -223,7 +253,7 @@ inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const 
   }
   const std::optional<std::u16string> domain = ReferenceSite(entry);
   for (LinkList::Index j = 0; domain && j < site.Count(); ++j) {
-    if (ReferenceSite(site.View(j)) == domain) {
+    if (lines.SiteOf(j) == domain) {
       return SetReferenceHint(row, Hint::kSameSite, j, loaded_site);
     }
   }
@@ -232,6 +262,7 @@ inline void AddReferenceHint(ReportRow& row, const LinkList& loaded_site, const 
 // MakeReport's rows, worked out the plain way.
 inline ReportRows ReferenceReport(const LinkList& loaded_site, const LinkList& site,
                                   const LinkList& expected) {
+  ReferenceSiteLines lines(loaded_site, site);
   ReportRows rows;
   for (LinkList::Index i = 0; i < expected.Count(); ++i) {
     if (expected.View(i).empty()) continue;
@@ -246,7 +277,7 @@ inline ReportRows ReferenceReport(const LinkList& loaded_site, const LinkList& s
       row.site_text = loaded_site.WholeView(finding.first_line);
       row.partial = finding.first_bounded_line == ReportRow::kNoLine;
     } else {
-      AddReferenceHint(row, loaded_site, site);
+      AddReferenceHint(row, loaded_site, site, lines);
     }
     rows.push_back(row);
   }

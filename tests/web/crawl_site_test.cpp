@@ -105,8 +105,9 @@ class SiteServer {
 CrawlResult CrawlSite(const CrawlOptions& options) {
   FetchOptions fetch;
   fetch.user_agent = "Tessarin-test";
-  // Above what a page takes on a busy machine, below the slow page's 10 s.
-  fetch.response_timeout = milliseconds(3000);
+  // Far above what a page takes on a loaded machine (milliseconds), far
+  // below the slow page's minute.
+  fetch.response_timeout = milliseconds(10000);
   const std::unique_ptr<Fetcher> fetcher = MakeFetcher(fetch);
   CrawlProgress progress;
   return Crawl(*fetcher, options, progress);

@@ -48,7 +48,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import test_server  # noqa: E402
 
 HTML = "text/html; charset=utf-8"
-SLOW_SECONDS = 10
+SLOW_SECONDS = 60
 HUGE_BYTES = 11 << 20
 BOMB_BYTES = 100 << 20
 

@@ -71,6 +71,14 @@ class PendingFile {
   // written through. Throws FileError (kCreate when the temporary file
   // cannot be created after all, kWrite).
   void Write(std::string_view bytes);
+  // Write in two steps, for files saved together: the bytes of each written
+  // first, then each flushed, so that the disk takes them in one go (one
+  // journal commit on most file systems) rather than waiting for each file
+  // in turn. WriteUnflushed makes `bytes` the whole new content, once,
+  // without waiting for the disk; Flush flushes the temporary file to disk
+  // (nothing for a target written through). Both throw FileError (kWrite).
+  void WriteUnflushed(std::string_view bytes);
+  void Flush();
 
   // Puts the new content in place. A regular file is replaced by renaming
   // the temporary file over it, after giving that the target's permission

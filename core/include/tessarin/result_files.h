@@ -63,18 +63,22 @@ class ResultFiles {
   [[nodiscard]] bool Asked(std::size_t i) const { return targets_[i].asked; }
 
   // Saves every result asked for, once, its bytes made by `bytes(i)`,
-  // streams first: the bytes are made side by side on up to `threads`
-  // threads (0: one per core), and written in full into their temporary
-  // files; then the results that go to streams ("-", and targets written
-  // through: descriptors, devices, FIFOs) are written and flushed, and only
-  // once every stream has taken its bytes are the files put in place.
+  // streams first: the bytes are made, and written in full into their
+  // temporary files, side by side on up to `threads` threads (0: one per
+  // core) where they are large enough to be worth a thread each (`lines[i]`
+  // tells how many lines result i has to encode; none given: all are small),
+  // then each file is flushed to disk; then the results that go to streams
+  // ("-", and targets written through: descriptors, devices, FIFOs) are
+  // written and flushed, and only once every stream has taken its bytes are
+  // the files put in place.
   // Throws the failure of the first result, in their order, that failed; no
   // file has changed then unless the failure came while putting them in
   // place (a stream may have taken its bytes), and no temporary file is
   // left but one that keeps a content that could not be put in place
   // (PendingFile::Commit). A signal that ends the process while a stream is
   // written (SIGPIPE) finds no file replaced either.
-  void Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads = 0);
+  void Save(const std::function<std::string(std::size_t i)>& bytes, unsigned threads = 0,
+            std::span<const std::size_t> lines = {});
 
  private:
   struct Target {

@@ -317,7 +317,7 @@ void PendingFile::CreateTemporary() {
 
 PendingFile::~PendingFile() = default;
 
-void PendingFile::Write(std::string_view bytes) {
+void PendingFile::WriteUnflushed(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);
     return;
@@ -327,7 +327,13 @@ void PendingFile::Write(std::string_view bytes) {
   if (int error = WriteAll(temporary_fd, bytes)) {
     throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(error));
   }
-  if (::fsync(temporary_fd) != 0) throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
+}
+
+void PendingFile::Flush() {
+  if (writes_through_) return;
+  if (::fsync(platform_->temporary_fd) != 0) {
+    throw MakeFileError(FileError::Kind::kWrite, shown_, ErrnoError(errno));
+  }
 }
 
 void PendingFile::Commit() {

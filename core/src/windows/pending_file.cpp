@@ -220,16 +220,22 @@ void PendingFile::CreateTemporary() {
 
 PendingFile::~PendingFile() = default;
 
-void PendingFile::Write(std::string_view bytes) {
+void PendingFile::WriteUnflushed(std::string_view bytes) {
   if (writes_through_) {
     through_bytes_.assign(bytes);
     return;
   }
   if (platform_->temporary.empty()) CreateTemporary();
   Handle file = Open(platform_->temporary, GENERIC_WRITE, TRUNCATE_EXISTING);
-  if (!file || !WriteAllTo(file.get(), bytes) || !FlushFileBuffers(file.get())) {
-    throw Failure(FileError::Kind::kWrite, shown_);
-  }
+  if (!file || !WriteAllTo(file.get(), bytes)) throw Failure(FileError::Kind::kWrite, shown_);
+}
+
+void PendingFile::Flush() {
+  if (writes_through_) return;
+  // The system flushes whatever of the file it holds, whichever handle
+  // wrote it.
+  Handle file = Open(platform_->temporary, GENERIC_WRITE, OPEN_EXISTING);
+  if (!file || !FlushFileBuffers(file.get())) throw Failure(FileError::Kind::kWrite, shown_);
 }
 
 void PendingFile::Commit() {
