@@ -207,7 +207,10 @@ void Encode(benchmark::State& state, const Lists* lists) {
   ResultLists results;
   results.white = Prefix(lists->normal_site(), static_cast<std::size_t>(state.range(0)));
   results.black = results.white;
-  const ResultOption nowhere[] = {{"--white", "/dev/null"}, {"--black", "/dev/null"}};
+  const ResultOption nowhere[] = {{"--white", "/dev/null"},
+                                  {"--black", "/dev/null"},
+                                  {"--report", std::nullopt},
+                                  {"--save-site", std::nullopt}};
   const CodePage utf8("UTF-8");
   std::ostringstream out;
   for (auto _ : state) {

@@ -222,7 +222,9 @@ TEST(ThreadCountTest, OnlyListsOfSeveralGrainsStartThreads) {
         {"saving",
          [&](unsigned t) {
            const ResultOption options[] = {{"--white", folder.Path("white.txt")},
-                                           {"--black", folder.Path("black.txt")}};
+                                           {"--black", folder.Path("black.txt")},
+                                           {"--report", std::nullopt},
+                                           {"--save-site", std::nullopt}};
            std::ostringstream out;
            ResultFiles files(options, out);
            SaveResultLists(files, results, {.code_page = utf8}, t);
