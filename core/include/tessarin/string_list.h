@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "tessarin/big_buffer.h"
+#include "tessarin/index_iterator.h"
 
 namespace tessarin {
 
@@ -37,32 +37,7 @@ class BasicStringList {
   using View = std::basic_string_view<Char>;
 
   // Iterates over the strings, as views.
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = View;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = View;
-
-    Iterator() = default;
-    Iterator(const BasicStringList* list, std::size_t at) : list_(list), at_(at) {}
-    View operator*() const { return (*list_)[at_]; }
-    Iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++at_;
-      return before;
-    }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
-
-   private:
-    const BasicStringList* list_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using Iterator = IndexIterator<BasicStringList, View>;
   using iterator = Iterator;
   using const_iterator = Iterator;
   using value_type = View;

@@ -55,11 +55,11 @@
 #include <optional>
 #include <cstdint>
 #include <deque>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tessarin/index_iterator.h"
 #include "tessarin/messages.h"
 #include "tessarin/string_list.h"
 #include "tessarin/web/fetch.h"
@@ -214,32 +214,7 @@ struct PageRecord {
 // records go in and come out as PageRecord values.
 class PageTable {
  public:
-  class Iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PageRecord;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = PageRecord;
-
-    Iterator() = default;
-    Iterator(const PageTable *table, std::size_t at) : table_(table), at_(at) {}
-    PageRecord operator*() const { return (*table_)[at_]; }
-    Iterator &operator++() {
-      ++at_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++at_;
-      return before;
-    }
-    friend bool operator==(const Iterator &a, const Iterator &b) { return a.at_ == b.at_; }
-
-   private:
-    const PageTable *table_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using Iterator = IndexIterator<PageTable, PageRecord>;
   using iterator = Iterator;
   using const_iterator = Iterator;
   using value_type = PageRecord;
