@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -159,17 +161,32 @@ RECT TextInk(HWND window, HFONT font, std::wstring_view text) {
   return ink;
 }
 
-// The size that `text` takes drawn in `font` from the origin: its cell, and
-// more where its ink reaches past it on the right or below.
-SIZE DrawnSize(HWND window, HFONT font, std::wstring_view text) {
+// Where `text` draws on one line in `font` from the origin: its cell, and
+// further where its ink reaches past the cell.
+RECT DrawnArea(HWND window, HFONT font, std::wstring_view text) {
   const SIZE extent = TextExtent(window, font, text);
+  RECT area{0, 0, extent.cx, extent.cy};
   const RECT ink = TextInk(window, font, text);
-  return {std::max(extent.cx, ink.right), std::max(extent.cy, ink.bottom)};
+  if (ink.left < ink.right) UnionRect(&area, &area, &ink);
+  return area;
 }
 
 // `designed` pixels at 96 dpi, in pixels at the DPI of `window`.
 int Scaled(HWND window, int designed) {
   return MulDiv(designed, static_cast<int>(GetDpiForWindow(window)), USER_DEFAULT_SCREEN_DPI);
+}
+
+// Draws the frame of `box` in `frame`: as its theme draws a group box's
+// where it has one, else etched.
+void DrawGroupBoxFrame(HWND box, HDC dc, RECT frame) {
+  const HTHEME theme = OpenThemeData(box, L"BUTTON");
+  if (theme == nullptr) {
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    return;
+  }
+  const int state = IsWindowEnabled(box) ? GBS_NORMAL : GBS_DISABLED;
+  DrawThemeBackground(theme, dc, BP_GROUPBOX, state, &frame, nullptr);
+  CloseThemeData(theme);
 }
 
 // Draws the group box's frame and its caption into `dc`: the frame's top
@@ -184,20 +201,19 @@ void PaintGroupBox(HWND box, HDC dc) {
   const std::wstring caption = WindowText(box);
   const int indent = Scaled(box, kCaptionIndent);
   const int gap = Scaled(box, kCaptionGap);
-  const SIZE drawn = DrawnSize(box, font, caption);
-  const LONG ink_left = std::min(0L, TextInk(box, font, caption).left);
+  const RECT drawn = DrawnArea(box, font, caption);
 
   RECT frame = client;
   frame.top = FontMetrics(box, font).tmHeight / 2;
   const int saved = SaveDC(dc);
   if (!caption.empty()) {
-    // The etched line is two pixels high at any DPI.
-    ExcludeClipRect(dc, indent + ink_left - gap, frame.top, indent + drawn.cx + gap, frame.top + 2);
+    // The caption's rows, however high the frame's line is drawn.
+    ExcludeClipRect(dc, indent + drawn.left - gap, 0, indent + drawn.right + gap, drawn.bottom);
   }
-  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  DrawGroupBoxFrame(box, dc, frame);
   RestoreDC(dc, saved);
 
-  RECT text{indent, 0, std::max<LONG>(indent, client.right - indent), drawn.cy};
+  RECT text{indent, 0, std::max<LONG>(indent, client.right - indent), drawn.bottom};
   const HGDIOBJ old_font = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(IsWindowEnabled(box) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -476,8 +492,8 @@ void TLabel::Create(HWND parent, std::wstring_view text) {
 }
 
 void TLabel::PlaceAt(int left, int top) {
-  const SIZE size = DrawnSize(handle_, FontOf(handle_), Text());
-  SetBounds({left, top, size.cx, size.cy});
+  const RECT drawn = DrawnArea(handle_, FontOf(handle_), Text());
+  SetBounds({left, top, drawn.right, drawn.bottom});
 }
 
 int TLabel::GlyphTop() const {
@@ -890,7 +906,10 @@ void TLinkLabel::SetUnderlined(bool underlined) {
   InvalidateRect(handle_, nullptr, TRUE);
 }
 
-SIZE TLinkLabel::TextSize() const { return DrawnSize(handle_, ShownFont(), Text()); }
+SIZE TLinkLabel::TextSize() const {
+  const RECT drawn = DrawnArea(handle_, ShownFont(), Text());
+  return {drawn.right, drawn.bottom};
+}
 
 LRESULT CALLBACK TLinkLabel::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {

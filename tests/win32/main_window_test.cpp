@@ -1684,8 +1684,9 @@ TEST_F(MainWindowTest, CaptionsAndCountsFit) {
 }
 
 // Every label shows its whole text: it is as large as its text in its font,
-// and draws every pixel of it that the text drawn unclipped has, the last
-// character and the tops of the tallest letters included.
+// draws every pixel of it that the text drawn unclipped has, the last
+// character and the tops of the tallest letters included, and its parent
+// leaves room for all of its width.
 TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
   TForm1& f = *form_;
   for (const TControl* label : std::initializer_list<const TControl*>{
@@ -1697,6 +1698,9 @@ TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
     EXPECT_LE(text.cx, client.right);
     EXPECT_LE(text.cy, client.bottom);
     EXPECT_EQ(Edges(Ink(ClientPicture(label->Handle()))), Edges(TextInk(label->Handle(), label->Text())));
+    RECT parent{};
+    GetClientRect(GetParent(label->Handle()), &parent);
+    EXPECT_LE(label->Bounds().left + client.right, parent.right) << "its parent cuts it";
   }
 }
 
