@@ -124,8 +124,9 @@ class TPanel : public TControl {
 
 // A group box with a caption (no "&" shortcuts), holding controls; like a
 // panel, it passes its controls' commands on to its parent. It draws its
-// frame and caption itself, the frame's line left open for the caption as
-// wide as the caption is drawn in the box's font.
+// frame (as the theme draws a group box's, where there is one) and its
+// caption itself, the frame's line left open for the caption as wide as the
+// caption is drawn in the box's font.
 class TGroupBox : public TControl {
  public:
   void Create(HWND parent, std::wstring_view caption);
