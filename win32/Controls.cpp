@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ constexpr int kImageGap = 3;
 // The room, at 96 dpi, between a status bar panel's edge and its text on
 // either side: the bevel and some air.
 constexpr int kPanelMargin = 4;
+// The room, at 96 dpi, between a group box's left edge and its caption, and
+// between the caption and the frame's line on either side of it.
+constexpr int kCaptionIndent = 8;
+constexpr int kCaptionGap = 2;
 
 // Returns the module that holds the program's window classes and resources.
 HINSTANCE Module() { return GetModuleHandleW(nullptr); }
@@ -59,21 +65,6 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   LRESULT result = 0;
   if (PassToParent(window, message, wparam, lparam, result)) return result;
   return DefWindowProcW(window, message, wparam, lparam);
-}
-
-LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                              UINT_PTR /*id*/, DWORD_PTR /*data*/) {
-  LRESULT result = 0;
-  if (PassToParent(window, message, wparam, lparam, result)) return result;
-  if (message == WM_ERASEBKGND) {
-    // A group box draws only its frame and caption; as a container it
-    // fills the room around its controls too.
-    RECT client{};
-    GetClientRect(window, &client);
-    FillRect(reinterpret_cast<HDC>(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
-    return TRUE;
-  }
-  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 // Registers the window class `name` once, with `procedure`.
@@ -116,9 +107,158 @@ TEXTMETRICW FontMetrics(HWND window, HFONT font) {
   return metrics;
 }
 
+// The pixels that `text` inks drawn on one line in `font` from the origin,
+// as a rectangle (its right and bottom edges outside): some glyphs reach
+// past their cell, left, right or above. Empty for a text that inks none.
+RECT TextInk(HWND window, HFONT font, std::wstring_view text) {
+  const SIZE extent = TextExtent(window, font, text);
+  const RECT cell{0, 0, extent.cx, extent.cy};
+  // Room on every side for what reaches past the cell.
+  const int room = extent.cy;
+  const int width = extent.cx + 2 * room;
+  const int height = extent.cy + 2 * room;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // the first row at the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HBITMAP bitmap =
+      dc == nullptr ? nullptr : CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) {
+    // Without the memory to draw it, the cell is the best guess.
+    if (dc != nullptr) DeleteDC(dc);
+    return text.empty() ? RECT{} : cell;
+  }
+  const HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  const HGDIOBJ old_font = SelectObject(dc, font);
+  const RECT all{0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT at{room, room, room + extent.cx, room + extent.cy};
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &at,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  GdiFlush();
+  RECT ink{width, height, 0, 0};
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[y * width + x] & 0xFFFFFF) == 0xFFFFFF) continue;
+      ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+             std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
+    }
+  }
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  if (ink.left >= ink.right) return {};
+  OffsetRect(&ink, -room, -room);
+  return ink;
+}
+
+// Where `text` draws on one line in `font` from the origin: its cell, and
+// further where its ink reaches past the cell.
+RECT DrawnArea(HWND window, HFONT font, std::wstring_view text) {
+  const SIZE extent = TextExtent(window, font, text);
+  RECT area{0, 0, extent.cx, extent.cy};
+  const RECT ink = TextInk(window, font, text);
+  if (ink.left < ink.right) UnionRect(&area, &area, &ink);
+  return area;
+}
+
 // `designed` pixels at 96 dpi, in pixels at the DPI of `window`.
 int Scaled(HWND window, int designed) {
   return MulDiv(designed, static_cast<int>(GetDpiForWindow(window)), USER_DEFAULT_SCREEN_DPI);
+}
+
+// Draws the frame of `box` in `frame`: as its theme draws a group box's
+// where it has one, else etched.
+void DrawGroupBoxFrame(HWND box, HDC dc, RECT frame) {
+  const HTHEME theme = OpenThemeData(box, L"BUTTON");
+  if (theme == nullptr) {
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    return;
+  }
+  const int state = IsWindowEnabled(box) ? GBS_NORMAL : GBS_DISABLED;
+  DrawThemeBackground(theme, dc, BP_GROUPBOX, state, &frame, nullptr);
+  CloseThemeData(theme);
+}
+
+// Draws the group box's frame and its caption into `dc`: the frame's top
+// line runs through the middle of the caption's line, left open for the
+// caption as wide as its text is drawn, with room on either side. The
+// system's own drawing leaves a gap measured in a font of its own on some
+// systems, where the line crosses the caption's last letter.
+void PaintGroupBox(HWND box, HDC dc) {
+  RECT client{};
+  GetClientRect(box, &client);
+  const HFONT font = FontOf(box);
+  const std::wstring caption = WindowText(box);
+  const int indent = Scaled(box, kCaptionIndent);
+  const int gap = Scaled(box, kCaptionGap);
+  const RECT drawn = DrawnArea(box, font, caption);
+
+  RECT frame = client;
+  frame.top = FontMetrics(box, font).tmHeight / 2;
+  const int saved = SaveDC(dc);
+  if (!caption.empty()) {
+    // The caption's rows, however high the frame's line is drawn.
+    ExcludeClipRect(dc, indent + drawn.left - gap, 0, indent + drawn.right + gap, drawn.bottom);
+  }
+  DrawGroupBoxFrame(box, dc, frame);
+  RestoreDC(dc, saved);
+
+  RECT text{indent, 0, std::max<LONG>(indent, client.right - indent), drawn.bottom};
+  const HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(box) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old_font);
+}
+
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                              UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+  LRESULT result = 0;
+  if (PassToParent(window, message, wparam, lparam, result)) return result;
+  switch (message) {
+    case WM_ERASEBKGND: {
+      // A group box draws only its frame and caption; as a container it
+      // fills the room around its controls too.
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      const HDC dc = BeginPaint(window, &paint);
+      PaintGroupBox(window, dc);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      if ((lparam & PRF_ERASEBKGND) != 0) SendMessageW(window, WM_ERASEBKGND, wparam, 0);
+      PaintGroupBox(window, reinterpret_cast<HDC>(wparam));
+      return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+      // The system draws the box its own way at once; it is drawn again.
+      result = DefSubclassProc(window, message, wparam, lparam);
+      InvalidateRect(window, nullptr, TRUE);
+      return result;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(window, GroupBoxProc, 0);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 // Narrows the font of `control` step by step, to two thirds of its width
@@ -346,13 +486,20 @@ void TGroupBox::Create(HWND parent, std::wstring_view caption) {
 }
 
 void TLabel::Create(HWND parent, std::wstring_view text) {
-  TControl::Create(L"STATIC", text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, parent);
+  // On one line: a label one pixel too narrow for its text would wrap its
+  // last word out of sight.
+  TControl::Create(L"STATIC", text, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, parent);
 }
 
 void TLabel::PlaceAt(int left, int top) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0));
-  const SIZE size = TextExtent(handle_, font, Text());
-  SetBounds({left, top, size.cx, size.cy});
+  const RECT drawn = DrawnArea(handle_, FontOf(handle_), Text());
+  SetBounds({left, top, drawn.right, drawn.bottom});
+}
+
+int TLabel::GlyphTop() const {
+  const HFONT font = FontOf(handle_);
+  const RECT ink = TextInk(handle_, font, Text());
+  return ink.top < ink.bottom ? ink.top : FontMetrics(handle_, font).tmHeight;
 }
 
 // ---- TEdit, TButton, TMemo ----
@@ -759,7 +906,10 @@ void TLinkLabel::SetUnderlined(bool underlined) {
   InvalidateRect(handle_, nullptr, TRUE);
 }
 
-SIZE TLinkLabel::TextSize() const { return TextExtent(handle_, ShownFont(), Text()); }
+SIZE TLinkLabel::TextSize() const {
+  const RECT drawn = DrawnArea(handle_, ShownFont(), Text());
+  return {drawn.right, drawn.bottom};
+}
 
 LRESULT CALLBACK TLinkLabel::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -774,9 +924,18 @@ LRESULT CALLBACK TLinkLabel::WindowProc(HWND window, UINT message, WPARAM wparam
 
 LRESULT TLinkLabel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_PAINT:
-      Paint();
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      const HDC dc = BeginPaint(handle_, &paint);
+      Paint(dc);
+      EndPaint(handle_, &paint);
       return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wparam));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(ShownFont());
     case WM_MOUSEMOVE:
       if (!tracking_leave_) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
@@ -804,9 +963,7 @@ LRESULT TLinkLabel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(handle_, message, wparam, lparam);
 }
 
-void TLinkLabel::Paint() {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(handle_, &paint);
+void TLinkLabel::Paint(HDC dc) {
   RECT client{};
   GetClientRect(handle_, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -817,7 +974,6 @@ void TLinkLabel::Paint() {
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
             DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
-  EndPaint(handle_, &paint);
 }
 
 // ---- TStatusBar ----

@@ -122,19 +122,27 @@ class TPanel : public TControl {
   void Create(HWND parent);
 };
 
-// A group box with a caption, holding controls; like a panel, it passes its
-// controls' commands on to its parent.
+// A group box with a caption (no "&" shortcuts), holding controls; like a
+// panel, it passes its controls' commands on to its parent. It draws its
+// frame (as the theme draws a group box's, where there is one) and its
+// caption itself, the frame's line left open for the caption as wide as the
+// caption is drawn in the box's font.
 class TGroupBox : public TControl {
  public:
   void Create(HWND parent, std::wstring_view caption);
 };
 
-// A label of plain text (no "&" shortcuts).
+// A label of plain text (no "&" shortcuts) on one line.
 class TLabel : public TControl {
  public:
   void Create(HWND parent, std::wstring_view text);
-  // Places the label at `left`, `top`, sized to its text in its font.
+  // Places the label at `left`, `top`, sized to its text in its font: to
+  // every pixel the text draws, where a glyph reaches past its cell.
   void PlaceAt(int left, int top);
+  // Returns how far below the label's top its tallest glyph starts, in its
+  // font (the pixels it draws, accents and brackets included); the font's
+  // height for a label that draws none.
+  [[nodiscard]] int GlyphTop() const;
 };
 
 // A single-line edit field. Given items for its context menu, it shows its
@@ -327,13 +335,14 @@ class TLinkLabel : public TControl {
   void SetScale(const TScale& scale);
   [[nodiscard]] bool Underlined() const { return underlined_; }
   void SetUnderlined(bool underlined);
-  // Returns the size of the text in the label's font.
+  // Returns the size of the text in the label's font: of every pixel it
+  // draws, where a glyph reaches past its cell.
   [[nodiscard]] SIZE TextSize() const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void Paint();
+  void Paint(HDC dc);
   [[nodiscard]] HFONT ShownFont() const { return (underlined_ ? underlined_font_ : plain_font_).get(); }
 
   Handlers handlers_;

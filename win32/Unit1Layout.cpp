@@ -65,6 +65,11 @@ void TForm1::ApplyScale() {
 void TForm1::PlaceDesigned() {
   const TScale& s = scale_;
   const auto place = [&s](TLabel& label, design::Point at) { label.PlaceAt(s(at.left), s(at.top)); };
+  // The headings' panels cut what is above their top.
+  const auto place_heading = [&s](TLabel& label, design::Point at) {
+    const int lower = std::max(0, s(design::kHeadingGlyphTop) - label.GlyphTop());
+    label.PlaceAt(s(at.left), s(at.top) + lower);
+  };
   place(Label1, design::kLabel1);
   Edit1.SetBounds(Scaled(design::kEdit1));
   Button1.SetBounds(Scaled(design::kButton1));
@@ -74,8 +79,8 @@ void TForm1::PlaceDesigned() {
   Button3.SetBounds(Scaled(design::kButton3));
   Button4.SetBounds(Scaled(design::kButton4));
   Button5.SetBounds(Scaled(design::kButton5));
-  place(Label3, design::kLabel3);
-  place(Label4, design::kLabel4);
+  place_heading(Label3, design::kLabel3);
+  place_heading(Label4, design::kLabel4);
   for (TButton* button : {&Button3, &Button4, &Button5}) button->FitCaption();
   // Panel 0 follows the window's width (FormResize); panel 2 reaches the
   // right end, wider than panel 1 at the designed window size.
@@ -87,14 +92,16 @@ void TForm1::PlaceDesigned() {
 }
 
 // Places the link label and the progress bar in the status bar: the label
-// at its designed size, or wider when the address needs it; the bar as wide
+// at its designed size, or larger where the address needs it; the bar as wide
 // as FormResize last made it, over the label, which it covers while shown.
 void TForm1::PlaceInStatusBar() {
   const TScale& s = scale_;
   TBounds label = Scaled(design::kLabel5);
   label.left = s(design::kLabel5InStatusBar.left);
   label.top = s(design::kLabel5InStatusBar.top);
-  label.width = std::max(label.width, static_cast<int>(Label5.TextSize().cx));
+  const SIZE text = Label5.TextSize();
+  label.width = std::max(label.width, static_cast<int>(text.cx));
+  label.height = std::max(label.height, static_cast<int>(text.cy));
   Label5.SetBounds(label);
   ProgressBar1.SetBounds({s(design::kProgressBarInStatusBar.left),
                           s(design::kProgressBarInStatusBar.top), ProgressBar1.Bounds().width,

@@ -51,6 +51,11 @@ inline constexpr int kListPanelBorder = 8;
 inline constexpr int kHeadingPanelHeight = 15;
 inline constexpr Point kLabel3{2, -2};
 inline constexpr Point kLabel4{2, -3};
+// The headings are placed for Tahoma at 8 points, whose tallest glyphs start
+// this many pixels below a label's top: the Black List heading, designed 3
+// pixels above its panel, shows them from the panel's first row. Where a
+// system's font reaches higher, a heading goes lower by the difference.
+inline constexpr int kHeadingGlyphTop = 3;
 
 // The status bar, at the bottom, its panels' widths, and where the link
 // label and the progress bar sit on it.

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,92 @@ SIZE TextSize(HWND control, std::wstring_view text) {
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   return size;
+}
+
+// What a control draws, as it shows over the dialog colour.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // row by row, from the top
+
+  [[nodiscard]] COLORREF At(int x, int y) const { return pixels[y * width + x]; }
+  [[nodiscard]] bool Blank(int x, int y) const { return At(x, y) == GetSysColor(COLOR_BTNFACE); }
+};
+
+// A picture of `width` x `height` pixels in the dialog colour, with what
+// `paint` draws on it.
+Picture Paint(int width, int height, const std::function<void(HDC dc)>& paint) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // the first row at the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all{0, 0, width, height};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  paint(dc);
+  GdiFlush();
+  Picture picture{width, height, {}};
+  const auto* pixel = static_cast<const RGBQUAD*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    picture.pixels.push_back(RGB(pixel[i].rgbRed, pixel[i].rgbGreen, pixel[i].rgbBlue));
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return picture;
+}
+
+// What `control` draws in its client area.
+Picture ClientPicture(HWND control) {
+  RECT client{};
+  GetClientRect(control, &client);
+  return Paint(client.right, client.bottom, [control](HDC dc) {
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  });
+}
+
+// The smallest rectangle around the pixels of `picture` in rows `top` to
+// `bottom` and columns `left` to `right` (each last one left out) that are
+// not the dialog colour; empty where there are none.
+RECT Ink(const Picture& picture, RECT area) {
+  RECT ink{area.right, area.bottom, area.left, area.top};
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (picture.Blank(x, y)) continue;
+      ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+             std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
+    }
+  }
+  return ink.left < ink.right ? ink : RECT{};
+}
+RECT Ink(const Picture& picture) { return Ink(picture, {0, 0, picture.width, picture.height}); }
+
+// The pixels that `text` inks drawn on one line in the font of `control`,
+// unclipped, relative to where it starts.
+RECT TextInk(HWND control, std::wstring_view text) {
+  const SIZE size = TextSize(control, text);
+  const int room = size.cy;  // for glyphs that reach past their cell
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  RECT ink = Ink(Paint(size.cx + 2 * room, size.cy + 2 * room, [&](HDC dc) {
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    RECT at{room, room, room + size.cx, room + size.cy};
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &at,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  }));
+  OffsetRect(&ink, -room, -room);
+  return ink;
+}
+
+// `rect` as gtest compares and prints it.
+std::tuple<LONG, LONG, LONG, LONG> Edges(const RECT& rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 // A key pressed with modifier keys held.
@@ -1593,6 +1680,136 @@ TEST_F(MainWindowTest, CaptionsAndCountsFit) {
     SendMessageW(f.StatusBar1.Handle(), SB_GETRECT, panel, reinterpret_cast<LPARAM>(&part));
     EXPECT_LE(TextSize(f.StatusBar1.Handle(), f.StatusBar1.PanelText(panel)).cx + 2 * kPanelMargin,
               part.right - part.left);
+  }
+}
+
+// Every label shows its whole text: it is as large as its text in its font,
+// draws every pixel of it that the text drawn unclipped has, the last
+// character and the tops of the tallest letters included, and its parent
+// leaves room for all of its width.
+TEST_F(MainWindowTest, LabelsShowTheirWholeText) {
+  TForm1& f = *form_;
+  for (const TControl* label : std::initializer_list<const TControl*>{
+           &f.Label1, &f.Label2, &f.Label3, &f.Label4, &f.Label5}) {
+    SCOPED_TRACE(testing::PrintToString(label->Text()));
+    const SIZE text = TextSize(label->Handle(), label->Text());
+    RECT client{};
+    GetClientRect(label->Handle(), &client);
+    EXPECT_LE(text.cx, client.right);
+    EXPECT_LE(text.cy, client.bottom);
+    EXPECT_EQ(Edges(Ink(ClientPicture(label->Handle()))), Edges(TextInk(label->Handle(), label->Text())));
+    RECT parent{};
+    GetClientRect(GetParent(label->Handle()), &parent);
+    EXPECT_LE(label->Bounds().left + client.right, parent.right) << "its parent cuts it";
+  }
+}
+
+// The list headings are designed to start above their 15-pixel panels, which
+// clip what is above their top: the tallest glyphs still show whole, from
+// the row where Tahoma's would start, and none below the panel is cut.
+TEST_F(MainWindowTest, ListHeadingsShowWholeInTheirPanels) {
+  TForm1& f = *form_;
+  const struct {
+    const TLabel& heading;
+    const TPanel& panel;
+    int designed_top;
+    int tahoma_glyph_row;  // where Tahoma's tallest glyphs start in the panel
+  } headings[] = {{f.Label3, f.Panel4, -2, 1}, {f.Label4, f.Panel5, -3, 0}};
+  for (const auto& [heading, panel, designed_top, tahoma_glyph_row] : headings) {
+    SCOPED_TRACE(testing::PrintToString(heading.Text()));
+    const int top = heading.Bounds().top;
+    const RECT ink = Ink(ClientPicture(heading.Handle()));
+    ASSERT_LT(ink.top, ink.bottom);
+    EXPECT_GE(top + ink.top, 0);
+    EXPECT_LE(top + ink.bottom, panel.Bounds().height);
+    // Lower than designed only as far as the glyphs need.
+    EXPECT_GE(top, designed_top);
+    if (top != designed_top) {
+      EXPECT_EQ(top + ink.top, tahoma_glyph_row);
+    }
+  }
+}
+
+// The group box's frame leaves a gap for its caption, with air on either
+// side: the line neither crosses nor touches a letter, and the caption
+// shows whole.
+TEST_F(MainWindowTest, GroupBoxCaptionSitsInTheGapOfItsFrame) {
+  const HWND box = form_->GroupBox1.Handle();
+  const std::wstring caption = form_->GroupBox1.Text();
+  const Picture picture = ClientPicture(box);
+  const SIZE text = TextSize(box, caption);
+  // The frame's top line, found from its right end, away from the caption.
+  const int right = picture.width - 10;
+  int line = 0;
+  while (line < picture.height && picture.Blank(right, line)) ++line;
+  ASSERT_LT(line, text.cy);
+  const COLORREF frame = picture.At(right, line);
+  // The caption's letters: all but the frame's lines in the caption's rows.
+  RECT letters = Ink(picture, {2, 0, picture.width - 2, line});
+  const RECT below = Ink(picture, {2, line + 2, picture.width - 2, text.cy});
+  UnionRect(&letters, &letters, &below);
+  ASSERT_LT(letters.left, letters.right);
+  const RECT whole = TextInk(box, caption);
+  EXPECT_GE(letters.right - letters.left, whole.right - whole.left) << "a letter is cut";
+  // The gap: where the top line is not drawn, around the caption.
+  int gap_left = letters.left;
+  while (gap_left > 0 && picture.At(gap_left - 1, line) != frame) --gap_left;
+  int gap_right = letters.right;
+  while (gap_right < right && picture.At(gap_right, line) != frame) ++gap_right;
+  EXPECT_GT(gap_left, 0) << "the line runs left of the caption";
+  EXPECT_LT(gap_right, right) << "the line runs right of the caption";
+  for (const LONG x : {letters.left - 1, letters.right}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(picture.Blank(x, line)) << "the line touches the caption";
+  }
+  EXPECT_LE(text.cx + 2, gap_right - gap_left) << "the gap is narrower than the caption";
+}
+
+// The buttons without images, and the address dialog's prompt and buttons,
+// are large enough for their captions in the fonts they have.
+TEST_F(MainWindowTest, PlainCaptionsFit) {
+  constexpr int kButtonMargin = 5;  // the frame and some air, on either side
+  struct Caption {
+    std::wstring text;
+    SIZE size;  // in the control's font
+    RECT client;
+    int margin;  // on either side
+  };
+  const auto caption = [](HWND control, int margin) {
+    Caption shown{WindowText(control), {}, {}, margin};
+    shown.size = TextSize(control, shown.text);
+    GetClientRect(control, &shown.client);
+    return shown;
+  };
+  std::vector<Caption> captions;
+  for (const TButton* button : {&form_->Button1, &form_->Button2}) {
+    captions.push_back(caption(button->Handle(), kButtonMargin));
+  }
+  // The dialog, shown for real, measured by a thread of the test.
+  std::thread user([&] {
+    for (int i = 0; i < 500; ++i) {
+      const HWND box = FindWindowW(L"#32770", L"Сбор ссылок с сайта");
+      if (box != nullptr && IsWindowVisible(box)) {
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+          wchar_t class_name[16] = {};
+          GetClassNameW(child, class_name, static_cast<int>(std::size(class_name)));
+          if (lstrcmpiW(class_name, L"Static") == 0) captions.push_back(caption(child, 0));
+          if (lstrcmpiW(class_name, L"Button") == 0) captions.push_back(caption(child, kButtonMargin));
+        }
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(20);
+    }
+  });
+  (void)saved_desktop_.input_box(form_->Handle(), L"Сбор ссылок с сайта", L"Адрес сайта:");
+  user.join();
+  EXPECT_EQ(captions.size(), 2U + 3U);  // the dialog's prompt, OK and Cancel
+  for (const Caption& shown : captions) {
+    SCOPED_TRACE(testing::PrintToString(shown.text));
+    EXPECT_LE(shown.size.cx + 2 * shown.margin, shown.client.right);
+    EXPECT_LE(shown.size.cy, shown.client.bottom);
   }
 }
 
