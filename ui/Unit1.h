@@ -19,6 +19,8 @@
 #ifndef TESSARIN_UI_UNIT1_H_
 #define TESSARIN_UI_UNIT1_H_
 
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -112,7 +114,7 @@ class TForm1 : public QWidget, private CollectView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreatePanel1();
@@ -125,6 +127,10 @@ class TForm1 : public QWidget, private CollectView {
   void FormCreate();
   void FormResize();
   void MoveToDesktopCentre();
+  // Returns the frame's widths around the inner area, as the window system
+  // tells them now; none before the window exists or where nothing frames it.
+  [[nodiscard]] QMargins FrameMargins() const;
+  void FollowFrame();
 
   void BrowseInto(QLineEdit* edit);
   void SaveList(const TMemo* memo);
@@ -153,7 +159,8 @@ class TForm1 : public QWidget, private CollectView {
   void SetSitePath(std::u16string_view path) override;
 
   bool shown_before_ = false;
-  QSize outer_size_;  // the outer size FormResize last worked from
+  QMargins frame_;      // the frame last followed
+  QPoint centred_at_;  // the inner area's place when last centred
   QPointer<QWidget> focus_before_run_;
   QShortcut* escape_;  // stops a collection, while one is in progress
   ListRun run_;

@@ -213,6 +213,10 @@ class MainWindowTest : public QObject {
   void closingStopsCollecting();
   void anUnreachableSiteIsToldInRussian();
 
+  // The outer rectangle, the frame a window manager draws included, and what
+  // a desktop's popups and settings must not keep.
+  void firstAppearanceWorksFromTheOuterRectangle();
+
  private:
   QString WriteFile(const QString& name, const QByteArray& bytes);
   QByteArray ReadFile(const QString& path);
@@ -2021,6 +2025,40 @@ void MainWindowTest::closingStopsCollecting() {
   QVERIFY(!f.Running());
   QVERIFY(!QFile::exists(site));
   QCOMPARE(driver.unexpected, 0);
+}
+
+// ---- The outer rectangle, popups and settings ----
+
+// At its first appearance the window's outer rectangle (under a window
+// manager, its frame and title bar included, which arrive after the window
+// has appeared) is centred on the virtual desktop, and the resize rule works
+// from its size. Without a window manager the outer rectangle is the inner
+// one.
+void MainWindowTest::firstAppearanceWorksFromTheOuterRectangle() {
+  const bool framed = qEnvironmentVariableIsSet("TESSARIN_WINDOW_MANAGER");
+  Show();
+  TForm1& f = *form_;
+  if (framed) {
+    QVERIFY(QTest::qWaitFor([&f] { return f.geometry().top() > f.frameGeometry().top(); }, 10000));
+  }
+  const auto placed = [&f] {
+    const QRect desktop = f.screen()->virtualGeometry();
+    const QRect outer = f.frameGeometry();
+    const int left = desktop.left() + desktop.width() / 2 - outer.width() / 2;
+    const int top = desktop.top() + desktop.height() / 2 - outer.height() / 2;
+    return qAbs(outer.left() - left) <= 1 && qAbs(outer.top() - top) <= 1;
+  };
+  QTRY_VERIFY2(placed(), qPrintable(QString("outer %1,%2 %3 x %4")
+                                        .arg(f.frameGeometry().left())
+                                        .arg(f.frameGeometry().top())
+                                        .arg(f.frameGeometry().width())
+                                        .arg(f.frameGeometry().height())));
+  const QSize outer = f.frameGeometry().size();
+  QCOMPARE(f.size(), QSize(632, 503));
+  QCOMPARE(f.Panel2->height(), outer.height() / 2 - 115);
+  QCOMPARE(f.StatusBar1->PanelWidth(0), outer.width() - 320);
+  QCOMPARE(f.ProgressBar1->width(), outer.width() - 323);
+  QCOMPARE(f.Panel3->geometry().top(), 177 + f.Panel2->height());
 }
 
 int main(int argc, char** argv) {
