@@ -4,9 +4,9 @@
 #include "Texts.h"
 #include "WorkBeside.h"
 
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QCompleter>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>

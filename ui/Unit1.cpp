@@ -270,6 +270,8 @@ void TForm1::FormCreate() {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Centred at the first appearance, and again as the frame arrives; the
+  // user's placement is kept afterwards.
   if (std::exchange(shown_before_, true)) return;
   frame_ = FrameMargins();
   MoveToDesktopCentre();

@@ -10,9 +10,15 @@
 // event that runs them (Button3Click, Label5Click, ...); besides them, the
 // two items that the result boxes add to their context menu (a line's
 // evidence, the run's report), the item that the site path field adds to
-// its own (collecting a site's links, SiteCollection's), and the resize,
-// show and move event overrides that call FormResize or centre the window
-// at its first appearance.
+// its own (collecting a site's links, SiteCollection's), and the resize and
+// show event overrides and the filter of the window's own geometry events,
+// which call FormResize or centre the window at its first appearance.
+//
+// The resize rule and the first place work from the outer rectangle, the
+// frame that the window system draws included, which is followed as it
+// arrives or changes: a window manager draws it after the window has
+// appeared. Where nothing draws a frame, the outer rectangle is the inner
+// one.
 //
 // The handlers catch no exceptions: each runs through TApplication::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
