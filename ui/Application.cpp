@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 
 #include <utility>
@@ -38,9 +39,23 @@ class CloseAfterRun : public QObject {
   bool close_asked_ = false;
 };
 
+// The program keeps no settings; Qt keeps its own, its file dialogs' history,
+// folders and views, in a file of the user's it reads when a dialog is made
+// and writes when one is destroyed. Pointed at a file that can hold no
+// folder, they are neither read nor written: the dialogs remember what they
+// do for the session only.
+void KeepNoSettings() {
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    }
+  }
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepNoSettings();
   setApplicationName(QString::fromUtf16(ui_text::kCaption));
   setApplicationDisplayName(QString::fromUtf16(ui_text::kCaption));
   setApplicationVersion(QStringLiteral(TESSARIN_VERSION));

@@ -4,6 +4,7 @@
 #include "Texts.h"
 #include "WorkBeside.h"
 
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDateTime>
@@ -385,6 +386,21 @@ bool TOpenDialog::Execute() {
 void TOpenDialog::SetFileName(const QString& path) {
   file_name_ = path;
   selectFile(path);
+}
+
+// Return pressed in the file name's completion list reaches the name field,
+// which accepts the dialog, before the list has closed; Qt then leaves the
+// list open, and with it the popup's hold on the pointer and the keyboard,
+// over the main window. Every completion list of the dialog closes with it,
+// and forgets its prefix, so that no folder that loads later opens it again.
+void TOpenDialog::done(int result) {
+  QFileDialog::done(result);
+  for (const QLineEdit* field : findChildren<QLineEdit*>()) {
+    QCompleter* completer = field->completer();
+    if (completer == nullptr) continue;
+    completer->setCompletionPrefix(QString());
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
 }
 
 void TOpenDialog::showEvent(QShowEvent* event) {

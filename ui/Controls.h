@@ -209,7 +209,8 @@ class TProgressBar : public QProgressBar {
 // on every desktop, that returns any path, an existing file or not (the run
 // reports a missing one). Made once and reused, it offers the path it
 // returned last. It first opens wide enough for its file list's columns,
-// their names, types and dates whole.
+// their names, types and dates whole. Closed, it leaves no completion list
+// of its own open.
 class TOpenDialog : public QFileDialog {
   Q_OBJECT
  public:
@@ -227,6 +228,11 @@ class TOpenDialog : public QFileDialog {
   // Test seam: the next Execute returns `path` at once, as if the user had
   // chosen it, instead of showing the dialog.
   void SetNextFileName(const QString& path) { next_file_name_ = path; }
+
+ public slots:
+  // Closes the dialog with `result`, and the completion lists that it
+  // opened with it.
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

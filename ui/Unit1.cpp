@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -142,6 +143,10 @@ void TForm1::CreatePanel2() {
 
 void TForm1::CreatePanel3() {
   Panel3 = NewPanel(this, design::kListPanelBorder);
+  // The rest above the status bar, however little: a window too low for
+  // the Black List's box cuts it off rather than pushing the panels above
+  // out of their places.
+  Panel3->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   static_cast<QVBoxLayout*>(layout())->addWidget(Panel3, /*stretch=*/1);
 
   Panel5 = new QWidget(Panel3);
@@ -233,11 +238,24 @@ void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
           [this] { TApplication::Dispatch([this] { SaveReportClick(); }); });
 }
 
+// The outer rectangle centred on the virtual desktop, as the window first
+// appears: the inner area placed inside the frame known now.
 void TForm1::MoveToDesktopCentre() {
   const QRect desktop = screen()->virtualGeometry();
-  const QSize outer = frameGeometry().size();
-  move(std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2),
-       std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2));
+  const QMargins frame = FrameMargins();
+  const QSize outer = size().grownBy(frame);
+  const QPoint outer_at(
+      std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2),
+      std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2));
+  // The inner area's place, which the window system keeps whatever frame
+  // it draws around it.
+  setGeometry(QRect(outer_at + QPoint(frame.left(), frame.top()), size()));
+  centred_at_ = geometry().topLeft();
+}
+
+QMargins TForm1::FrameMargins() const {
+  const QWindow* window = windowHandle();
+  return window != nullptr ? window->frameMargins() : QMargins();
 }
 
 void TForm1::FormCreate() {
@@ -252,9 +270,12 @@ void TForm1::FormCreate() {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Centred at the first appearance, when the frame's size is known; the
+  // Centred at the first appearance, and again as the frame arrives; the
   // user's placement is kept afterwards.
-  if (!std::exchange(shown_before_, true)) MoveToDesktopCentre();
+  if (std::exchange(shown_before_, true)) return;
+  frame_ = FrameMargins();
+  MoveToDesktopCentre();
+  windowHandle()->installEventFilter(this);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -262,16 +283,32 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  // A window manager adds its frame after the window has appeared, which
-  // changes the outer size without resizing the window itself.
-  if (frameGeometry().size() != outer_size_) FormResize();
+// The window's own geometry events, which tell of the frame too: a window
+// manager draws its frame after the window has appeared (and may change it
+// later) without moving or resizing the inner area, and the widget hears
+// nothing of it. The frame is read once the window system's event has been
+// handled.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::Expose)) {
+    QMetaObject::invokeMethod(this, &TForm1::FollowFrame, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Where the frame has changed: centred again while the window is still where
+// it first appeared, its parts sized again from the new outer size.
+void TForm1::FollowFrame() {
+  const QMargins frame = FrameMargins();
+  if (frame == frame_) return;
+  frame_ = frame;
+  if (geometry().topLeft() == centred_at_) MoveToDesktopCentre();
+  FormResize();
 }
 
 void TForm1::FormResize() {
-  const QSize outer = frameGeometry().size();
-  outer_size_ = outer;
+  const QSize outer = size().grownBy(FrameMargins());
   const design::Resized sizes = design::ResizeRule(outer.width(), outer.height());
   // A widget cannot be less than 0 high; the other sizes pass as they are.
   Panel2->setFixedHeight(std::max(0, sizes.panel2_height));

@@ -10,15 +10,23 @@
 // event that runs them (Button3Click, Label5Click, ...); besides them, the
 // two items that the result boxes add to their context menu (a line's
 // evidence, the run's report), the item that the site path field adds to
-// its own (collecting a site's links, SiteCollection's), and the resize,
-// show and move event overrides that call FormResize or centre the window
-// at its first appearance.
+// its own (collecting a site's links, SiteCollection's), and the resize and
+// show event overrides and the filter of the window's own geometry events,
+// which call FormResize or centre the window at its first appearance.
+//
+// The resize rule and the first place work from the outer rectangle, the
+// frame that the window system draws included, which is followed as it
+// arrives or changes: a window manager draws it after the window has
+// appeared. Where nothing draws a frame, the outer rectangle is the inner
+// one.
 //
 // The handlers catch no exceptions: each runs through TApplication::Dispatch
 // (Application.h), which reports a failure and lets the program carry on.
 #ifndef TESSARIN_UI_UNIT1_H_
 #define TESSARIN_UI_UNIT1_H_
 
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -112,7 +120,7 @@ class TForm1 : public QWidget, private CollectView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreatePanel1();
@@ -125,6 +133,10 @@ class TForm1 : public QWidget, private CollectView {
   void FormCreate();
   void FormResize();
   void MoveToDesktopCentre();
+  // Returns the frame's widths around the inner area, as the window system
+  // tells them now; none before the window exists or where nothing frames it.
+  [[nodiscard]] QMargins FrameMargins() const;
+  void FollowFrame();
 
   void BrowseInto(QLineEdit* edit);
   void SaveList(const TMemo* memo);
@@ -153,7 +165,8 @@ class TForm1 : public QWidget, private CollectView {
   void SetSitePath(std::u16string_view path) override;
 
   bool shown_before_ = false;
-  QSize outer_size_;  // the outer size FormResize last worked from
+  QMargins frame_;      // the frame last followed
+  QPoint centred_at_;  // the inner area's place when last centred
   QPointer<QWidget> focus_before_run_;
   QShortcut* escape_;  // stops a collection, while one is in progress
   ListRun run_;

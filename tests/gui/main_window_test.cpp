@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,12 @@ class MainWindowTest : public QObject {
   void escapeStopsCollecting();
   void closingStopsCollecting();
   void anUnreachableSiteIsToldInRussian();
+
+  // The outer rectangle, the frame a window manager draws included, and what
+  // a desktop's popups and settings must not keep.
+  void firstAppearanceWorksFromTheOuterRectangle();
+  void aTypedPathLeavesNoPopupBehind();
+  void aRunOfTheWindowKeepsNoSettings();
 
  private:
   QString WriteFile(const QString& name, const QByteArray& bytes);
@@ -2021,6 +2028,155 @@ void MainWindowTest::closingStopsCollecting() {
   QVERIFY(!f.Running());
   QVERIFY(!QFile::exists(site));
   QCOMPARE(driver.unexpected, 0);
+}
+
+// ---- The outer rectangle, popups and settings ----
+
+// At its first appearance the window's outer rectangle (under a window
+// manager, its frame and title bar included, which arrive after the window
+// has appeared) is centred on the virtual desktop, and the resize rule works
+// from its size. Without a window manager the outer rectangle is the inner
+// one.
+void MainWindowTest::firstAppearanceWorksFromTheOuterRectangle() {
+  const bool framed = qEnvironmentVariableIsSet("TESSARIN_WINDOW_MANAGER");
+  Show();
+  TForm1& f = *form_;
+  if (framed) {
+    QVERIFY(QTest::qWaitFor([&f] { return f.geometry().top() > f.frameGeometry().top(); }, 10000));
+  }
+  const auto placed = [&f] {
+    const QRect desktop = f.screen()->virtualGeometry();
+    const QRect outer = f.frameGeometry();
+    const int left = desktop.left() + desktop.width() / 2 - outer.width() / 2;
+    const int top = desktop.top() + desktop.height() / 2 - outer.height() / 2;
+    return qAbs(outer.left() - left) <= 1 && qAbs(outer.top() - top) <= 1;
+  };
+  QTRY_VERIFY2(placed(), qPrintable(QString("outer %1,%2 %3 x %4")
+                                        .arg(f.frameGeometry().left())
+                                        .arg(f.frameGeometry().top())
+                                        .arg(f.frameGeometry().width())
+                                        .arg(f.frameGeometry().height())));
+  const QSize outer = f.frameGeometry().size();
+  QCOMPARE(f.size(), QSize(632, 503));
+  QCOMPARE(f.Panel2->height(), outer.height() / 2 - 115);
+  QCOMPARE(f.StatusBar1->PanelWidth(0), outer.width() - 320);
+  QCOMPARE(f.ProgressBar1->width(), outer.width() - 323);
+  QCOMPARE(f.Panel3->geometry().top(), 177 + f.Panel2->height());
+}
+
+namespace {
+
+// Runs xdotool, which drives the desktop as a user does, with `args`.
+// Returns its output; nothing when it failed or took longer than 20 s.
+std::optional<QString> Xdotool(const QStringList& args) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), args);
+  if (!xdotool.waitForFinished(20000) || xdotool.exitStatus() != QProcess::NormalExit ||
+      xdotool.exitCode() != 0) {
+    return std::nullopt;
+  }
+  return QString::fromUtf8(xdotool.readAllStandardOutput());
+}
+
+// Returns the X windows of process `pid` that are shown.
+QStringList ShownWindows(qint64 pid) {
+  return Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)})
+      .value_or(QString())
+      .split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// A path typed into the open dialog, its completion list shown and Return
+// pressed in it, fills the path field and leaves no popup of the dialog's
+// behind: the next click goes where it is aimed, and the window closes when
+// the user asks (under a window manager, with Alt+F4, which a popup's hold
+// on the keyboard would take).
+void MainWindowTest::aTypedPathLeavesNoPopupBehind() {
+  Show();
+  TForm1& f = *form_;
+  for (const char* name : {"alpha.txt", "alpine.txt"}) QVERIFY(!WriteFile(name, {}).isEmpty());
+  const QString typed = QDir(dir_->path()).absolutePath() + "/al";
+  bool completion_shown = false;
+  ModalDriver driver;
+  driver.Then([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) {
+      modal->close();
+      return;
+    }
+    name->clear();
+    // Key by key, as typed: the completion follows each.
+    QTest::keyClicks(name, typed, Qt::NoModifier, 20);
+    completion_shown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+    // Where the window system sends a key while a popup is open.
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup != nullptr ? popup : name, Qt::Key_Return);
+  });
+  QTest::mouseClick(f.Button1, Qt::LeftButton);
+  QTRY_VERIFY(driver.Finished());
+  QCOMPARE(driver.unexpected, 0);
+  QVERIFY(completion_shown);
+  QCOMPARE(f.Edit1->text(), typed);
+  QVERIFY(QApplication::activePopupWidget() == nullptr);
+
+  // Through the window system, which hands a click to an open popup first,
+  // on the window active again.
+  f.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&f));
+  QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                    f.Memo2->viewport()->mapTo(&f, QPoint(10, 10)));
+  QTRY_COMPARE(QApplication::focusWidget(), f.Memo2);
+
+  if (qEnvironmentVariableIsSet("TESSARIN_WINDOW_MANAGER")) {
+    const QString window = QString::number(f.winId());
+    QVERIFY(Xdotool({"windowactivate", "--sync", window}));
+    QVERIFY(Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+  } else {
+    f.windowHandle()->close();
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 10000);
+}
+
+// A run of the program, its open dialog shown and cancelled, leaves nothing
+// in the user's home or configuration folders: the program keeps no
+// settings, nor does Qt for it. Driven through the desktop, as a user does.
+void MainWindowTest::aRunOfTheWindowKeepsNoSettings() {
+  if (!qEnvironmentVariableIsSet("TESSARIN_WINDOW_MANAGER")) {
+    QSKIP("The program's own window is driven through a desktop's window manager");
+  }
+  const QTemporaryDir home;
+  const QTemporaryDir config;
+  QVERIFY(home.isValid() && config.isValid());
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", home.path());
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  program.setProcessEnvironment(environment);
+  program.start(TESSARIN_WINDOW_EXECUTABLE, {});
+  QVERIFY(program.waitForStarted());
+  const qint64 pid = program.processId();
+  QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(pid).size(), 1, 20000);
+  const QString window = ShownWindows(pid).constFirst();
+  // From the site path field, which has the focus, to the first browse
+  // button, pressed.
+  QVERIFY(Xdotool({"windowactivate", "--sync", window}));
+  QVERIFY(Xdotool({"key", "--clearmodifiers", "Tab", "Tab", "space"}));
+  QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(pid).size(), 2, 20000);
+  QVERIFY(Xdotool({"key", "--clearmodifiers", "Escape"}));
+  QTRY_COMPARE_WITH_TIMEOUT(ShownWindows(pid).size(), 1, 20000);
+  QVERIFY(Xdotool({"windowactivate", "--sync", window}));
+  QVERIFY(Xdotool({"key", "--clearmodifiers", "alt+F4"}));
+  QVERIFY(program.waitForFinished(30000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
+  QCOMPARE(Entries(home.path()), QStringList());
+  QCOMPARE(Entries(config.path()), QStringList());
 }
 
 int main(int argc, char** argv) {
