@@ -353,6 +353,8 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
      "{1} и --site-links называют один и тот же файл {2}"},
     {Message::kFallbackReading, "{1} is not UTF-8; read as {2}",
      "{1} - не UTF-8; прочитан как {2}"},
+    {Message::kUtf8Reading, "{1} is UTF-8; read as UTF-8, not as {2}",
+     "{1} - UTF-8; прочитан как UTF-8, не как {2}"},
     {Message::kOneMalformedByte, "{1}: 1 byte is not UTF-8; read as U+FFFD",
      "{1}: 1 байт не UTF-8; прочитан как U+FFFD"},
     {Message::kMalformedBytes, "{1}: {2} bytes are not UTF-8; read as U+FFFD",
