@@ -77,13 +77,17 @@ std::string ReadingNote(const std::string& name, const ListReading& reading) {
   if (reading.malformed_bytes > 1) {
     return Text(Message::kMalformedBytes, {name, std::to_string(reading.malformed_bytes)});
   }
+  if (reading.utf8_instead_of) {
+    return Text(Message::kUtf8Reading, {name, reading.utf8_instead_of->label()});
+  }
   return {};
 }
 
 // Loads the list at `path` ("-": standard input). Where the code page fell
-// back to another, or read bytes that are not UTF-8 as U+FFFD, appends a
-// line naming the path as given and what happened to `notes`, which are
-// shown with the counts. Decodes on up to `threads` threads (0: one per core).
+// back to another, read the list as UTF-8 instead of the ANSI code page, or
+// read bytes that are not UTF-8 as U+FFFD, appends a line naming the path as
+// given and what happened to `notes`, which are shown with the counts.
+// Decodes on up to `threads` threads (0: one per core).
 LinkList LoadList(const std::string& path, const CodePage& code_page, std::istream& in,
                   std::string& notes, unsigned threads) {
   ListReading reading;

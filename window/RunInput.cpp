@@ -20,14 +20,19 @@ std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_na
   std::u16string message = ui_text::kRunDone;
   const std::pair<const tessarin::ListReading&, std::u16string_view> lists[] = {
       {input.site_reading, site_name}, {input.expected_reading, expected_name}};
+  const auto page_name = [](const tessarin::CodePage& page) {
+    return std::u16string(page.label().begin(), page.label().end());
+  };
   for (const auto& [reading, name] : lists) {
     if (reading.fallback) {
-      const std::string& page = reading.fallback->label();
-      message += u'\n' + FormatText(ui_text::kReadInCodePage,
-                                    {name, std::u16string(page.begin(), page.end())});
+      message +=
+          u'\n' + FormatText(ui_text::kReadInCodePage, {name, page_name(*reading.fallback)});
     } else if (reading.malformed_bytes > 0) {
       const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
       message += u'\n' + FormatText(ui_text::kReadWithReplacements, {name, DecimalText(bytes)});
+    } else if (reading.utf8_instead_of) {
+      message +=
+          u'\n' + FormatText(ui_text::kReadAsUtf8, {name, page_name(*reading.utf8_instead_of)});
     }
   }
   return message;

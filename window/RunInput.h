@@ -28,9 +28,9 @@ struct RunInput {
                                     const tessarin::CodePage& code_page);
 
 // Returns the message that ends a run on `input`: kRunDone, then a line for
-// each list that was read in a code page it fell back to, or as UTF-8 with
-// bytes that are not, naming it by `site_name` or `expected_name` (the paths
-// as the user gave them).
+// each list that was read in a code page it fell back to, as UTF-8 with
+// bytes that are not, or as UTF-8 instead of the ANSI code page, naming it
+// by `site_name` or `expected_name` (the paths as the user gave them).
 [[nodiscard]] std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
                                             std::u16string_view expected_name);
 

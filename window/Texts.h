@@ -8,12 +8,14 @@
 namespace ui_text {
 inline const char16_t kCaption[] = u"Tessarin";
 inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
-// The lines added to kRunDone for a list not read as UTF-8 as it stands: %1
-// the file's path, %2 the code page it was read in, or the number of bytes
-// read as U+FFFD.
+// The lines added to kRunDone for a list not read as UTF-8 as it stands, or
+// read as UTF-8 instead of the code page: %1 the file's path, %2 the code
+// page it was read in, the number of bytes read as U+FFFD, or the code page
+// it was not read in.
 inline const char16_t kReadInCodePage[] = u"Файл \"%1\" не в UTF-8: прочитан как %2.";
 inline const char16_t kReadWithReplacements[] =
     u"В файле \"%1\" есть байты не в UTF-8 (%2): прочитаны как U+FFFD.";
+inline const char16_t kReadAsUtf8[] = u"Файл \"%1\" в UTF-8: прочитан как UTF-8, не как %2.";
 inline const char16_t kWhiteCount[] = u"Ссылок (White List) ";
 inline const char16_t kBlackCount[] = u"Ссылок (Black List) ";
 inline const char16_t kListFilter[] = u"Текстовой файл со списком ссылок (*.txt)";

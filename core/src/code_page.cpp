@@ -257,7 +257,14 @@ CodePage::CodePage(std::string_view name) : label_(name) {
 
 CodePage CodePage::FromLocale() {
   const internal::UserLocale locale = internal::CurrentUserLocale();
-  return FromLocale(locale.name, locale.charset);
+  CodePage page = FromLocale(locale.name, locale.charset);
+  return locale.ansi_code_page && !page.IsUtf8() ? Ansi(page.label()) : page;
+}
+
+CodePage CodePage::Ansi(std::string_view name) {
+  CodePage ansi(name);
+  if (!ansi.IsUtf8()) ansi.fallback_ = ansi.name_;
+  return ansi;
 }
 
 CodePage CodePage::FromLocale(std::string_view locale_name, std::string_view charset) {
@@ -282,6 +289,7 @@ bool CodePage::IsUtf8() const { return name_ == kUtf8; }
 
 CodePage CodePage::FallbackFor(std::string_view bytes) const {
   if (!fallback_) return *this;
+  if (!IsUtf8()) return CodePage(label_);  // an ANSI code page: itself, falling back no more
   const std::string sample = NonAsciiLines(bytes);
   if (fallback_->empty()) {
     const std::string detected = internal::DetectedWindowsPage(sample);

@@ -65,7 +65,7 @@ struct ListEncoding {
     kUtf16LittleEndian,
     kUtf16BigEndian,
     kUtf8,
-    kUtf8FallingBack,  // a code page that falls back where the bytes are not UTF-8
+    kUtf8FallingBack,  // UTF-8 where the bytes are, else the code page's fallback
     kCodePage,
   };
   Kind kind;
@@ -77,26 +77,34 @@ ListEncoding EncodingOf(std::string_view bytes, const CodePage& code_page) {
   if (bytes.starts_with(kUtf16LeMark)) return {Kind::kUtf16LittleEndian, kUtf16LeMark.size()};
   if (bytes.starts_with(kUtf16BeMark)) return {Kind::kUtf16BigEndian, kUtf16BeMark.size()};
   if (bytes.starts_with(kUtf8Mark)) return {Kind::kUtf8, kUtf8Mark.size()};
-  if (!code_page.IsUtf8()) return {Kind::kCodePage};
-  return {code_page.FallsBack() ? Kind::kUtf8FallingBack : Kind::kUtf8};
+  if (code_page.FallsBack()) return {Kind::kUtf8FallingBack};
+  return {code_page.IsUtf8() ? Kind::kUtf8 : Kind::kCodePage};
 }
 
-// Returns the code page that the bytes of a list file, read in the UTF-8
-// `code_page` that falls back, are read in instead, with `tally` of their
-// bytes before the text's end; nothing where they stay UTF-8. Sets
-// `*reading`, when given, to say which.
+// Returns whether the bytes of a list file with `tally` of their bytes
+// before the text's end are UTF-8, for a code page that falls back: valid
+// UTF-8, or damaged UTF-8, whose few malformed sequences are no more than
+// its well-formed ones beyond ASCII. A list in an 8-bit or East Asian code
+// page makes a malformed sequence of nearly every character beyond ASCII.
+// Plain ASCII is UTF-8 too.
+bool IsUtf8List(const internal::Utf8Tally& tally) { return tally.malformed <= tally.multibyte; }
+
+// Returns the code page that the bytes of a list file, read in `code_page`
+// that falls back, are read in instead of UTF-8, with `tally` of their bytes
+// before the text's end; nothing where they are read as UTF-8. Sets
+// `*reading`, when given, to say which, where that is not `code_page`.
 std::optional<CodePage> FallbackReading(std::string_view bytes, const internal::Utf8Tally& tally,
                                         const CodePage& code_page, ListReading* reading) {
-  if (tally.malformed == 0) return std::nullopt;
-  // Damage leaves a list UTF-8 with a few malformed sequences among many
-  // well-formed ones; a list in an 8-bit or East Asian code page makes a
-  // malformed sequence of nearly every character beyond ASCII.
-  if (tally.malformed <= tally.multibyte) {
-    if (reading != nullptr) reading->malformed_bytes = tally.malformed_bytes;
+  if (IsUtf8List(tally)) {
+    if (reading != nullptr) {
+      reading->malformed_bytes = tally.malformed_bytes;
+      // ASCII alone reads the same in an ANSI code page: nothing to tell.
+      if (!code_page.IsUtf8() && tally.multibyte > 0) reading->utf8_instead_of = code_page;
+    }
     return std::nullopt;
   }
   CodePage read_as = code_page.FallbackFor(bytes);
-  if (reading != nullptr) reading->fallback = read_as;
+  if (reading != nullptr && read_as.name() != code_page.name()) reading->fallback = read_as;
   return read_as;
 }
 

@@ -162,8 +162,10 @@ Options:
                           Windows code page of the locale's language or, for
                           Cyrillic, in KOI8-R or IBM866 where these give
                           lower-case letters, and a few bytes that are not
-                          UTF-8 in a UTF-8 list as U+FFFD; a line on
-                          standard error says which)
+                          UTF-8 in a UTF-8 list as U+FFFD; on Windows, the
+                          ANSI code page, yet a list that is UTF-8 by the
+                          same rule is read as UTF-8; a line on standard
+                          error says which)
   -j, --threads=N       decode, normalise, search and save on up to N
                           threads, one for each share of the work large
                           enough to pay for it: small lists run on one
@@ -269,8 +271,10 @@ Exit status:
                           читается в кодовой странице Windows языка локали
                           или, для кириллицы, в KOI8-R или IBM866, где они
                           дают строчные буквы, а немногие байты не UTF-8 в
-                          списке UTF-8 - как U+FFFD; об этом говорит строка
-                          в стандартном потоке ошибок)
+                          списке UTF-8 - как U+FFFD; в Windows - кодовая
+                          страница ANSI, а список, который по тому же
+                          правилу является UTF-8, читается как UTF-8; об
+                          этом говорит строка в стандартном потоке ошибок)
   -j, --threads=N       декодировать, нормализовать, искать и сохранять
                           не более чем в N потоках, по одному на долю
                           работы, которая его окупает: небольшие списки -
@@ -353,6 +357,8 @@ UTF-16BE) - с его меткой порядка байтов. Читаются
      "{1} и --site-links называют один и тот же файл {2}"},
     {Message::kFallbackReading, "{1} is not UTF-8; read as {2}",
      "{1} - не UTF-8; прочитан как {2}"},
+    {Message::kUtf8Reading, "{1} is UTF-8; read as UTF-8, not as {2}",
+     "{1} - UTF-8; прочитан как UTF-8, не как {2}"},
     {Message::kOneMalformedByte, "{1}: 1 byte is not UTF-8; read as U+FFFD",
      "{1}: 1 байт не UTF-8; прочитан как U+FFFD"},
     {Message::kMalformedBytes, "{1}: {2} bytes are not UTF-8; read as U+FFFD",

@@ -37,10 +37,12 @@ void LowerCaseInPlace(char16_t* text, std::size_t length);
 
 // The locale that decides the code page of list files: its name
 // ("ru_RU.UTF-8", "" where none is set) and its character set, as a code
-// page name.
+// page name, and whether that is Windows' ANSI code page (CodePage::Ansi)
+// rather than a character set its user chose.
 struct UserLocale {
   std::string name;
   std::string charset;
+  bool ansi_code_page = false;
 };
 [[nodiscard]] UserLocale CurrentUserLocale();
 

@@ -13,6 +13,7 @@
 
 #include "run_check.h"
 #include "system_reason.h"
+#include "tessarin/errors.h"
 #include "tessarin/messages.h"
 #include "temp_folder.h"
 #include "test_text.h"
@@ -186,6 +187,51 @@ TEST(AnsiCodePageTest, ListsWithoutAMarkAreReadAndSavedInTheAnsiCodePage) {
   EXPECT_EQ(files.Read("black.txt"),
             testing::Encoded(ansi == 1251 ? "http://новости.рф\r\n" : "http://müller.example\r\n",
                              page.c_str()));
+}
+
+// A list saved as today's Notepad saves it, UTF-8 without a mark, is read as
+// UTF-8 whatever the ANSI code page, and a note before the counts says so;
+// the results are saved in the ANSI code page as ever (as UTF-8 with its
+// mark where it cannot hold them). A code page named with -e still reads the
+// list in that code page, without a note.
+TEST(AnsiCodePageTest, ListsThatAreUtf8WithoutAMarkAreReadAsUtf8) {
+  const UINT ansi = GetACP();
+  if (ansi == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8";
+  const std::string page = "windows-" + std::to_string(ansi);
+  ASSERT_EQ(_putenv_s("TESSARIN_ENCODING", ""), 0);  // removes it
+
+  testing::TempFolder files;
+  testing::TempFolder streams;
+  files.Write("site.txt", "http://пример.рф/страница\r\nhttps://b.example/\r\n");
+  files.Write("expected.txt", "Пример.рф\r\nb.example\r\nНовости.рф\r\n");
+  const fs::path site = files.path() / "site.txt";
+  const fs::path expected = files.path() / "expected.txt";
+  const auto run = [&](std::vector<fs::path> options) {
+    options.insert(options.end(), {"-w", files.path() / "white.txt", site, expected});
+    Outcome outcome = RunProgram(options, "NUL", streams);
+    outcome.err = streams.Read("err");
+    return outcome;
+  };
+  const auto counts = [](int white, int black) {
+    return Text(UserLanguage(), Message::kWhiteCount, {std::to_string(white)}) + "\n" +
+           Text(UserLanguage(), Message::kBlackCount, {std::to_string(black)}) + "\n";
+  };
+  const auto note = [&](const fs::path& list) {
+    return "tessarin-check: " +
+           Text(UserLanguage(), Message::kUtf8Reading, {QuotedName(Utf8Text(list)), page}) + "\n";
+  };
+
+  const Outcome unnamed = run({});
+  EXPECT_EQ(unnamed.status, 1);
+  EXPECT_EQ(unnamed.err, note(site) + note(expected) + counts(2, 1));
+  const std::string white = "http://пример.рф\r\nhttp://b.example\r\n";
+  EXPECT_EQ(files.Read("white.txt"),
+            ansi == 1251 ? testing::Encoded(white, "windows-1251") : "\xEF\xBB\xBF" + white);
+
+  const Outcome named = run({"-e", page});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, counts(1, 2));
+  EXPECT_EQ(files.Read("white.txt"), "http://b.example\r\n");
 }
 
 // The messages follow the user's interface language: Russian on a Russian

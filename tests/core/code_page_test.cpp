@@ -79,9 +79,18 @@ TEST(CodePageTest, UnderAUtf8LocaleTheLanguageNamesTheCodePageToFallBackTo) {
   }
 }
 
-TEST(CodePageTest, OnlyUtf8TakenFromTheLocaleFallsBack) {
+// Windows' ANSI code page falls back too, to itself, which falls back no
+// more; named by the user, no code page falls back.
+TEST(CodePageTest, OnlyUtf8TakenFromTheLocaleAndTheAnsiCodePageFallBack) {
   EXPECT_FALSE(CodePage("UTF-8").FallsBack());
   EXPECT_FALSE(CodePage("windows-1251").FallsBack());
+  const CodePage ansi = CodePage::Ansi("cp1251");
+  EXPECT_TRUE(ansi.FallsBack());
+  const CodePage read_as = ansi.FallbackFor("\xCF\xF0\xE8\xEC\xE5\xF0\r\n");
+  EXPECT_EQ(read_as.name(), ansi.name());
+  EXPECT_FALSE(read_as.FallsBack());
+  EXPECT_FALSE(CodePage::Ansi("UTF-8").FallsBack());
+  EXPECT_THROW((void)CodePage::Ansi("no-such-code-page"), EncodingError);
   for (const char* charset : {"CP1251", "KOI8-R"}) {
     SCOPED_TRACE(charset);
     const CodePage page = CodePage::FromLocale("ru_RU", charset);

@@ -171,6 +171,48 @@ TEST(DecodeListBytesTest, FallsBackOnlyForAListThatIsNotUtf8AsAWhole) {
   }
 }
 
+// Windows' ANSI code page reads a list without a mark as UTF-8 by the same
+// rule, and in itself (no sibling) where it is not UTF-8: a Cyrillic list
+// saved by today's Notepad is no longer garbled, one saved in windows-1251
+// reads as before. What the user is told names a list read as UTF-8 instead
+// of the code page, but not one of ASCII alone, which reads the same in both.
+TEST(DecodeListBytesTest, TheAnsiCodePageReadsAListThatIsUtf8AsUtf8) {
+  const CodePage ansi = CodePage::Ansi("windows-1251");
+  const std::string cyrillic = "http://пример.рф/страница\r\nhttp://новости.рф/статья\r\n";
+  const std::string in_1251 = testing::Encoded(cyrillic, "windows-1251");
+  const std::string in_koi8 = testing::Encoded(cyrillic, "KOI8-R");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* read_as;  // the code page that reads the same text
+    bool utf8_noted;
+    std::size_t malformed_bytes = 0;
+  } cases[] = {
+      {"UTF-8 Cyrillic", cyrillic, "UTF-8", true},
+      {"windows-1251 Cyrillic", in_1251, "windows-1251", false},
+      {"KOI8-R Cyrillic: no sibling", in_koi8, "windows-1251", false},
+      {"UTF-8 with a stray byte", cyrillic + "\xFF" + cyrillic, "UTF-8", true, 1},
+      {"more damaged lines than good", cyrillic + in_1251 + in_1251, "windows-1251", false},
+      {"ASCII", "http://a.example/\r\nb.example\r\n", "UTF-8", false},
+      {"UTF-8 mark", "\xEF\xBB\xBF" + cyrillic, "UTF-8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextBuffer expected = DecodeListBytes(c.bytes, CodePage(c.read_as));
+    ListReading reading{Utf8(), 7};  // to be reset
+    EXPECT_EQ(U8(DecodeListBytes(c.bytes, ansi, &reading)), U8(expected));
+    ListReading list_reading{Utf8(), 7};
+    EXPECT_EQ(U8(DecodeList(c.bytes, ansi, &list_reading, 2).Text()),
+              U8(LinkList::FromFileText(expected).Text()));
+    for (const ListReading* r : {&reading, &list_reading}) {
+      EXPECT_FALSE(r->fallback.has_value());
+      EXPECT_EQ(r->malformed_bytes, c.malformed_bytes);
+      EXPECT_EQ(r->utf8_instead_of ? r->utf8_instead_of->label() : "",
+                c.utf8_noted ? "windows-1251" : "");
+    }
+  }
+}
+
 // Bytes of UTF-8 and UTF-16 that test where a list's pieces may be cut:
 // around CR LF, beside characters of several bytes, malformed sequences in
 // several pieces, a U+0000 in a later piece, runs of ASCII longer than 16
@@ -351,6 +393,7 @@ TEST(ThreadCountTest, DecodesCodePagesAlikeOnAnyNumberOfThreads) {
 }
 
 TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
+  const CodePage ansi = CodePage::Ansi("windows-1251");
   const struct {
     const char* name;
     std::u16string text;
@@ -365,6 +408,9 @@ TEST(EncodeListTextTest, UsesTheCodePageOnlyWhenItHoldsEveryCharacter) {
       {"no look-alikes", u"ä", &Cp1251(), "\xEF\xBB\xBF\xC3\xA4"},
       {"lone surrogate", std::u16string(u"a") + char16_t(0xD800), &Utf8(),
        Bytes({0xFF, 0xFE, 'a', 0, 0x00, 0xD8})},
+      {"ANSI, Cyrillic", u"Жд\r\n", &ansi, "\xC6\xE4\r\n"},
+      // "Рё" is D0 B8 in windows-1251, which UTF-8 reads as "и".
+      {"ANSI, bytes that read as UTF-8", u"Рё\r\n", &ansi, "\xEF\xBB\xBF\xD0\xA0\xD1\x91\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

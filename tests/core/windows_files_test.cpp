@@ -221,11 +221,12 @@ TEST_F(WindowsFilesTest, DevicesAreWrittenThroughButNotRead) {
 
 // Under the ANSI code page, the locale's, a list is saved in it when it
 // holds every character exactly, else as UTF-8 with its byte-order mark, else
-// (lone surrogates) as UTF-16LE with its mark; each reads back as it was.
+// (lone surrogates) as UTF-16LE with its mark; each reads back as it was,
+// the code page reading a list that is UTF-8 as UTF-8.
 TEST_F(WindowsFilesTest, ListsTheAnsiCodePageCannotHoldAreSavedWithoutLoss) {
   const CodePage ansi = CodePage::FromLocale();
   EXPECT_EQ(ansi.name(), "windows-" + std::to_string(GetACP()));
-  EXPECT_FALSE(ansi.FallsBack());
+  EXPECT_TRUE(ansi.FallsBack());
   const struct {
     const char* name;
     std::u16string text;

@@ -1,7 +1,8 @@
 // Reading a list file through a code page that falls back: UTF-8 taken from
 // a UTF-8 locale, which reads a file that is not UTF-8 as a whole in the
 // Windows code page of the locale's language (or a sibling of it), or in the
-// one the bytes suggest.
+// one the bytes suggest; and Windows' ANSI code page, which reads a file that
+// is UTF-8 as UTF-8 and any other in itself.
 //
 // Checked, for bytes without a byte-order mark, up to their first NUL byte
 // (where the text ends), with their malformed sequences and well-formed
@@ -19,7 +20,10 @@
 //   a mix of UTF-8 and the fallback;
 // - where that code page is a single-byte one, the text holds one character
 //   for each byte, the one ICU maps that byte to on its own, and U+FFFD only
-//   for a byte it maps to nothing: no byte that decodes is lost.
+//   for a byte it maps to nothing: no byte that decodes is lost;
+// - an ANSI code page reports no fallback, being read in itself, and reports
+//   a file read as UTF-8 instead of it where it holds a well-formed sequence
+//   beyond ASCII (ASCII alone reads the same in both), and no other.
 // A file with a byte-order mark, and any code page that does not fall back
 // (named, or the locale's own 8-bit one), never falls back. The reading
 // out-parameter is always set afresh: to nothing where there is nothing to
@@ -77,6 +81,9 @@ const Case& PickCase(std::uint8_t selector) {
       {CodePage::FromLocale("C", "ANSI_X3.4-1968"), {}},
       {CodePage::FromLocale("POSIX", "no-such-charset"), {}},
       {CodePage::FromLocale("tlh_XX.UTF-8", "UTF-8"), {}},
+      {CodePage::Ansi("windows-1251"), {"windows-1251"}},
+      {CodePage::Ansi("windows-1252"), {"windows-1252"}},
+      {CodePage::Ansi("windows-932"), {"windows-932"}},
   };
   return cases[selector % std::size(cases)];
 }
@@ -220,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const CodePage utf8("UTF-8");
 
   // Set beforehand, so that a call that leaves it alone shows.
-  const ListReading stale{utf8, 1};
+  const ListReading stale{utf8, 1, utf8};
   ListReading reading = stale;
 
   if (!fuzz::FallsBackFor(selector)) {
@@ -228,17 +235,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!code_page.FallsBack());
     const TextBuffer decoded = DecodeListBytes(bytes, code_page, &reading);
     FUZZ_CHECK(!reading.fallback.has_value() && reading.malformed_bytes == 0);
+    FUZZ_CHECK(!reading.utf8_instead_of.has_value());
     FUZZ_CHECK(fuzz::ViewOf(decoded) ==
                fuzz::ViewOf(DecodeListBytes(bytes, CodePage(code_page.name()))));
     return 0;
   }
 
   const fuzz::Case& c = fuzz::PickCase(selector);
-  FUZZ_CHECK(c.code_page.IsUtf8() && c.code_page.FallsBack());
+  FUZZ_CHECK(c.code_page.FallsBack());
+  const bool ansi = !c.code_page.IsUtf8();
   const TextBuffer decoded = DecodeListBytes(bytes, c.code_page, &reading);
   const TextBuffer as_utf8 = DecodeListBytes(bytes, utf8);
   if (fuzz::HasMark(bytes)) {
     FUZZ_CHECK(!reading.fallback.has_value() && reading.malformed_bytes == 0);
+    FUZZ_CHECK(!reading.utf8_instead_of.has_value());
     FUZZ_CHECK(fuzz::ViewOf(decoded) == fuzz::ViewOf(as_utf8));
     return 0;
   }
@@ -250,9 +260,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!reading.fallback.has_value());
     FUZZ_CHECK(reading.malformed_bytes == utf8_reading.malformed_bytes);
     FUZZ_CHECK((reading.malformed_bytes > 0) == (utf8_reading.malformed > 0));
+    FUZZ_CHECK(reading.utf8_instead_of.has_value() == (ansi && utf8_reading.well_formed > 0));
+    if (reading.utf8_instead_of) {
+      FUZZ_CHECK(reading.utf8_instead_of->name() == c.code_page.name());
+    }
     FUZZ_CHECK(fuzz::ViewOf(decoded) == fuzz::ViewOf(as_utf8));
+  } else if (ansi) {
+    FUZZ_CHECK(!reading.fallback.has_value() && reading.malformed_bytes == 0);
+    FUZZ_CHECK(!reading.utf8_instead_of.has_value());
+    fuzz::CheckFallback(bytes, c, decoded, c.code_page.FallbackFor(bytes));
   } else {
     FUZZ_CHECK(reading.fallback.has_value() && reading.malformed_bytes == 0);
+    FUZZ_CHECK(!reading.utf8_instead_of.has_value());
     fuzz::CheckFallback(bytes, c, decoded, *reading.fallback);
   }
   return 0;

@@ -1953,6 +1953,29 @@ TEST(ResourcesTest, VersionBlock) {
   }
 }
 
+// Under the ANSI code page, as the window takes it from the system, lists
+// saved as today's Notepad saves them, UTF-8 without a mark, are read as
+// UTF-8, and the message that ends the run names each so read.
+TEST_F(MainWindowTest, RunDoneNamesListsReadAsUtf8InsteadOfTheAnsiCodePage) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8";
+  form_.reset();
+  MSG quit{};
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+  form_ = std::make_unique<TForm1>(tessarin::CodePage::FromLocale());
+  ShowWindow(form_->Handle(), SW_SHOWNORMAL);
+  application::HandlePendingMessages();
+
+  RunOn("http://пример.рф/страница\r\nhttp://b.example/\r\n", "Пример.рф\r\nновости.рф\r\n");
+  const auto line = [](const fs::path& list) {
+    return L"\nФайл \"" + list.wstring() + L"\" в UTF-8: прочитан как UTF-8, не как windows-" +
+           std::to_wstring(GetACP()) + L".";
+  };
+  ASSERT_EQ(messages_.size(), 1U);
+  EXPECT_EQ(messages_[0].text, kRunDone + line(dir_ / L"site.txt") + line(dir_ / L"expected.txt"));
+  EXPECT_EQ(form_->Memo1.Text(), L"http://пример.рф\r\n");
+  EXPECT_EQ(form_->Memo2.Text(), L"http://новости.рф\r\n");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {

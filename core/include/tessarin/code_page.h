@@ -6,7 +6,13 @@
 // such a locale therefore falls back: a list file that is not UTF-8 as a
 // whole is read in the Windows code page of the locale's language instead,
 // or in a sibling of it that reads the list more plausibly (see
-// FallbackFor). A code page named by the user never falls back.
+// FallbackFor). The other way round, lists made by today's editors on
+// Windows itself (Notepad among them) and on Linux are UTF-8 without a
+// byte-order mark, which Windows' ANSI code page does not read: taken from
+// the system there, that code page falls back too, reading a list that is
+// UTF-8 as UTF-8 and only one that is not in the ANSI code page (see Ansi).
+// Both decide by the same rule (DecodeListBytes). A code page named by the
+// user never falls back.
 #ifndef TESSARIN_CODE_PAGE_H_
 #define TESSARIN_CODE_PAGE_H_
 
@@ -30,7 +36,9 @@ class CodePage {
   // The character set of the user's locale: FromLocale(name, charset) for
   // the locale named by LC_ALL, LC_CTYPE or LANG (the first set and not
   // empty) and the character set that LC_CTYPE has once set from the
-  // environment (plain ASCII when that locale is not installed).
+  // environment (plain ASCII when that locale is not installed). On
+  // Windows, for the user's locale and the ANSI code page: Ansi(that code
+  // page), or where it is UTF-8, FromLocale(name, "UTF-8").
   [[nodiscard]] static CodePage FromLocale();
 
   // The code page for the locale `locale_name` ("ru_RU.UTF-8", "C", ...)
@@ -40,6 +48,14 @@ class CodePage {
   // name's language, or, for C, POSIX and languages without one, to the code
   // page that the bytes themselves suggest.
   [[nodiscard]] static CodePage FromLocale(std::string_view locale_name, std::string_view charset);
+
+  // Windows' ANSI code page `name` ("windows-1251"), as FromLocale gives it
+  // there: lists are saved in it, and a list without a byte-order mark is
+  // read as UTF-8 where its bytes are UTF-8 (by the rule of DecodeListBytes)
+  // and in this code page where they are not; FallbackFor gives this code
+  // page itself. Throws EncodingError for a name the platform does not know;
+  // a name of UTF-8 gives CodePage(name), which never falls back.
+  [[nodiscard]] static CodePage Ansi(std::string_view name);
 
   // The code page that TESSARIN_ENCODING names when it is set and not empty,
   // else FromLocale(). Throws EncodingError for a name ICU does not know.
@@ -56,8 +72,9 @@ class CodePage {
   // Returns whether this is UTF-8.
   [[nodiscard]] bool IsUtf8() const;
 
-  // Returns whether a list that is not valid UTF-8 is read in another code
-  // page (only ever for UTF-8 taken from the locale).
+  // Returns whether a list without a byte-order mark is read as UTF-8 where
+  // its bytes are UTF-8 and in FallbackFor(bytes) where they are not: UTF-8
+  // taken from the locale, and Windows' ANSI code page (Ansi).
   [[nodiscard]] bool FallsBack() const { return fallback_.has_value(); }
 
   // Returns the code page in which `bytes`, a list file that is not UTF-8,
@@ -69,13 +86,14 @@ class CodePage {
   // words that are more plausibly so (lower-case letters, each word of one
   // script), that one is taken instead: KOI8-R or IBM866 for a language
   // whose code page is windows-1251; windows-1251, KOI8-R, IBM866 or
-  // windows-1253 for a locale without a language. A code page that does not
-  // fall back returns itself.
+  // windows-1253 for a locale without a language. An ANSI code page (Ansi)
+  // returns itself, one that does not fall back; so does any other code
+  // page that does not fall back.
   [[nodiscard]] CodePage FallbackFor(std::string_view bytes) const;
 
  private:
-  // The Windows code page of the locale's language; empty where the
-  // detector chooses.
+  // For UTF-8, the Windows code page of the locale's language, empty where
+  // the detector chooses; for an ANSI code page, its own name.
   std::optional<std::string> fallback_;
   std::string name_;
   std::string label_;

@@ -3,8 +3,9 @@
 //
 // Reading: a byte-order mark decides the encoding (FF FE: UTF-16 little-endian;
 // FE FF: UTF-16 big-endian; EF BB BF: UTF-8; tested in that order), otherwise
-// the code page; where that is UTF-8 taken from the locale and the text is
-// not UTF-8 as a whole, the code page it falls back to (CodePage::FallbackFor).
+// the code page; where that falls back (UTF-8 taken from the locale, Windows'
+// ANSI code page), UTF-8 where the text is UTF-8, else the code page it falls
+// back to (CodePage::FallbackFor).
 // Decoding never fails: malformed bytes become U+FFFD. An odd last byte of
 // UTF-16 is ignored. The text ends at its first U+0000. CR LF, a lone CR and a
 // lone LF each end a line.
@@ -38,27 +39,35 @@
 namespace tessarin {
 
 // How DecodeListBytes read a list file through a code page that falls back,
-// for the user to be told.
+// for the user to be told: where it was not read in that code page itself,
+// or was read as UTF-8 with bytes that are not.
 struct ListReading {
   // The code page the bytes were read in where they are not UTF-8 as a
-  // whole; nothing where they were read as UTF-8 (or by their byte-order
-  // mark, or in a code page that does not fall back).
+  // whole and it is not the code page given; nothing where they were read
+  // as UTF-8 (or by their byte-order mark, or in a code page that does not
+  // fall back, or in an ANSI code page that falls back to itself).
   std::optional<CodePage> fallback;
   // Where they were read as UTF-8 though not all of them are: how many bytes
   // before the text's end are no part of a well-formed UTF-8 sequence (each
   // run of them that could begin one reads as one U+FFFD); 0 otherwise.
   std::size_t malformed_bytes = 0;
+  // Where they were read as UTF-8 instead of the code page given, which is
+  // not UTF-8 (an ANSI code page, CodePage::Ansi), as some of them beyond
+  // ASCII are: that code page; nothing otherwise (plain ASCII, which reads
+  // the same in both, included).
+  std::optional<CodePage> utf8_instead_of = std::nullopt;
 };
 
 // Returns the text that the bytes of a list file hold, with its line breaks
 // as they stand (see LinkList::FromFileText for the line rules). When
-// `code_page` falls back and the bytes, without a byte-order mark, are not
-// valid UTF-8 before the text's end (its first U+0000), they are still read
-// as UTF-8 where their malformed sequences are no more than their well-formed
-// ones beyond ASCII (a character cut off at the end, a stray byte, a few
-// damaged lines among many good ones); otherwise, when they are not UTF-8
-// as a whole, they are read in code_page.FallbackFor(bytes). `reading`,
-// when given, is set to say which happened.
+// `code_page` falls back and the bytes have no byte-order mark, they are read
+// as UTF-8 where they are valid UTF-8 before the text's end (its first
+// U+0000), or where their malformed sequences are no more than their
+// well-formed ones beyond ASCII (a character cut off at the end, a stray
+// byte, a few damaged lines among many good ones); otherwise, when they are
+// not UTF-8 as a whole, they are read in code_page.FallbackFor(bytes). This
+// one rule holds for UTF-8 taken from the locale and for Windows' ANSI code
+// page alike. `reading`, when given, is set to say which happened.
 [[nodiscard]] TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
                                          ListReading* reading = nullptr);
 

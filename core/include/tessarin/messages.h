@@ -90,6 +90,7 @@ enum class Message {
   kResultIsExpectedList,   // {1} the option, {2} the quoted file name
   kResultIsLinksTable,     // {1} the option, {2} the quoted file name
   kFallbackReading,        // {1} the quoted list name, {2} the code page
+  kUtf8Reading,            // {1} the quoted list name, {2} the code page not read in
   kOneMalformedByte,       // {1} the quoted list name
   kMalformedBytes,         // {1} the quoted list name, {2} their number
   kWhiteCount,             // {1} the number

@@ -1,10 +1,11 @@
 // The text services on Windows: the system's case mapping and character
-// types, its code page conversions and its IDNA functions. Windows has no
-// public suffix list, so no host has a registrable domain here, and no
-// character set detector: where the ANSI code page is UTF-8 and the user's
-// language has no code page, a list that is not UTF-8 is read in
-// windows-1252, unless a Cyrillic or Greek code page reads it more plausibly
-// (CodePage::FallbackFor).
+// types, its code page conversions and its IDNA functions. The locale's
+// character set is the ANSI code page, in which a list that is not UTF-8 is
+// read (CodePage::Ansi). Windows has no public suffix list, so no host has a
+// registrable domain here, and no character set detector: where the ANSI
+// code page is UTF-8 and the user's language has no code page, a list that
+// is not UTF-8 is read in windows-1252, unless a Cyrillic or Greek code page
+// reads it more plausibly (CodePage::FallbackFor).
 #include "text_services.h"
 #include "utf16.h"
 
@@ -224,6 +225,7 @@ UserLocale CurrentUserLocale() {
     }
   }
   locale.charset = PageName(GetACP());
+  locale.ansi_code_page = true;
   return locale;
 }
 
