@@ -661,15 +661,78 @@ void TMemo::Create(HWND parent) {
   SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void TMemo::SetLines(tessarin::LinkList lines) {
+// Hides a box while it lives, and shows it again. A box that had the focus
+// gets it back, unless the user has put it elsewhere meanwhile.
+class TMemo::Hidden {
+ public:
+  explicit Hidden(TMemo& memo) : memo_(memo), focused_(GetFocus() == memo.Handle()) {
+    memo_.SetVisible(false);
+    focus_when_hidden_ = GetFocus();
+  }
+  ~Hidden() {
+    memo_.SetVisible(true);
+    if (focused_ && GetFocus() == focus_when_hidden_) SetFocus(memo_.Handle());
+  }
+  Hidden(const Hidden&) = delete;
+  Hidden& operator=(const Hidden&) = delete;
+
+ private:
+  TMemo& memo_;
+  bool focused_;
+  HWND focus_when_hidden_ = nullptr;
+};
+
+void TMemo::SetLines(tessarin::LinkList lines, const std::function<void()>& between) {
   const std::wstring text = Wide(lines.Text());
-  filling_ = true;
-  const BOOL filled = SetWindowTextW(handle_, text.c_str());
-  filling_ = false;
-  if (!filled) throw tessarin::MakeCapacityError();
-  shown_ = std::move(lines);
+  shown_ = {};
   origins_ = {};
   edited_ = false;
+  // A visible box redraws its scroll bars for every piece, which takes
+  // longer than laying out the piece's lines: it takes them hidden.
+  std::optional<Hidden> hidden;
+  if (text.size() > kFillPiece && Visible()) hidden.emplace(*this);
+  try {
+    std::size_t filled = 0;
+    do {
+      const std::size_t piece_end = FillPieceEnd(text, filled);
+      Append(std::wstring(text, filled, piece_end - filled), filled);
+      filled = piece_end;
+      if (filled < text.size() && between) between();
+    } while (filled < text.size());
+  } catch (...) {
+    filling_ = true;
+    SetWindowTextW(handle_, L"");
+    filling_ = false;
+    throw;
+  }
+  // As the text set in one message leaves the box: the caret at the start,
+  // in view, and nothing changed since.
+  SendMessageW(handle_, EM_SETSEL, 0, 0);
+  SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+  SendMessageW(handle_, EM_SETMODIFY, FALSE, 0);
+  shown_ = std::move(lines);
+}
+
+std::size_t TMemo::FillPieceEnd(std::wstring_view text, std::size_t from) {
+  if (text.size() - from <= kFillPiece) return text.size();
+  const std::size_t line_end = text.find(L'\n', from + kFillPiece - 1);
+  return line_end == std::wstring_view::npos ? text.size() : line_end + 1;
+}
+
+void TMemo::Append(const std::wstring& piece, std::size_t filled) {
+  filling_ = true;
+  if (filled == 0) {
+    const BOOL set = SetWindowTextW(handle_, piece.c_str());
+    filling_ = false;
+    if (!set) throw tessarin::MakeCapacityError();
+    return;
+  }
+  SendMessageW(handle_, EM_SETSEL, filled, filled);
+  SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+  filling_ = false;
+  // A box out of room takes less than all, or nothing, and says nothing.
+  const auto length = static_cast<std::size_t>(SendMessageW(handle_, WM_GETTEXTLENGTH, 0, 0));
+  if (length != filled + piece.size()) throw tessarin::MakeCapacityError();
 }
 
 tessarin::LinkList TMemo::Lines() const {

@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -262,9 +263,16 @@ class TMemo : public TEdit {
   using MenuItems = std::function<void(TPopupMenu& menu, int line)>;
 
   void Create(HWND parent);
-  // Replaces the whole text with `lines`. Throws CapacityError when the box
-  // cannot take it; the box then keeps what it held.
-  void SetLines(tessarin::LinkList lines);
+  // Replaces the whole text with `lines`. A long text goes in in pieces of
+  // some kFillPiece code units, each ending a line, `between` called after
+  // each but the last (the window handling its events: a box takes a
+  // second or more to lay out the lines of a big list), the box hidden
+  // meanwhile. At the end the box holds and shows what the text set in one
+  // message gives: the same text, the caret at its start, the first line in
+  // view, nothing to undo, not modified; until then ShownLine knows no
+  // line. Throws CapacityError when the box cannot take it, and what
+  // `between` throws; the box is then empty.
+  void SetLines(tessarin::LinkList lines, const std::function<void()>& between = nullptr);
   // Returns the text as a list, exactly as the box holds it.
   [[nodiscard]] tessarin::LinkList Lines() const;
 
@@ -300,6 +308,18 @@ class TMemo : public TEdit {
     std::vector<std::wstring> texts;
   };
 
+  class Hidden;
+
+  // The code units that SetLines puts in at a time, at least.
+  static constexpr std::size_t kFillPiece = 8192;
+
+  // Returns where the piece of `text` that SetLines puts in from `from` on
+  // ends: after the first line break at least kFillPiece code units on, or
+  // at the end.
+  [[nodiscard]] static std::size_t FillPieceEnd(std::wstring_view text, std::size_t from);
+  // Puts `piece` in after the first `filled` code units of the text, the
+  // whole text when `filled` is 0.
+  void Append(const std::wstring& piece, std::size_t filled);
   static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR id, DWORD_PTR memo);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);

@@ -340,10 +340,11 @@ void TForm1::SetProgressPosition(int position) { ProgressBar1.SetPosition(positi
 void TForm1::HideProgress() { ProgressBar1.SetVisible(false); }
 
 void TForm1::SetResults(tessarin::LinkList white, tessarin::LinkList black,
-                        const std::function<void()>& /*handle_events*/) {
-  // An edit control takes its text on the window's thread, in one message.
-  Memo1.SetLines(std::move(white));
-  Memo2.SetLines(std::move(black));
+                        const std::function<void()>& handle_events) {
+  // An edit control takes its text on the window's thread: in pieces, the
+  // window's events handled between them.
+  Memo1.SetLines(std::move(white), handle_events);
+  Memo2.SetLines(std::move(black), handle_events);
 }
 
 tessarin::LinkList::Index TForm1::ResultCount(bool white) const {

@@ -41,8 +41,9 @@ class RunView {
 
   // Puts `white` into the White List box and `black` into the Black List
   // box, each replacing what the box held. What takes long for long lists
-  // is done away from the window's thread where the toolkit allows it,
-  // `handle_events` being called meanwhile (see AwaitHandlingEvents).
+  // is done away from the window's thread where the toolkit allows it, in
+  // pieces where it does not, `handle_events` being called meanwhile (see
+  // AwaitHandlingEvents).
   virtual void SetResults(tessarin::LinkList white, tessarin::LinkList black,
                           const std::function<void()>& handle_events) = 0;
   // Returns the number of lines the White List box (`white`) or the Black
