@@ -743,9 +743,10 @@ void MainWindowTest::failingLoadKeepsOldResults_data() {
   QTest::addColumn<bool>("site_fails");
   QTest::addColumn<QString>("bad_name");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("site list missing") << true << "missing.txt" << "No such file or directory";
-  QTest::newRow("expected list missing") << false << "missing.txt" << "No such file or directory";
-  QTest::newRow("expected list is a folder") << false << "folder" << "Is a directory";
+  QTest::newRow("site list missing") << true << "missing.txt" << "Нет такого файла или каталога";
+  QTest::newRow("expected list missing") << false << "missing.txt"
+                                         << "Нет такого файла или каталога";
+  QTest::newRow("expected list is a folder") << false << "folder" << "Это каталог";
 }
 
 void MainWindowTest::failingLoadKeepsOldResults() {
