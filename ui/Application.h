@@ -1,6 +1,6 @@
 // The application object of Tessarin: the program's names, icon and Qt's own
-// texts in the user's language, the event loop that runs the main window,
-// and the standard error report.
+// texts in Russian, whatever the user's locale, the event loop that runs the
+// main window, and the standard error report.
 //
 // Failures of the link-processing core are exceptions that no event handler
 // catches: every handler runs through TApplication::Dispatch, which reports
