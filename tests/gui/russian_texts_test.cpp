@@ -35,6 +35,7 @@
 
 #include "Application.h"
 #include "FileColumns.h"
+#include "Texts.h"
 #include "Unit1.h"
 #include "modal_driver.h"
 #include "tessarin/web/fetch.h"
@@ -322,8 +323,8 @@ void RussianTextsTest::foreignWords() {
 }
 
 // A refused run, a run that ends with notes on the code pages read, the
-// failures to read and to save a list, each for a reason of its own, and
-// the question before a file is replaced.
+// details of its results, the failures to read and to save a list, each for
+// a reason of its own, and the question before a file is replaced.
 void RussianTextsTest::messagesOfRunsAndSaves() {
   Show();
   TForm1& f = *form_;
@@ -350,6 +351,16 @@ void RussianTextsTest::messagesOfRunsAndSaves() {
   };
   run("", "");
   run(cp1251, stray_byte);
+  // The details of the White List's entry and of the Black List's.
+  for (TMemo* memo : {f.Memo1, f.Memo2}) {
+    QVERIFY(memo->LineCount() >= 1);
+    driver.Then(Read(texts));
+    const std::unique_ptr<QMenu> menu(memo->NewContextMenu(0));
+    for (QAction* item : menu->actions()) {
+      if (item->text() == QString::fromUtf16(ui_text::kLinkDetailsItem)) item->trigger();
+    }
+    QTRY_VERIFY(driver.Finished());
+  }
   run(dir_->filePath("missing.txt"), expected);
   run(site, folder);
   run(loop, expected);
