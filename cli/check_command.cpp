@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -32,13 +31,13 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Returns `message` with the system's text for errno, when there is one.
+// Returns `message` with the reason for errno, when there is one.
 std::string WithReason(Message message) {
   const int error = errno;
   std::string text = Text(message);
   if (error != 0) {
     text += ": ";
-    text += std::strerror(error);
+    text += SystemErrorReason(ErrnoError(error));
   }
   return text;
 }
@@ -64,7 +63,8 @@ std::string ReadAll(std::istream& in) {
   } catch (const std::ios::failure&) {
     throw CommandError(WithReason(Message::kErrorReadingInput));
   } catch (const std::system_error& error) {  // from DescriptorInput
-    throw CommandError(Text(Message::kErrorReadingInput) + ": " + error.code().message());
+    throw CommandError(Text(Message::kErrorReadingInput) + ": " +
+                       SystemErrorReason(ErrnoError(error.code().value())));
   }
   return bytes;
 }

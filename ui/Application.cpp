@@ -52,6 +52,24 @@ void KeepNoSettings() {
   }
 }
 
+// Qt's own translations, with the words the file dialogs' list shows for
+// what is not a file (a folder, a drive, a link): Qt 6 asks for them under
+// QAbstractFileIconProvider, where the translations installed may not have
+// them yet, and finds them under QFileDialog, where they stood before.
+class QtTranslations : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  [[nodiscard]] QString translate(const char* context, const char* source,
+                                  const char* disambiguation, int n) const override {
+    QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+      text = QTranslator::translate("QFileDialog", source, nullptr, n);
+    }
+    return text;
+  }
+};
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -67,9 +85,16 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   }
   setWindowIcon(icon);
 
-  // Qt's own texts (dialogs, standard buttons) in the user's language.
-  auto* translator = new QTranslator(this);
-  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+  // The window speaks Russian whatever the user's locale: Qt's own texts
+  // (its dialogs, standard buttons and edit menus) through Qt's Russian
+  // translations, where they are installed, and its widgets' formats (the
+  // file dialog's dates and sizes) through the default QLocale. The C
+  // locale the process runs under stays as it was: the core, which reads
+  // the files and words the design's texts, asks no QLocale.
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);
+  auto* translator = new QtTranslations(this);
+  if (translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     installTranslator(translator);
   }

@@ -1,8 +1,8 @@
 // The application object of Tessarin: the program's names, icon and Qt's own
-// texts in the user's language, the event loop that runs the main window,
-// and the standard error report. Qt's own settings (its file dialogs'
-// history and folders) are neither read nor written: the program keeps no
-// state from one start to the next.
+// texts in Russian, whatever the user's locale, the event loop that runs the
+// main window, and the standard error report. Qt's own settings (its file
+// dialogs' history and folders) are neither read nor written: the program
+// keeps no state from one start to the next.
 //
 // Failures of the link-processing core are exceptions that no event handler
 // catches: every handler runs through TApplication::Dispatch, which reports

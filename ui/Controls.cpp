@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "FileColumns.h"
 #include "LongWords.h"
 #include "Texts.h"
 #include "WorkBeside.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -369,8 +369,11 @@ qint64 TProgressBar::Drawn(int value) const {
 
 TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
+  setProxyModel(new TFileColumns(this));
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::AnyFile);
+  setLabelText(QFileDialog::Accept, QString::fromUtf16(ui_text::kOpen));
+  setLabelText(QFileDialog::Reject, QString::fromUtf16(ui_text::kCancel));
 }
 
 bool TOpenDialog::Execute() {
@@ -434,8 +437,7 @@ void TOpenDialog::ShowColumnsWhole() {
                           width_of(types.mimeTypeForName(QString::fromLatin1(type)).comment()));
   }
   // The widest digits, in the list's own format.
-  const int date_width = width_of(QLocale::system().toString(
-      QDateTime(QDate(2088, 12, 28), QTime(20, 58)), QLocale::ShortFormat));
+  const int date_width = width_of(FileTimeText(QDateTime(QDate(2088, 12, 28), QTime(20, 58))));
 
   QHeaderView* header = files->header();
   constexpr int kTypeColumn = 2;
@@ -451,6 +453,7 @@ void TOpenDialog::ShowColumnsWhole() {
 
 TSaveDialog::TSaveDialog(QWidget* parent) : TOpenDialog(parent) {
   setAcceptMode(QFileDialog::AcceptSave);
+  setLabelText(QFileDialog::Accept, QString::fromUtf16(ui_text::kSave));
   // Asked in accept(), under a title that fits.
   setOption(QFileDialog::DontConfirmOverwrite);
 }
@@ -463,7 +466,7 @@ void TSaveDialog::accept() {
     if (file.exists() && !file.isDir()) {
       TMessageBox question(
           QMessageBox::Warning, QString::fromUtf16(ui_text::kCaption),
-          QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(file.fileName()),
+          QString::fromUtf16(ui_text::kReplaceFile).arg(file.fileName()),
           QMessageBox::Yes | QMessageBox::No, this);
       question.setDefaultButton(QMessageBox::No);
       if (question.exec() != QMessageBox::Yes) return;
@@ -479,6 +482,12 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text,
     : QMessageBox(icon, title, QString(), buttons, owner), given_text_(text) {
   setTextFormat(Qt::PlainText);
   setText(QString::fromStdU16String(WithBreaksInLongWords(ToUtf16(text), kMessageBreaks)));
+  // Named here, so that they are Russian without Qt's translations too.
+  const std::pair<StandardButton, const char16_t*> kNames[] = {
+      {Ok, ui_text::kOk}, {Cancel, ui_text::kCancel}, {Yes, ui_text::kYes}, {No, ui_text::kNo}};
+  for (const auto& [standard, name] : kNames) {
+    if (QAbstractButton* shown = button(standard)) shown->setText(QString::fromUtf16(name));
+  }
 }
 
 // ---- Building a window from the controls ----

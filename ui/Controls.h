@@ -206,11 +206,11 @@ class TProgressBar : public QProgressBar {
 };
 
 // The file dialog for choosing a list file to open: Qt's own dialog, alike
-// on every desktop, that returns any path, an existing file or not (the run
-// reports a missing one). Made once and reused, it offers the path it
-// returned last. It first opens wide enough for its file list's columns,
-// their names, types and dates whole. Closed, it leaves no completion list
-// of its own open.
+// on every desktop, its sizes and dates in Russian (TFileColumns), that
+// returns any path, an existing file or not (the run reports a missing
+// one). Made once and reused, it offers the path it returned last. It first
+// opens wide enough for its file list's columns, their names, types and
+// dates whole. Closed, it leaves no completion list of its own open.
 class TOpenDialog : public QFileDialog {
   Q_OBJECT
  public:
@@ -258,9 +258,10 @@ class TSaveDialog : public TOpenDialog {
 };
 
 // A message box of the program's own, its text plain (never read as
-// markup). A run of characters without white space too long for a line (a
-// file name, a site line) may break between any two of its characters, where
-// Qt's box would cut it at the right edge.
+// markup), its standard buttons named in Russian. A run of characters
+// without white space too long for a line (a file name, a site line) may
+// break between any two of its characters, where Qt's box would cut it at
+// the right edge.
 class TMessageBox : public QMessageBox {
   Q_OBJECT
  public:

@@ -443,6 +443,8 @@ std::optional<std::u16string> TForm1::AskSiteAddress() {
   dialog.setWindowTitle(QString::fromUtf16(ui_text::kCollectSiteTitle));
   dialog.setLabelText(QString::fromUtf16(ui_text::kSiteAddressPrompt));
   dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setOkButtonText(QString::fromUtf16(ui_text::kOk));
+  dialog.setCancelButtonText(QString::fromUtf16(ui_text::kCancel));
   dialog.resize(kWidth, dialog.sizeHint().height());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdU16String();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "Unit1.h"
@@ -92,7 +91,9 @@ bool Printed(std::ostream& out, std::string_view text, std::ostream& err, Langua
   if (out) return true;
   const int error = errno;
   err << kProgram << ": " << Text(language, Message::kErrorWritingOutput);
-  if (error != 0) err << ": " << std::strerror(error);
+  if (error != 0) {
+    err << ": " << tessarin::SystemErrorReason(language, tessarin::ErrnoError(error));
+  }
   err << '\n' << std::flush;
   return false;
 }

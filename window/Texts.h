@@ -88,9 +88,21 @@ inline const char16_t kLinkLimitReached[] =
 inline const char16_t kStoppedWithoutLinks[] =
     u"Сбор ссылок остановлен: внешние ссылки не найдены.";
 inline const char16_t kSiteListFilter[] = u"Текстовой документ (*.txt)";
-// The buttons of the native window's address dialog.
+// The standard buttons of the windows' dialogs and messages, named by the
+// program so that they are Russian whatever the system's language.
 inline const char16_t kOk[] = u"ОК";
 inline const char16_t kCancel[] = u"Отмена";
+inline const char16_t kYes[] = u"&Да";
+inline const char16_t kNo[] = u"&Нет";
+// The accepting buttons of the Qt window's file dialogs.
+inline const char16_t kOpen[] = u"&Открыть";
+inline const char16_t kSave[] = u"&Сохранить";
+// The question before a save dialog replaces a file: %1 its name.
+inline const char16_t kReplaceFile[] = u"%1 уже существует.\nЗаменить его?";
+// The sizes in the Qt window's file dialogs: %1 a number of bytes below
+// 1024, or a number of the units that follow (1024 bytes, 1024 of those, ...).
+inline const char16_t kFileSizeBytes[] = u"%1 байт";
+inline const char16_t* const kFileSizeUnits[] = {u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ", u"ЭБ"};
 // The lines the details add for a White List entry whose site list was
 // collected in this session: %1 the page the link was first seen on, its
 // rel, its text; kNothing for an empty rel or text.

@@ -1,6 +1,8 @@
 #include "tessarin/errors.h"
 
+#include <cerrno>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "system.h"
@@ -66,6 +68,57 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out += static_cast<char>('0' + (byte >> 6));
   out += static_cast<char>('0' + ((byte >> 3) & 7));
   out += static_cast<char>('0' + (byte & 7));
+}
+
+// The message table's reason for the errno value `code`, where it has one.
+std::optional<Message> ErrnoReason(unsigned long code) {
+  static constexpr struct {
+    int code;
+    Message reason;
+  } kReasons[] = {
+      {EPERM, Message::kReasonNotPermitted},
+      {ENOENT, Message::kReasonNoSuchFile},
+      {EINTR, Message::kReasonInterrupted},
+      {EIO, Message::kReasonInputOutput},
+      {ENXIO, Message::kReasonNoSuchDeviceOrAddress},
+      {EBADF, Message::kReasonBadDescriptor},
+      {EAGAIN, Message::kReasonTryAgain},
+      {ENOMEM, Message::kReasonOutOfMemory},
+      {EACCES, Message::kReasonPermissionDenied},
+      {EBUSY, Message::kReasonBusy},
+      {EEXIST, Message::kReasonFileExists},
+      {EXDEV, Message::kReasonCrossDevice},
+      {ENODEV, Message::kReasonNoSuchDevice},
+      {ENOTDIR, Message::kReasonNotFolder},
+      {EISDIR, Message::kReasonIsFolder},
+      {EINVAL, Message::kReasonInvalidArgument},
+      {ENFILE, Message::kReasonTooManyOpenInSystem},
+      {EMFILE, Message::kReasonTooManyOpen},
+      {ETXTBSY, Message::kReasonTextFileBusy},
+      {EFBIG, Message::kReasonFileTooLarge},
+      {ENOSPC, Message::kReasonNoSpace},
+      {ESPIPE, Message::kReasonIllegalSeek},
+      {EROFS, Message::kReasonReadOnly},
+      {EMLINK, Message::kReasonTooManyLinks},
+      {EPIPE, Message::kReasonBrokenPipe},
+      {ENAMETOOLONG, Message::kReasonNameTooLong},
+      {ENOTEMPTY, Message::kReasonFolderNotEmpty},
+      {ELOOP, Message::kReasonSymlinkLoop},
+      {EOVERFLOW, Message::kReasonValueTooLarge},
+      // The same value on Linux, two on Windows.
+      {ENOTSUP, Message::kReasonNotSupported},
+      {EOPNOTSUPP, Message::kReasonNotSupported},
+#if defined(ESTALE)
+      {ESTALE, Message::kReasonStaleHandle},
+#endif
+#if defined(EDQUOT)
+      {EDQUOT, Message::kReasonQuotaExceeded},
+#endif
+  };
+  for (const auto& entry : kReasons) {
+    if (static_cast<unsigned long>(entry.code) == code) return entry.reason;
+  }
+  return std::nullopt;
 }
 
 Message MessageFor(FileError::Kind kind) {
@@ -154,6 +207,19 @@ std::u16string ShownText(std::u16string_view text) {
   return {shown.begin(), shown.end()};
 }
 
+std::string SystemErrorReason(SystemError error) {
+  return SystemErrorReason(CurrentLanguage(), error);
+}
+
+std::string SystemErrorReason(Language language, SystemError error) {
+  if (error.numbering == SystemError::Numbering::kErrno) {
+    if (const std::optional<Message> reason = ErrnoReason(error.code)) {
+      return Text(language, *reason);
+    }
+  }
+  return internal::SystemErrorText(error);
+}
+
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                         std::string_view reason) {
   return FileError(
@@ -163,7 +229,7 @@ FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
 
 FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                         SystemError error) {
-  return MakeFileError(kind, path, internal::SystemErrorText(error));
+  return MakeFileError(kind, path, SystemErrorReason(error));
 }
 
 FileError MakeKeptContentError(const std::filesystem::path& path, SystemError error,
@@ -171,7 +237,7 @@ FileError MakeKeptContentError(const std::filesystem::path& path, SystemError er
   return MakeFileError(
       FileError::Kind::kWrite, path,
       Text(Message::kContentKept,
-           {WithoutFinalPeriod(internal::SystemErrorText(error)), QuotedName(AbsoluteText(kept))}));
+           {WithoutFinalPeriod(SystemErrorReason(error)), QuotedName(AbsoluteText(kept))}));
 }
 
 CapacityError MakeCapacityError(const std::filesystem::path& path) {

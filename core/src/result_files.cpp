@@ -8,7 +8,6 @@
 
 #include "grains.h"
 #include "parallel.h"
-#include "system.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 
@@ -55,7 +54,7 @@ void RethrowFirst(const std::vector<std::exception_ptr>& failures) {
 // system's reason for `error` when there is one.
 std::runtime_error OutputError(int error) {
   std::string text = Text(Message::kErrorWritingOutput);
-  if (error != 0) text += ": " + internal::SystemErrorText(ErrnoError(error));
+  if (error != 0) text += ": " + SystemErrorReason(ErrnoError(error));
   return std::runtime_error(text);
 }
 

@@ -7,10 +7,13 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "system.h"
 #include "system_reason.h"
 #include "tessarin/code_page.h"
+#include "tessarin/messages.h"
 #include "test_text.h"
 
 namespace tessarin {
@@ -53,7 +56,7 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
                              testing::kOnWindows ? ErrnoError(ENOENT) : WindowsError(2));
        },
        "Не удаётся открыть файл \"" + folder + "site.txt\". " +
-           (testing::kOnWindows ? "No such file or directory" : "Windows error 2")},
+           (testing::kOnWindows ? "Нет такого файла или каталога" : "Windows error 2")},
       {"runtime_error", [] { throw std::runtime_error("plain"); }, "plain"},
       {"unknown encoding", [] { CodePage("no-such-code-page"); },
        "Неизвестная кодировка \"no-such-code-page\""},
@@ -67,6 +70,56 @@ TEST(ErrorMessageTest, GivesTheCapacityTextForMemoryAndTheMessageOtherwise) {
       EXPECT_EQ(ErrorMessage(error), c.message);
     }
   }
+}
+
+// The common reasons files fail for are worded by the message table, in
+// Russian for the window; an errno value it lacks, and any Windows error
+// code, gets the system's own text.
+TEST(SystemErrorReasonTest, GivesTheTablesRussianForTheCommonReasons) {
+  const std::string system_text = std::generic_category().message(ECHILD);
+  const struct {
+    SystemError error;
+    std::string russian;
+  } cases[] = {
+      {ErrnoError(ENOENT), "Нет такого файла или каталога"},
+      {ErrnoError(EACCES), "Отказано в доступе"},
+      {ErrnoError(EPERM), "Операция не позволена"},
+      {ErrnoError(EISDIR), "Это каталог"},
+      {ErrnoError(ENOTDIR), "Это не каталог"},
+      {ErrnoError(ENOSPC), "На устройстве не осталось места"},
+      {ErrnoError(EROFS), "Файловая система только для чтения"},
+      {ErrnoError(EMFILE), "Слишком много открытых файлов"},
+      {ErrnoError(ENAMETOOLONG), "Слишком длинное имя файла"},
+      {ErrnoError(ELOOP), "Слишком много уровней символических ссылок"},
+      {ErrnoError(EIO), "Ошибка ввода-вывода"},
+      {ErrnoError(EEXIST), "Файл уже существует"},
+      {ErrnoError(ETXTBSY), "Исполняемый файл занят"},
+      {ErrnoError(EFBIG), "Файл слишком велик"},
+      {ErrnoError(EPIPE), "Канал разорван"},
+      {ErrnoError(ENOTSUP), "Операция не поддерживается"},
+      {ErrnoError(EOPNOTSUPP), "Операция не поддерживается"},
+      {ErrnoError(ECHILD), system_text},
+      {ErrnoError(0), std::generic_category().message(0)},
+      {WindowsError(2), internal::SystemErrorText(WindowsError(2))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.russian);
+    EXPECT_EQ(SystemErrorReason(Language::kRussian, c.error), c.russian);
+  }
+  // The process's language, Russian unless a program says otherwise.
+  EXPECT_EQ(SystemErrorReason(ErrnoError(ENOENT)), "Нет такого файла или каталога");
+}
+
+// In English every errno value's reason is the C library's own words, as it
+// was before the table had any.
+TEST(SystemErrorReasonTest, EnglishIsTheCLibrarysWording) {
+  if (testing::kOnWindows) GTEST_SKIP() << "the C library of Windows words them its own way";
+  for (int code = 0; code < 140; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(SystemErrorReason(Language::kEnglish, ErrnoError(code)),
+              std::generic_category().message(code));
+  }
+  EXPECT_EQ(SystemErrorReason(Language::kEnglish, ErrnoError(ENOENT)), "No such file or directory");
 }
 
 // Names with control characters are quoted as a shell reads them back;

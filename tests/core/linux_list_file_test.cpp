@@ -102,13 +102,13 @@ TEST_F(PosixListFileTest, LoadFailuresNameTheFileAndLeaveTheListAlone) {
     std::string message;
   } cases[] = {
       {folder_.Path("missing.txt"),
-       "Не удаётся открыть файл \"" + absolute + "/missing.txt\". No such file or directory"},
+       "Не удаётся открыть файл \"" + absolute + "/missing.txt\". Нет такого файла или каталога"},
       {folder_.Path("folder"),
-       "Не удаётся открыть файл \"" + absolute + "/folder\". Is a directory"},
+       "Не удаётся открыть файл \"" + absolute + "/folder\". Это каталог"},
       {folder_.Path("fifo"),
        "Не удаётся открыть файл \"" + absolute + "/fifo\". Это не обычный файл"},
       {"/dev/zero", "Не удаётся открыть файл \"/dev/zero\". Это не обычный файл"},
-      {"", "Не удаётся открыть файл \"\". No such file or directory"},
+      {"", "Не удаётся открыть файл \"\". Нет такого файла или каталога"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -133,7 +133,7 @@ TEST_F(PosixListFileTest, RelativePathsAreNamedAbsolute) {
   } catch (const FileError& error) {
     EXPECT_EQ(std::string(error.what()),
               "Не удаётся открыть файл \"" + folder_.path().string() +
-                  "/nothing here.txt\". No such file or directory");
+                  "/nothing here.txt\". Нет такого файла или каталога");
   }
   fs::current_path(before);
 }
@@ -169,9 +169,10 @@ TEST_F(PosixListFileTest, CreateFailuresLeaveTheDiskUnchanged) {
     std::string message;
   } cases[] = {
       {folder_.Path("no folder/out.txt"),
-       "Не удаётся создать файл \"" + absolute + "/no folder/out.txt\". No such file or directory"},
+       "Не удаётся создать файл \"" + absolute +
+           "/no folder/out.txt\". Нет такого файла или каталога"},
       {folder_.Path("folder"),
-       "Не удаётся создать файл \"" + absolute + "/folder\". Is a directory"},
+       "Не удаётся создать файл \"" + absolute + "/folder\". Это каталог"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -209,7 +210,7 @@ TEST_F(PosixListFileTest, ReadOnlyTargetsAndFoldersFailToBeCreated) {
       return {2, "", ""};  // no error at all
     });
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Не удаётся создать файл \"" + path.string() + "\". Permission denied");
+    EXPECT_EQ(result.err, "Не удаётся создать файл \"" + path.string() + "\". Отказано в доступе");
   }
   EXPECT_EQ(folder_.Read(read_only), "old");
   EXPECT_EQ(folder_.Read(in_locked), "old too");
@@ -231,7 +232,7 @@ TEST_F(PosixListFileTest, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryFile) 
     return {2, "", ""};  // no error at all
   });
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Ошибка записи в файл \"" + target.string() + "\". File too large");
+  EXPECT_EQ(result.err, "Ошибка записи в файл \"" + target.string() + "\". Файл слишком велик");
   EXPECT_EQ(folder_.Read(target), old_content);
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"list.txt"});
 }

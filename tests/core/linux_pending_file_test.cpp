@@ -88,8 +88,8 @@ TEST_F(PendingFileTest, NameTheFileSystemCannotHoldFailsWhenPrepared) {
     const std::string failure = FailureOf([&] { PendingFile file(c.path); });
     EXPECT_EQ(failure.rfind("Не удаётся создать файл \"", 0), 0u) << failure;
     EXPECT_TRUE(failure.ends_with(c.path.ends_with("a.txt/new.txt")
-                                      ? "\". Not a directory"
-                                      : "\". File name too long"))
+                                      ? "\". Это не каталог"
+                                      : "\". Слишком длинное имя файла"))
         << failure;
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"a.txt"});
   }
@@ -100,7 +100,7 @@ TEST_F(PendingFileTest, SymbolicLinkLoopIsAnErrorAndNoLinkChanges) {
   fs::create_symlink("la", folder_.Path("lb"));
   EXPECT_EQ(FailureOf([&] { PendingFile file(folder_.Path("la")); }),
             "Не удаётся создать файл \"" + folder_.Path("la") +
-                "\". Too many levels of symbolic links");
+                "\". Слишком много уровней символических ссылок");
   EXPECT_TRUE(fs::is_symlink(folder_.Path("la")));
   EXPECT_TRUE(fs::is_symlink(folder_.Path("lb")));
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"la", "lb"}));
@@ -136,7 +136,7 @@ TEST_F(PendingFileTest, PathsNamingDescriptorsAreWrittenThroughThem) {
   EXPECT_TRUE(folder_.Names().empty());
 
   EXPECT_EQ(FailureOf([] { PendingFile file("/dev/fd/987"); }),
-            "Не удаётся создать файл \"/dev/fd/987\". Bad file descriptor");
+            "Не удаётся создать файл \"/dev/fd/987\". Неверный дескриптор файла");
 }
 
 TEST_F(PendingFileTest, FileWithSeveralLinksIsWrittenInPlace) {

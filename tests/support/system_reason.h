@@ -1,6 +1,7 @@
-// The reasons that file errors give, as the system words them: Linux's
-// texts are fixed, Windows' depend on its version and the user's language,
-// so there they are asked of the system itself.
+// The reasons that file errors give in the window's language, Russian: for
+// errno values the core's message table words them; Windows' error codes
+// the system does, its texts depending on its version and the user's
+// language, so there they are asked of the system itself.
 #ifndef TESSARIN_TESTS_SYSTEM_REASON_H_
 #define TESSARIN_TESTS_SYSTEM_REASON_H_
 
@@ -38,7 +39,7 @@ inline constexpr SystemError kNoSuchFile = WindowsError(ERROR_FILE_NOT_FOUND);
 inline std::string NoSuchFileReason() { return SystemReason(ERROR_FILE_NOT_FOUND); }
 #else
 inline constexpr SystemError kNoSuchFile = ErrnoError(ENOENT);
-inline std::string NoSuchFileReason() { return "No such file or directory"; }
+inline std::string NoSuchFileReason() { return "Нет такого файла или каталога"; }
 #endif
 
 }  // namespace tessarin::testing

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "fetch_failure_print.h"
-#include "system.h"
 #include "temp_folder.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
@@ -481,8 +480,8 @@ TEST_F(FetchTls, ACaFileThatCannotServeIsRefusedBeforeAnyRequest) {
     std::string file;
     std::string reason;
   } kCases[] = {
-      {Path("missing.pem"), internal::SystemErrorText(ErrnoError(ENOENT))},
-      {Path("hashed"), internal::SystemErrorText(ErrnoError(EISDIR))},
+      {Path("missing.pem"), SystemErrorReason(ErrnoError(ENOENT))},
+      {Path("hashed"), SystemErrorReason(ErrnoError(EISDIR))},
       {Path("server-key.pem"), Text(Message::kNoCertificate)},
       {folder_->Write("cut.pem", "-----BEGIN CERTIFICATE-----\nMAA=\n"),
        Text(Message::kNoCertificate)},

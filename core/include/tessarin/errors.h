@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessarin/messages.h"
+
 namespace tessarin {
 
 // A list file could not be opened, created or written.
@@ -69,8 +71,18 @@ struct SystemError {
   return {SystemError::Numbering::kWindows, code};
 }
 
+// Returns the reason for `error` in the process's language: the message
+// table's text for the errno values that files commonly fail with (ENOENT,
+// EACCES, EISDIR, ENOSPC, EROFS, ENAMETOOLONG, ELOOP, ...: the kReason
+// messages), the system's own text for any other errno value and for every
+// Windows error code (in the language of the installed locale, or of
+// Windows).
+[[nodiscard]] std::string SystemErrorReason(SystemError error);
+// The same in `language`.
+[[nodiscard]] std::string SystemErrorReason(Language language, SystemError error);
+
 // The error for `kind` on `path`: the message names the absolute path and the
-// reason, the system's text for `error` without a final period.
+// reason, SystemErrorReason's for `error` without a final period.
 [[nodiscard]] FileError MakeFileError(FileError::Kind kind, const std::filesystem::path& path,
                                       SystemError error);
 // The same with a reason text of our own.

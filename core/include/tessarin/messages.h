@@ -147,6 +147,41 @@ enum class Message {
   kHintCheckPage,
   kHintTryLater,
   kHintCertificate,
+  // The reasons files fail for, named by the errno value they stand for
+  // (SystemErrorReason in tessarin/errors.h); the English texts are the
+  // GNU C library's.
+  kReasonNotPermitted,           // EPERM
+  kReasonNoSuchFile,             // ENOENT
+  kReasonInterrupted,            // EINTR
+  kReasonInputOutput,            // EIO
+  kReasonNoSuchDeviceOrAddress,  // ENXIO
+  kReasonBadDescriptor,          // EBADF
+  kReasonTryAgain,               // EAGAIN
+  kReasonOutOfMemory,            // ENOMEM
+  kReasonPermissionDenied,       // EACCES
+  kReasonBusy,                   // EBUSY
+  kReasonFileExists,             // EEXIST
+  kReasonCrossDevice,            // EXDEV
+  kReasonNoSuchDevice,           // ENODEV
+  kReasonNotFolder,              // ENOTDIR
+  kReasonIsFolder,               // EISDIR
+  kReasonInvalidArgument,        // EINVAL
+  kReasonTooManyOpenInSystem,    // ENFILE
+  kReasonTooManyOpen,            // EMFILE
+  kReasonTextFileBusy,           // ETXTBSY
+  kReasonFileTooLarge,           // EFBIG
+  kReasonNoSpace,                // ENOSPC
+  kReasonIllegalSeek,            // ESPIPE
+  kReasonReadOnly,               // EROFS
+  kReasonTooManyLinks,           // EMLINK
+  kReasonBrokenPipe,             // EPIPE
+  kReasonNameTooLong,            // ENAMETOOLONG
+  kReasonFolderNotEmpty,         // ENOTEMPTY
+  kReasonSymlinkLoop,            // ELOOP
+  kReasonValueTooLarge,          // EOVERFLOW
+  kReasonNotSupported,           // ENOTSUP, EOPNOTSUPP
+  kReasonStaleHandle,            // ESTALE
+  kReasonQuotaExceeded,          // EDQUOT
 };
 
 // Returns `message` in the process's language, each "{N}" in it replaced by
