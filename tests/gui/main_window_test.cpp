@@ -2117,10 +2117,9 @@ void MainWindowTest::anUnreachableSiteIsToldInRussian() {
   QCOMPARE(driver.unexpected, 0);
   QCOMPARE(driver.messages.size(), 1);
   const QString text = driver.messages[0].text;
-  QVERIFY2(text.startsWith("Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
-                           ": не удалось загрузить robots.txt: нет соединения с сервером ("),
-           qPrintable(text));
-  QVERIFY2(text.endsWith("). Проверьте адрес и подключение к сети."), qPrintable(text));
+  QCOMPARE(text, "Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
+                     ": не удалось загрузить robots.txt: нет соединения с сервером. Проверьте "
+                     "адрес и подключение к сети.");
 }
 
 #include "main_window_test.moc"

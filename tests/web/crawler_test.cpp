@@ -670,8 +670,14 @@ TEST(CrawlerTest, StartFailureSaysWhatToDo) {
             "cannot fetch https://a.example/: no connection to the server (Failed to connect). "
             "Check the address and the network connection.");
   EXPECT_EQ(StartFailure(result, Language::kRussian),
-            "не удаётся загрузить https://a.example/: нет соединения с сервером (Failed to "
-            "connect). Проверьте адрес и подключение к сети.");
+            "не удаётся загрузить https://a.example/: нет соединения с сервером. Проверьте адрес "
+            "и подключение к сети.");
+  // A failure of no kind of its own keeps the transport's words in Russian
+  // too: they are all there is to say.
+  refused.failure = FetchFailure::kOther;
+  web.answers["https://a.example/"] = refused;
+  EXPECT_EQ(StartFailure(Crawled(web, options), Language::kRussian),
+            "не удаётся загрузить https://a.example/: запрос не удался (Failed to connect)");
 }
 
 TEST(CrawlerTest, SitemapsAreReadOnlyForPagesStillToTake) {

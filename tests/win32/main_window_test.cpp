@@ -1514,10 +1514,9 @@ TEST_F(CollectTest, AnUnreachableSiteIsToldInRussian) {
   Collect();
   ASSERT_EQ(messages_.size(), 1U);
   const std::wstring& text = messages_[0].text;
-  EXPECT_TRUE(text.starts_with(L"Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
-                               L": не удалось загрузить robots.txt: нет соединения с сервером ("))
-      << testing::PrintToString(text);
-  EXPECT_TRUE(text.ends_with(L"). Проверьте адрес и подключение к сети.")) << testing::PrintToString(text);
+  EXPECT_EQ(text, L"Не удалось собрать ссылки с сайта: не удаётся загрузить " + url +
+                      L": не удалось загрузить robots.txt: нет соединения с сервером. Проверьте "
+                      L"адрес и подключение к сети.");
   EXPECT_TRUE(dialogs_.empty());
 }
 

@@ -78,8 +78,7 @@ TEST(SiteCollectionTest, StartFailureNamesTheReason) {
   result.pages.Add(page("http://a.example/x", 200, 1));
   EXPECT_EQ(SiteNotFetchedText(result),
             u"Не удалось собрать ссылки с сайта: не удаётся загрузить http://a.example/: "
-            u"нет соединения с сервером (Connection refused). Проверьте адрес и подключение к "
-            u"сети.");
+            u"нет соединения с сервером. Проверьте адрес и подключение к сети.");
   result.pages = {};
   result.pages.Add(page("http://a.example/", 301, 0));
   web::PageRecord redirected = page("http://a.example/b", 404, 0);

@@ -26,10 +26,15 @@ Message MessageOf(FetchFailure failure) {
   return Message::kFetchFailed;
 }
 
-// The words of a failed request: its kind, then the transport's own.
+// The words of a failed request: its kind, then the transport's own. The
+// transport speaks English: in Russian its words are added only to a
+// failure of no kind of its own, where they are all there is to say.
 std::string FetchText(FetchFailure failure, const std::string &detail, Language language) {
-  const std::string reason = Text(language, MessageOf(failure));
-  return detail.empty() ? reason : Text(language, Message::kWithDetail, {reason, detail});
+  const Message kind = MessageOf(failure);
+  const std::string reason = Text(language, kind);
+  const bool detailed =
+      !detail.empty() && (language == Language::kEnglish || kind == Message::kFetchFailed);
+  return detailed ? Text(language, Message::kWithDetail, {reason, detail}) : reason;
 }
 
 // What to do about the failure of `record`, a start page's last request;
