@@ -35,7 +35,7 @@
 
 #include "tessarin/web/html_links.h"
 #include "tessarin/web/url.h"
-#include "web/page_reading.h"
+#include "page_reading.h"
 
 namespace tessarin::bench {
 namespace {
