@@ -1,12 +1,15 @@
-// Reading code points out of UTF-16 and writing them as UTF-8, and telling
-// well-formed UTF-8 from malformed. A lone surrogate is read as a code point
-// of its own (its unit's value), as the Unicode libraries do.
+// Reading code points out of UTF-16 and writing them as UTF-8, telling
+// well-formed UTF-8 from malformed, and reading the bytes of UTF-16. A lone
+// surrogate is read as a code point of its own (its unit's value), as the
+// Unicode libraries do.
 #ifndef TESSARIN_CORE_INTERNAL_UTF16_H_
 #define TESSARIN_CORE_INTERNAL_UTF16_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "tessarin/big_buffer.h"
 
 namespace tessarin::internal {
 
@@ -109,6 +112,19 @@ constexpr char32_t DecodedUtf8(std::string_view bytes) {
   char32_t c = byte(0) & kLeadBits[bytes.size()];
   for (std::size_t k = 1; k < bytes.size(); ++k) c = (c << 6) | (byte(k) & 0x3F);
   return c;
+}
+
+// Returns the UTF-16 `bytes`, big-endian or little-endian, as text, every
+// unit as it is (lone surrogates too); an odd last byte is ignored.
+inline TextBuffer DecodeUtf16Bytes(std::string_view bytes, bool big_endian) {
+  TextBuffer text(bytes.size() / 2, u'\0');
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned first = data[2 * i];
+    const unsigned second = data[2 * i + 1];
+    text[i] = static_cast<char16_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
+  }
+  return text;
 }
 
 }  // namespace tessarin::internal

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "tessarin/code_page.h"
-#include "tessarin/errors.h"
-#include "tessarin/list_file.h"
-#include "tessarin/web/charset_sniff.h"
+#include "host_labels.h"
+#include "page_decoding.h"
 #include "tessarin/web/html_links.h"
 #include "text_services.h"
-#include "ascii_text.h"
-#include "host_labels.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -26,90 +22,6 @@ std::string Narrowed(std::u16string_view ascii) {
 std::string_view WithoutFinalDot(std::string_view host) {
   if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
   return host;
-}
-
-// Returns the media type of a Content-Type value, lower case, and its
-// charset parameter (trimmed, unquoted, lower case; empty when none).
-std::pair<std::string, std::string> MediaTypeAndCharset(std::string_view content_type) {
-  constexpr std::string_view kBlanks = " \t";
-  auto lower = [](std::string_view text) {
-    std::string lowered(text);
-    for (char &c : lowered) c = AsciiLower(c);
-    return lowered;
-  };
-  const std::size_t semicolon = content_type.find(';');
-  std::string type = lower(Trim(content_type.substr(0, semicolon), kBlanks));
-  std::string charset;
-  for (std::size_t at = semicolon; at != std::string_view::npos && charset.empty();) {
-    const std::size_t end = content_type.find(';', at + 1);
-    const std::string_view parameter = Trim(content_type.substr(at + 1, end - at - 1), kBlanks);
-    if (StartsIgnoringCase(parameter, "charset=")) {
-      charset = lower(Trim(parameter.substr(8), "\"' \t"));
-    }
-    at = end;
-  }
-  return {std::move(type), std::move(charset)};
-}
-
-bool IsHtml(std::string_view media_type) {
-  return media_type == "text/html" || media_type == "application/xhtml+xml";
-}
-
-// The code page a label of the HTML encodings names, where it differs from
-// what the platform makes of it: Latin-1 and ASCII labels mean windows-1252
-// in pages.
-std::string PageLabel(std::string label) {
-  static constexpr std::string_view kWindows1252[] = {
-      "ascii",           "us-ascii",   "iso-8859-1",  "iso8859-1",      "iso88591",
-      "iso_8859-1",      "latin1",     "l1",          "cp819",          "ibm819",
-      "iso_8859-1:1987", "iso-ir-100", "csisolatin1", "ansi_x3.4-1968", "x-cp1252"};
-  if (std::ranges::find(kWindows1252, label) != std::end(kWindows1252)) return "windows-1252";
-  return label;
-}
-
-// Returns whether a label names UTF-16, and which byte order: big-endian
-// for the labels of UTF-16BE, little-endian for the others.
-std::optional<bool> Utf16BigEndian(std::string_view label) {
-  if (label == "utf-16be" || label == "unicodefffe") return true;
-  if (label == "utf-16" || label == "utf-16le" || label == "unicode" || label == "ucs-2" ||
-      label == "unicodefeff" || label == "csunicode" || label == "iso-10646-ucs-2") {
-    return false;
-  }
-  return std::nullopt;
-}
-
-std::optional<CodePage> KnownCodePage(const std::string &label) {
-  if (label.empty()) return std::nullopt;
-  try {
-    return CodePage(PageLabel(label));
-  } catch (const EncodingError &) {
-    return std::nullopt;
-  }
-}
-
-bool IsAscii(std::string_view bytes) {
-  unsigned char seen = 0;  // in one pass without branches, which compilers vectorise
-  for (const char byte : bytes) seen |= static_cast<unsigned char>(byte);
-  return seen < 0x80;
-}
-
-// Returns the text of a page: by its byte-order mark, else in the encoding
-// its Content-Type names, else the one its <meta> declares, else UTF-8.
-TextBuffer DecodePage(std::string_view body, const std::string &charset) {
-  static const CodePage utf8("UTF-8");
-  const bool marked = body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF") ||
-                      body.starts_with("\xEF\xBB\xBF");
-  if (marked) return DecodeListBytes(body, utf8);
-  if (const std::optional<bool> big_endian = Utf16BigEndian(charset)) {
-    // UTF-16 is no code page of every platform: its mark says it instead.
-    return DecodeListBytes(std::string(*big_endian ? "\xFE\xFF" : "\xFF\xFE") += body, utf8);
-  }
-  std::optional<CodePage> page = KnownCodePage(charset);
-  if (!page) page = KnownCodePage(SniffMetaCharset(body).value_or(""));
-  const CodePage &code_page = page ? *page : utf8;
-  // ASCII reads as itself in UTF-8, as most pages are.
-  if (code_page.IsUtf8() && IsAscii(body)) return TextBuffer(body.begin(), body.end());
-  return DecodeListBytes(body, code_page);
 }
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
@@ -165,9 +77,9 @@ bool Site::Takes(Url &url) const {
 
 std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view content_type,
                                        const Url &url, const Site &site) {
-  const auto [media_type, charset] = MediaTypeAndCharset(content_type);
-  if (!IsHtml(media_type)) return std::nullopt;
-  PageLinks links = ExtractLinks(DecodePage(body, charset));
+  const ContentType type = ParseContentType(content_type);
+  if (!IsHtml(type.media_type)) return std::nullopt;
+  PageLinks links = ExtractLinks(DecodePage(body, type.charset));
   const Url *base = &url;
   std::optional<Url> base_href;
   if (links.base_href && (base_href = ParseUrl(*links.base_href, &url))) base = &*base_href;
