@@ -8,9 +8,9 @@
 #include <iterator>
 #include <utility>
 
-#include "text_services.h"
 #include "ascii_text.h"
 #include "host_labels.h"
+#include "text_services.h"
 
 namespace tessarin::web::internal {
 namespace {

@@ -15,13 +15,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "gunzip.h"
+#include "page_reading.h"
 #include "parallel.h"
 #include "tessarin/web/robots.h"
 #include "tessarin/web/sitemap.h"
 #include "tessarin/web/url.h"
 #include "text_services.h"
-#include "gunzip.h"
-#include "page_reading.h"
 
 namespace tessarin::web {
 namespace {

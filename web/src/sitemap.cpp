@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "utf16.h"
 #include "ascii_text.h"
+#include "utf16.h"
 
 namespace tessarin::web {
 namespace {

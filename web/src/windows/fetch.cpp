@@ -42,10 +42,10 @@
 #include <utility>
 #include <vector>
 
-#include "tessarin/web/fetch.h"
 #include "answer_framing.h"
 #include "cookies.h"
 #include "gunzip.h"
+#include "tessarin/web/fetch.h"
 #include "windows/server_certificate.h"
 #include "windows/wide_text.h"
 #include "windows/winhttp_errors.h"

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "ca_file.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
-#include "ca_file.h"
 #include "windows/winhttp_errors.h"
 
 namespace tessarin::web::internal {
