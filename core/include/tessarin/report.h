@@ -109,7 +109,9 @@ class ReportMaker {
 };
 
 // The forms of a report file: those of every table Tessarin saves
-// (table_file.h). No number or word of the report begins as a formula.
+// (table_file.h). No number or word of the report begins as a formula does;
+// an entry such as "-a.example" may, and is written in CSV after the
+// apostrophe; "partial" is a truth value.
 using ReportFormat = TableFormat;
 
 // The first occurrence of a site line's link, as the site_page, site_rel

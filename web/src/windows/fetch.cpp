@@ -15,7 +15,7 @@
 // under way, and such a worker ends on its own at the request's time limit.
 //
 // Where WinHTTP decodes no Content-Encoding (Wine's), the fetcher inflates
-// gzip and deflate bodies itself, with the core's bounded inflater.
+// gzip and deflate bodies itself, with its own bounded inflater (gunzip.h).
 //
 // Every failure gets its kind from its error code (winhttp_errors.h), a
 // time-out whenever the request's time is up. An answer's head is refused
