@@ -10,6 +10,7 @@
 #include "tessarin/web/charset_sniff.h"
 #include "text_services.h"
 #include "utf16.h"
+#include "utf8_decoding.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -50,11 +51,11 @@ std::optional<CodePage> KnownCodePage(const std::string& label) {
   }
 }
 
-// Returns `bytes` decoded as UTF-8; ASCII, as most pages are, reads as
-// itself.
+// Returns `bytes` decoded as UTF-8, alike on every platform; ASCII, as most
+// pages are, reads as itself.
 TextBuffer DecodeUtf8Page(std::string_view bytes) {
   if (IsAscii(bytes)) return TextBuffer(bytes.begin(), bytes.end());
-  return ::tessarin::internal::DecodeUtf8(bytes);
+  return ::tessarin::internal::DecodeListUtf8(bytes);
 }
 
 }  // namespace
