@@ -33,9 +33,9 @@
 #define CALLGRIND_TOGGLE_COLLECT (void)0
 #endif
 
+#include "page_reading.h"
 #include "tessarin/web/html_links.h"
 #include "tessarin/web/url.h"
-#include "web/page_reading.h"
 
 namespace tessarin::bench {
 namespace {

@@ -13,6 +13,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/result_files.h"
 #include "tessarin/table_file.h"
+#include "tessarin/web/site_links.h"
 
 namespace tessarin::collect {
 namespace {
@@ -82,8 +83,7 @@ void Apply(const cli::OptionSpec& spec, const std::string& value, CollectLine& l
 
 // ---- The results ----
 
-constexpr std::string_view kLinkColumns[] = {"page", "link",   "site_line",
-                                             "rel",  "anchor", "nofollow"};
+constexpr const auto& kLinkColumns = web::kLinksTableColumns;
 constexpr std::string_view kPageColumns[] = {"url", "status", "content_type", "bytes", "ms",
                                              "depth", "error", "kind"};
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/src/web/host_scripts.inc: the tables of host_scripts.cpp, made
+"""Writes web/src/host_scripts.inc: the tables of host_scripts.cpp, made
 from the Unicode Character Database (Debian's unicode-data puts it in
 /usr/share/unicode; another folder may be given as the one argument):
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/src/web/html_entities.inc: the HTML named character references
+"""Writes web/src/html_entities.inc: the HTML named character references
 (Python's html.entities.html5, the list the HTML standard publishes), sorted
 by name, each with the one or two code points it stands for."""
 import html.entities

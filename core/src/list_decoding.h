@@ -11,31 +11,9 @@
 
 #include "grains.h"
 #include "tessarin/link_list.h"
+#include "utf8_decoding.h"
 
 namespace tessarin::internal {
-
-// What UTF-8 bytes hold beyond ASCII: well-formed sequences of more than one
-// byte, and malformed ones, each a run of bytes that reads as one U+FFFD (a
-// byte that begins no sequence, or the longest start of one that breaks
-// off), with the number of their bytes.
-struct Utf8Tally {
-  std::size_t multibyte = 0;
-  std::size_t malformed = 0;
-  std::size_t malformed_bytes = 0;
-
-  Utf8Tally& operator+=(const Utf8Tally& other) {
-    multibyte += other.multibyte;
-    malformed += other.malformed;
-    malformed_bytes += other.malformed_bytes;
-    return *this;
-  }
-};
-
-// Returns the UTF-8 `bytes` decoded whole, a U+0000 and what follows it
-// too: each well-formed sequence as its character, each malformed one as
-// U+FFFD (as ICU reads UTF-8, and ListDecoding). Sets `*tally`, when given,
-// to the tally of the bytes before the first U+0000.
-[[nodiscard]] TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally = nullptr);
 
 // The encodings that ListDecoding reads.
 enum class PieceEncoding { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };

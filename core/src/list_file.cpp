@@ -8,6 +8,7 @@
 #include "list_decoding.h"
 #include "parallel.h"
 #include "text_services.h"
+#include "utf16.h"
 
 namespace tessarin {
 namespace {
@@ -15,17 +16,6 @@ namespace {
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-TextBuffer DecodeUtf16(std::string_view bytes, bool big_endian) {
-  TextBuffer text(bytes.size() / 2, u'\0');  // an odd last byte is ignored
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned first = data[2 * i];
-    const unsigned second = data[2 * i + 1];
-    text[i] = static_cast<char16_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
-  }
-  return text;
-}
 
 // Returns `text` in UTF-16 after its byte-order mark, every code unit as it
 // is (lone surrogates too).
@@ -158,9 +148,9 @@ TextBuffer DecodeListBytes(std::string_view bytes, const CodePage& code_page,
   const std::string_view rest = bytes.substr(encoding.mark_size);
   switch (encoding.kind) {
     case ListEncoding::Kind::kUtf16LittleEndian:
-      return DecodeUtf16(rest, false);
+      return internal::DecodeUtf16Bytes(rest, false);
     case ListEncoding::Kind::kUtf16BigEndian:
-      return DecodeUtf16(rest, true);
+      return internal::DecodeUtf16Bytes(rest, true);
     case ListEncoding::Kind::kUtf8:
       return internal::DecodeListUtf8(rest);
     case ListEncoding::Kind::kCodePage:

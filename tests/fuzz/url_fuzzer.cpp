@@ -19,7 +19,7 @@
 
 #include "fuzz_input.h"
 #include "tessarin/web/url.h"
-#include "web/url_internal.h"
+#include "url_internal.h"
 
 namespace tessarin::fuzz {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/answer_framing.h"
+#include "answer_framing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "web/ca_file.h"
+#include "ca_file.h"
 
 #include <gtest/gtest.h>
 

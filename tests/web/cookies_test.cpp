@@ -1,7 +1,7 @@
 // The cookie jar: Set-Cookie values and their dates as RFC 6265 section 5
 // reads them, the domain and path rules of the Cookie header, replacing and
 // expiring, and the bounds with the order in which cookies go.
-#include "web/cookies.h"
+#include "cookies.h"
 
 #include <gtest/gtest.h>
 

@@ -507,6 +507,20 @@ INSTANTIATE_TEST_SUITE_P(
                      Utf16(u"<a href='https://b.example/'>Привет</a>", false)}),
     [](const testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
 
+// Malformed UTF-8 reads as ICU reads it on every platform, each malformed
+// sequence one U+FFFD: E0 80 is two (no 80 follows E0), F0 90 80 one (the
+// start of a character cut off), with a byte-order mark or without.
+TEST(CrawlerTest, MalformedUtf8ReadsAlikeOnEveryPlatform) {
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    FakeFetcher web;
+    web.answers["https://a.example/"] =
+        Html(mark + "<a href='https://b.example/'>P\xE0\x80Q\xF0\x90\x80R</a>");
+    const CrawlResult result = Crawled(web, From("https://a.example/"));
+    ASSERT_EQ(result.occurrences.size(), 1u);
+    EXPECT_EQ(result.occurrences[0].anchor, u"P\uFFFD\uFFFDQ\uFFFDR") << mark.size();
+  }
+}
+
 // A web of 30 pages, each linking to the next three and to one site.
 FakeFetcher Chain() {
   FakeFetcher web;

@@ -1,4 +1,4 @@
-#include "web/gunzip.h"
+#include "gunzip.h"
 
 #include <gtest/gtest.h>
 

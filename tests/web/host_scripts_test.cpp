@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "web/host_scripts.h"
+#include "host_scripts.h"
 
 namespace tessarin::internal {
 namespace {

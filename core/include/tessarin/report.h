@@ -15,18 +15,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tessarin/big_buffer.h"
 #include "tessarin/link_list.h"
+#include "tessarin/table_file.h"
 
 namespace tessarin {
-
-namespace web {
-class SiteLinks;
-}  // namespace web
 
 // Why a missing entry may be missing after all. MakeReport tries them in this
 // order and gives the first that applies.
@@ -110,43 +108,52 @@ class ReportMaker {
   std::unique_ptr<Prepared> prepared_;
 };
 
-// The forms of a report file.
-enum class ReportFormat {
-  // UTF-8 with its byte-order mark; a header row of the column names, then one
-  // row per ReportRow, each ended by CR LF; fields separated by a comma or
-  // another separator (see EncodeReport) and quoted as RFC 4180 quotes them
-  // (a field holding '"', the separator, CR or LF is put in quotes, its
-  // quotes doubled). A text that begins with '=', '+', '-', '@', a tab or a
-  // CR, which a spreadsheet may take for a formula, is written after an
-  // apostrophe (which spreadsheets show the text without), before it is
-  // quoted; so is an entry such as "-a.example". No number or word of the
-  // report begins so.
-  kCsv,
-  // UTF-8, one JSON object per row, each ended by LF, with the column names
-  // as keys: numbers as numbers (null where there is none), "partial" as
-  // true or false, strings escaped as JSON escapes them, exactly as they
-  // are (no apostrophe).
-  kJsonLines,
+// The forms of a report file: those of every table Tessarin saves
+// (table_file.h). No number or word of the report begins as a formula does;
+// an entry such as "-a.example" may, and is written in CSV after the
+// apostrophe; "partial" is a truth value.
+using ReportFormat = TableFormat;
+
+// The first occurrence of a site line's link, as the site_page, site_rel
+// and site_anchor columns show it.
+struct SiteLinkCells {
+  std::string_view page;       // UTF-8, the page's URL
+  std::u16string_view rel;     // rel's tokens, lower case, joined by spaces
+  std::u16string_view anchor;  // the link's text
 };
 
-// Returns whether `c` can separate the fields of a CSV report: an ASCII
-// character other than NUL, '"', CR, LF and the apostrophe.
-[[nodiscard]] bool IsCsvSeparator(char c);
+// What the crawl that made the site list saw of its lines (web::SiteLinks,
+// web/site_links.h, is one), numbered from 0 as in LinkList.
+class SiteLinesSeen {
+ public:
+  // The first occurrence of line `line`'s link, or nothing when none is
+  // known (or `line` is out of range).
+  [[nodiscard]] virtual std::optional<SiteLinkCells> FirstCells(LinkList::Index line) const = 0;
+  // Whether some occurrence of line `line`'s link is not nofollow. False
+  // when none is known.
+  [[nodiscard]] virtual bool Followed(LinkList::Index line) const = 0;
 
-// What the crawl that made the site list saw of it (web/site_links.h), for
-// the four site_* columns of a white row:
+ protected:
+  SiteLinesSeen() = default;
+  SiteLinesSeen(const SiteLinesSeen&) = default;
+  SiteLinesSeen& operator=(const SiteLinesSeen&) = default;
+  ~SiteLinesSeen() = default;
+};
+
+// What the crawl saw of the site list, for the four site_* columns of a
+// white row:
 //   site_page, site_rel, site_anchor: those of the first occurrence of the
-//     link of the row's site_line (SiteLinks::First);
+//     link of the row's site_line (SiteLinesSeen::FirstCells);
 //   site_nofollow_only: whether every occurrence in every site line that
 //     contains the entry is nofollow, that is whether the entry occurs in no
-//     site line that was followed (SiteLinks::Followed), found as
+//     site line that was followed (SiteLinesSeen::Followed), found as
 //     FindExpected finds it.
 struct ReportSiteLinks {
   // Finds site_nofollow_only for each of `rows`, made with the normalised
   // site list `site` of which `links` tells. `links` must outlive this.
-  ReportSiteLinks(const web::SiteLinks& links, const LinkList& site, const ReportRows& rows);
+  ReportSiteLinks(const SiteLinesSeen& links, const LinkList& site, const ReportRows& rows);
 
-  const web::SiteLinks& links;
+  const SiteLinesSeen& links;
   std::vector<bool> nofollow_only;  // by row
 };
 
