@@ -95,10 +95,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   std::vector<OptionSpec> options(std::begin(kOwnOptions), std::end(kOwnOptions));
   // -j is --threads here: --jobs has no short name.
   cmdline::AppendCrawlOptions(options, '\0');
-  line.operands = cmdline::ParseOptions(args, options, [&](const OptionSpec& spec, std::string value) {
-    if (line.crawling.Apply(spec, value)) return;
-    Apply(static_cast<Id>(spec.id), std::move(value), line);
-  });
+  line.operands =
+      cmdline::ParseOptions(args, options, [&](const OptionSpec& spec, std::string value) {
+        if (line.crawling.Apply(spec, value)) return;
+        Apply(static_cast<Id>(spec.id), std::move(value), line);
+      });
   line.crawling.Finish();
   return line;
 }

@@ -193,10 +193,10 @@ ReportFormat FormatByExtension(std::string_view path) {
 CollectLine ParseCollectLine(std::span<const std::string> args) {
   CollectLine line;
   std::optional<ReportFormat> links_format;
-  line.crawl.start_urls =
-      cmdline::ParseOptions(args, Options(), [&](const cmdline::OptionSpec& spec, std::string value) {
-        Apply(spec, value, line, links_format);
-      });
+  const auto apply = [&](const cmdline::OptionSpec& spec, std::string value) {
+    Apply(spec, value, line, links_format);
+  };
+  line.crawl.start_urls = cmdline::ParseOptions(args, Options(), apply);
   line.Finish();
   for (std::string& start : line.crawl.start_urls) start = cmdline::StartUrl(start);
   // Where each link was found is kept for the links table alone.
