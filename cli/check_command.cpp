@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "command_output.h"
 #include "crawl_options.h"
 #include "crawl_status.h"
 #include "tessarin/code_page.h"
@@ -21,6 +22,11 @@
 
 namespace tessarin::cli {
 namespace {
+
+using cmdline::CrawlLine;
+using cmdline::CrawlStatus;
+using cmdline::ProgressBar;
+using cmdline::ProgressSettings;
 
 constexpr std::string_view kProgram = "tessarin-check";
 constexpr std::string_view kStandardStream = "-";
@@ -153,7 +159,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     throw UsageError(Text(Message::kSaveSiteWithoutCrawl));
   }
   if (line.crawl_url && line.site_links_path) throw UsageError(Text(Message::kCrawlWithSiteLinks));
-  if (line.crawl_url) line.crawl_url = StartUrl(*line.crawl_url);
+  if (line.crawl_url) line.crawl_url = cmdline::StartUrl(*line.crawl_url);
   ReportFormatOf(line);  // refuses an unknown one now
   CsvSeparatorOf(line);
   ThreadsOf(line);
@@ -178,7 +184,7 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
   crawling.crawl.keep_occurrences = line.report_path.has_value();
   CrawlStatus status(err, progress_settings);
   if (line.quiet) status.Disable();
-  web::CrawlResult result = CrawlSite(crawling, status, err, kProgram);
+  web::CrawlResult result = cmdline::CrawlSite(crawling, status, err, kProgram);
   CrawledSite crawled;
   if (line.report_path) {
     crawled.links = web::SiteLinks::FromCrawl(result);
@@ -188,7 +194,7 @@ CrawledSite Crawl(const CommandLine& line, std::ostream& err,
   }
   crawled.site = LinkList::FromFileText(DecodeListBytes(crawled.bytes, CodePage("UTF-8")));
   if (result.stopped) crawled.stop_status = status.StopStatus();
-  if (const std::optional<std::string> notice = LimitNotice(crawling, result)) {
+  if (const std::optional<std::string> notice = cmdline::LimitNotice(crawling, result)) {
     crawled.notes = std::string(kProgram) + ": " + *notice + "\n";
   }
   return crawled;
@@ -284,22 +290,19 @@ int Check(const CommandLine& line, std::istream& in, std::ostream& out, std::ost
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err, const ProgressSettings& progress) {
+             std::ostream& err, const cmdline::ProgressSettings& progress) {
   // The command speaks the user's language, the core's messages included.
   SetLanguage(UserLanguage());
   try {
     const CommandLine line = ReadCommandLine(args);
-    if (line.help) {
-      WriteToOutput(out, Text(Message::kCheckHelp));
-      return 0;
-    }
-    if (line.version) {
-      WriteToOutput(out, std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n");
-      return 0;
+    if (line.help || line.version) {
+      const std::string answer =
+          line.help ? Text(Message::kCheckHelp) : cmdline::VersionText(kProgram);
+      return cmdline::Answer(kProgram, answer, out, err, CurrentLanguage(), kFailed);
     }
     return Check(line, in, out, err, progress);
   } catch (...) {
-    return ReportFailure(kProgram, err, kFailed);
+    return cmdline::ReportFailure(kProgram, err, kFailed);
   }
 }
 

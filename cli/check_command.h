@@ -21,7 +21,7 @@ namespace tessarin::cli {
 
 // Exit statuses; a --crawl that an interrupt stopped gives its status,
 // kInterruptedStatus (SIGINT, Ctrl+C) or kTerminatedStatus (SIGTERM) of
-// crawl_status.h, with or without --partial.
+// cmdline/crawl_status.h, with or without --partial.
 inline constexpr int kAllFound = 0;      // the Black List is empty
 inline constexpr int kSomeMissing = 1;   // the Black List is not
 inline constexpr int kFailed = 2;        // bad command line, unreadable or unwritable file
@@ -31,7 +31,7 @@ inline constexpr int kFailed = 2;        // bad command line, unreadable or unwr
 // the help and version texts; `err` gets the counts, messages and the
 // progress bar. Returns the exit status.
 int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err, const ProgressSettings& progress = {});
+             std::ostream& err, const cmdline::ProgressSettings& progress = {});
 
 }  // namespace tessarin::cli
 

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
+#include "command_output.h"
+#include "options.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
@@ -33,8 +34,8 @@ enum class Id {
 constexpr int operator+(Id id) { return static_cast<int>(id); }
 
 // The collector's own options; the crawl's are added to them.
-std::vector<cli::OptionSpec> Options() {
-  std::vector<cli::OptionSpec> options = {
+std::vector<cmdline::OptionSpec> Options() {
+  std::vector<cmdline::OptionSpec> options = {
       {+Id::kOutput, 'o', "output", true},
       {+Id::kLinks, '\0', "links", true},
       {+Id::kLinksFormat, '\0', "links-format", true},
@@ -43,7 +44,7 @@ std::vector<cli::OptionSpec> Options() {
       {+Id::kHelp, 'h', "help", false},
       {+Id::kVersion, '\0', "version", false},
   };
-  cli::AppendCrawlOptions(options, 'j');
+  cmdline::AppendCrawlOptions(options, 'j');
   return options;
 }
 
@@ -53,7 +54,7 @@ ReportFormat LinksFormat(std::string_view value) {
   throw UsageError(Text(Message::kInvalidLinksFormat, {value}));
 }
 
-void Apply(const cli::OptionSpec& spec, const std::string& value, CollectLine& line,
+void Apply(const cmdline::OptionSpec& spec, const std::string& value, CollectLine& line,
            std::optional<ReportFormat>& links_format) {
   if (line.CrawlLine::Apply(spec, value)) return;
   switch (static_cast<Id>(spec.id)) {
@@ -142,7 +143,7 @@ std::string PagesBytes(const web::CrawlResult& result, ReportFormat format) {
 enum Result : std::size_t { kSiteList, kLinks, kPages };
 
 int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
-            cli::CrawlStatus& status) {
+            cmdline::CrawlStatus& status) {
   // The targets first: one that cannot be written, or two that would mix,
   // fail before the crawl. In the order of Result.
   const ResultOption result_options[] = {{"--output", line.output_path.value_or("-")},
@@ -150,8 +151,8 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
                                          {"--pages", line.pages_path}};
   ResultFiles results(result_options, out);
   if (line.quiet) status.Disable();
-  web::CrawlResult result = cli::CrawlSite(line, status, err, kProgram);
-  const std::string summary = cli::CrawlSummary(result);
+  web::CrawlResult result = cmdline::CrawlSite(line, status, err, kProgram);
+  const std::string summary = cmdline::CrawlSummary(result);
   results.Save([&](std::size_t i) {
     switch (static_cast<Result>(i)) {
       case kSiteList:
@@ -167,7 +168,7 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
     return PagesBytes(result, line.pages_format);
   });
   if (!line.quiet) {
-    if (const std::optional<std::string> notice = cli::LimitNotice(line, result)) {
+    if (const std::optional<std::string> notice = cmdline::LimitNotice(line, result)) {
       err << kProgram << ": " << *notice << '\n';
     }
     err << kProgram << ": " << summary << '\n';
@@ -192,12 +193,12 @@ ReportFormat FormatByExtension(std::string_view path) {
 CollectLine ParseCollectLine(std::span<const std::string> args) {
   CollectLine line;
   std::optional<ReportFormat> links_format;
-  line.crawl.start_urls =
-      cli::ParseOptions(args, Options(), [&](const cli::OptionSpec& spec, std::string value) {
-        Apply(spec, value, line, links_format);
-      });
+  const auto apply = [&](const cmdline::OptionSpec& spec, std::string value) {
+    Apply(spec, value, line, links_format);
+  };
+  line.crawl.start_urls = cmdline::ParseOptions(args, Options(), apply);
   line.Finish();
-  for (std::string& start : line.crawl.start_urls) start = cli::StartUrl(start);
+  for (std::string& start : line.crawl.start_urls) start = cmdline::StartUrl(start);
   // Where each link was found is kept for the links table alone.
   line.crawl.keep_occurrences = line.links_path.has_value();
   if (line.links_path)
@@ -210,21 +211,18 @@ CollectLine ParseCollectLine(std::span<const std::string> args) {
 }
 
 int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               cli::CrawlStatus& status) {
+               cmdline::CrawlStatus& status) {
   SetLanguage(UserLanguage());
   try {
     const CollectLine line = ParseCollectLine(args);
-    if (line.help) {
-      out << Text(Message::kCollectHelp) << std::flush;
-      return out ? kCrawled : kFailed;
-    }
-    if (line.version) {
-      out << kProgram << " (Tessarin) " TESSARIN_VERSION "\n" << std::flush;
-      return out ? kCrawled : kFailed;
+    if (line.help || line.version) {
+      const std::string answer =
+          line.help ? Text(Message::kCollectHelp) : cmdline::VersionText(kProgram);
+      return cmdline::Answer(kProgram, answer, out, err, CurrentLanguage(), kFailed);
     }
     return Collect(line, out, err, status);
   } catch (...) {
-    return cli::ReportFailure(kProgram, err, kFailed);
+    return cmdline::ReportFailure(kProgram, err, kFailed);
   }
 }
 

@@ -26,14 +26,14 @@
 namespace tessarin::collect {
 
 // Exit statuses; a crawl that an interrupt stopped gives its status,
-// cli::kInterruptedStatus (SIGINT, Ctrl+C) or cli::kTerminatedStatus
+// cmdline::kInterruptedStatus (SIGINT, Ctrl+C) or cmdline::kTerminatedStatus
 // (SIGTERM), with or without --partial.
 inline constexpr int kCrawled = 0;    // the crawl ended
 inline constexpr int kFailed = 2;     // bad command line, no start URL fetched, a result unsaved
 
 // The command line, read and checked: the crawl's options (crawl_options.h;
 // start_urls are the operands) and the collector's own.
-struct CollectLine : cli::CrawlLine {
+struct CollectLine : cmdline::CrawlLine {
   std::optional<std::string> output_path;          // -o, --output; nothing or "-": standard output
   std::optional<std::string> links_path;           // --links
   ReportFormat links_format = ReportFormat::kCsv;  // --links-format, else by extension
@@ -49,7 +49,7 @@ struct CollectLine : cli::CrawlLine {
 [[nodiscard]] ReportFormat FormatByExtension(std::string_view path);
 
 // Reads `args` (the arguments without the program name), the way
-// tessarin-check reads its own. Throws UsageError for an unknown option, a
+// tessarin-check reads its own (cmdline/options.h). Throws UsageError for an unknown option, a
 // missing or wrong value, or no URL (unless --help or --version is given).
 [[nodiscard]] CollectLine ParseCollectLine(std::span<const std::string> args);
 
@@ -57,7 +57,7 @@ struct CollectLine : cli::CrawlLine {
 // the help and version texts; `err` the messages. `status` shows the
 // progress and is what Ctrl+C stops. Returns the exit status.
 int RunCollect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               cli::CrawlStatus& status);
+               cmdline::CrawlStatus& status);
 
 }  // namespace tessarin::collect
 

@@ -1,26 +1,19 @@
-// tessarin-collect: see collect_command.h. SIGINT and SIGTERM stop the
-// crawl (cli::StopOnInterrupt; what is found is saved with --partial).
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <csignal>
+// tessarin-collect: see collect_command.h. The process is set up as every
+// command's is (command_process.h). SIGINT and SIGTERM, or Ctrl+C and
+// Ctrl+Break, stop the crawl (cmdline::StopOnInterrupt; what is found is
+// saved with --partial).
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "collect_command.h"
-#include "tessarin/pending_file.h"
+#include "command_process.h"
+#include "crawl_status.h"
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  std::signal(SIGXFSZ, SIG_IGN);
-  tessarin::RemovePendingFilesOnSignals();
-
-  const tessarin::cli::ProgressSettings progress = tessarin::cli::ProgressOnStandardError();
-  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) std::cout.setstate(std::ios::badbit);
-
-  tessarin::cli::CrawlStatus status(std::cerr, progress);
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return tessarin::collect::RunCollect(args, std::cout, std::cerr, status);
+#endif
+  tessarin::cmdline::CommandProcess process(argc, argv);
+  tessarin::cmdline::CrawlStatus status(std::cerr, process.progress());
+  return tessarin::collect::RunCollect(process.args(), std::cout, std::cerr, status);
 }

@@ -7,7 +7,7 @@
 
 #include "Application.h"
 #include "Unit1.h"
-#include "command_line.h"
+#include "CommandLine.h"
 #include "tessarin/pending_file.h"
 
 int main(int argc, char** argv) {

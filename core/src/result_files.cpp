@@ -52,10 +52,16 @@ void RethrowFirst(const std::vector<std::exception_ptr>& failures) {
 
 // The error of a standard output that cannot be written, with the
 // system's reason for `error` when there is one.
+// Returns the text that says standard output failed with the error number
+// `error` (0: the system gave no reason), in `language`.
+std::string OutputErrorText(Language language, int error) {
+  std::string text = Text(language, Message::kErrorWritingOutput);
+  if (error != 0) text += ": " + SystemErrorReason(language, ErrnoError(error));
+  return text;
+}
+
 std::runtime_error OutputError(int error) {
-  std::string text = Text(Message::kErrorWritingOutput);
-  if (error != 0) text += ": " + SystemErrorReason(ErrnoError(error));
-  return std::runtime_error(text);
+  return std::runtime_error(OutputErrorText(CurrentLanguage(), error));
 }
 
 // Returns `options`, two or more, as a message lists them: "--a and --b",
@@ -71,12 +77,20 @@ std::string Listed(std::span<const std::string_view> options) {
 
 }  // namespace
 
-void WriteToOutput(std::ostream& out, std::string_view bytes) {
-  if (!out) throw OutputError(EBADF);
+std::optional<std::string> OutputFailure(std::ostream& out, std::string_view bytes,
+                                         Language language) {
+  if (!out) return OutputErrorText(language, EBADF);
   errno = 0;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
-  if (!out) throw OutputError(errno);
+  if (!out) return OutputErrorText(language, errno);
+  return std::nullopt;
+}
+
+void WriteToOutput(std::ostream& out, std::string_view bytes) {
+  if (std::optional<std::string> failure = OutputFailure(out, bytes, CurrentLanguage())) {
+    throw std::runtime_error(std::move(*failure));
+  }
 }
 
 ResultFiles::ResultFiles(std::span<const ResultOption> results, std::ostream& out,

@@ -282,7 +282,7 @@ TEST_F(CheckCommandTest, VersionIsOneLine) {
 }
 
 TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCounts) {
-  ProgressSettings terminal;
+  cmdline::ProgressSettings terminal;
   terminal.enabled = true;
   terminal.delay = std::chrono::milliseconds(0);
   terminal.interval = std::chrono::milliseconds(0);
@@ -307,7 +307,7 @@ TEST_F(CheckCommandTest, ProgressBarIsDrawnOnlyWhenAskedAndClearedBeforeTheCount
   const Outcome quiet = RunCheckHere({"-q", "-e", "UTF-8", Site(), Expected()}, {}, terminal);
   EXPECT_EQ(quiet.err, "");
 
-  ProgressSettings slow = terminal;
+  cmdline::ProgressSettings slow = terminal;
   slow.delay = std::chrono::hours(1);
   EXPECT_EQ(RunCheckHere({"-e", "UTF-8", Site(), Expected()}, {}, slow).err, kCounts);
 }

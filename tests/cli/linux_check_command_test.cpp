@@ -219,7 +219,7 @@ TEST_F(CheckCommandTest, NonBlockingStandardInputWaitsForItsData) {
     EXPECT_EQ(::write(ends[1], kSite.data(), kSite.size()), static_cast<ssize_t>(kSite.size()));
     ::close(ends[1]);
   });
-  DescriptorInput buffer(ends[0]);
+  cmdline::DescriptorInput buffer(ends[0]);
   std::istream in(&buffer);
   std::ostringstream out;
   std::ostringstream err;

@@ -16,7 +16,7 @@ using testing::Outcome;
 
 // Runs the command with `args`, `input` as its standard input.
 inline Outcome RunCheckHere(const Args& args, const std::string& input = {},
-                            const ProgressSettings& progress = {}) {
+                            const cmdline::ProgressSettings& progress = {}) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;

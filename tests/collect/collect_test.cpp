@@ -126,7 +126,7 @@ TEST(CollectLineTest, ChoosesTheTableFormatByExtensionUnlessNamed) {
 // Runs the command in-process with `args`, standard output into a string.
 Outcome CollectHere(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  cli::CrawlStatus status(err, {});
+  cmdline::CrawlStatus status(err, {});
   const int exit_status = RunCollect(args, out, err, status);
   return {exit_status, out.str(), err.str()};
 }
@@ -690,6 +690,19 @@ TEST(CollectTargetsTest, ClosedStandardOutputFailsBeforeTheCrawl) {
   const Outcome run = RunCollector("-q " + Quoted(start) + " >&-", files);
   EXPECT_EQ(run.status, kFailed);
   EXPECT_EQ(run.err, "tessarin-collect: error writing standard output: Bad file descriptor\n");
+}
+
+// The help and the version fail, and say why, as a result that standard
+// output cannot take does.
+TEST(CollectTargetsTest, HelpAndVersionThatCannotBeWrittenSayWhy) {
+  TempFolder files;
+  for (const std::string option : {"--help", "--version"}) {
+    const Outcome run = RunCollector(option + " >/dev/full", files);
+    EXPECT_EQ(run.status, kFailed) << option;
+    EXPECT_EQ(run.err,
+              "tessarin-collect: error writing standard output: No space left on device\n")
+        << option;
+  }
 }
 
 // ---- What a hostile or broken site sends ----

@@ -35,7 +35,7 @@
 
 #include "Application.h"
 #include "Unit1.h"
-#include "command_line.h"
+#include "CommandLine.h"
 #include "modal_driver.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"

@@ -108,8 +108,14 @@ class ResultFiles {
 };
 
 // Writes `bytes` to `out`, the command's standard output, and flushes it.
-// Throws std::runtime_error (Message::kErrorWritingOutput, with the
-// system's reason) when `out` is bad or the write fails.
+// Returns nothing when `out` took them all, and otherwise what says it did
+// not, in `language`: Message::kErrorWritingOutput with the system's reason
+// (that of EBADF when `out` was bad already).
+[[nodiscard]] std::optional<std::string> OutputFailure(std::ostream& out, std::string_view bytes,
+                                                       Language language);
+
+// Writes `bytes` as OutputFailure does, and throws std::runtime_error with
+// what it returns, in the process's language, when the write fails.
 void WriteToOutput(std::ostream& out, std::string_view bytes);
 
 // ---- The batch command's results ----

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 namespace {
 
 std::string Utf8(const wchar_t* text) {
@@ -25,4 +25,4 @@ std::vector<std::string> ArgumentsInUtf8(int argc, wchar_t** argv) {
   return args;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

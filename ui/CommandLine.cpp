@@ -1,13 +1,13 @@
-#include "command_line.h"
+#include "CommandLine.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 #include "Unit1.h"
+#include "command_output.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
 
@@ -82,22 +82,6 @@ Parsed Parse(std::span<const std::string> args, Language language) {
   return parsed;
 }
 
-// Writes `text` to `out`, the program's standard output. Returns whether
-// it took all of it; where not, says so on `err`, with the reason, in
-// `language`.
-bool Printed(std::ostream& out, std::string_view text, std::ostream& err, Language language) {
-  errno = 0;
-  out << text << std::flush;
-  if (out) return true;
-  const int error = errno;
-  err << kProgram << ": " << Text(language, Message::kErrorWritingOutput);
-  if (error != 0) {
-    err << ": " << tessarin::SystemErrorReason(language, tessarin::ErrnoError(error));
-  }
-  err << '\n' << std::flush;
-  return false;
-}
-
 }  // namespace
 
 WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostream& out,
@@ -107,11 +91,10 @@ WindowArguments ReadWindowArguments(std::span<const std::string> args, std::ostr
   WindowArguments result;
   try {
     Parsed parsed = Parse(args, language);
-    if (parsed.help) {
-      result.exit_status = Printed(out, Text(language, Message::kWindowHelp), err, language) ? 0 : 2;
-    } else if (parsed.version) {
-      const std::string version = std::string(kProgram) + " (Tessarin) " TESSARIN_VERSION "\n";
-      result.exit_status = Printed(out, version, err, language) ? 0 : 2;
+    if (parsed.help || parsed.version) {
+      const std::string answer = parsed.help ? Text(language, Message::kWindowHelp)
+                                             : tessarin::cmdline::VersionText(kProgram);
+      result.exit_status = tessarin::cmdline::Answer(kProgram, answer, out, err, language, 2);
     } else {
       result.list_files = std::move(parsed.list_files);
     }

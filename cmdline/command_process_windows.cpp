@@ -1,27 +1,20 @@
-// tessarin-check on Windows: see check_command.h. The arguments arrive in
-// UTF-16 and are passed on in UTF-8. Redirected, the standard streams carry
-// bytes as they are (no CR added before LF); a console is given text, through
-// WriteConsoleW: the messages' UTF-8, and lists written to "-" in their code
-// page.
+// CommandProcess on Windows.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 #include <iostream>
-#include <istream>
 #include <optional>
 #include <streambuf>
 #include <string>
-#include <vector>
 
-#include "check_command.h"
-#include "descriptor_input.h"
+#include "command_process.h"
 #include "tessarin/pending_file.h"
 #include "windows_arguments.h"
 
+namespace tessarin::cmdline {
 namespace {
 
 // A stream buffer that shows what is written to it on the console
@@ -79,30 +72,39 @@ HANDLE ConsoleOf(DWORD which) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+// A stream written to a console goes through a ConsoleText; the buffer it
+// had is given back, with what was written flushed, when the process ends.
+struct CommandProcess::Consoles {
+  struct Console {
+    std::ostream& stream;
+    std::optional<ConsoleText> text;
+    std::streambuf* own = nullptr;
+
+    Console(std::ostream& s, DWORD which) : stream(s) {
+      if (HANDLE console = ConsoleOf(which)) own = stream.rdbuf(&text.emplace(console));
+    }
+    ~Console() {
+      stream.flush();
+      if (text) stream.rdbuf(own);
+    }
+  };
+  Console out{std::cout, STD_OUTPUT_HANDLE};
+  Console err{std::cerr, STD_ERROR_HANDLE};
+};
+
+CommandProcess::CommandProcess(int argc, wchar_t** argv)
+    : args_(ArgumentsInUtf8(argc, argv)), input_(_fileno(stdin)), in_(&input_) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // Interrupted, the command leaves no temporary file behind.
-  tessarin::RemovePendingFilesOnSignals();
-
-  const std::vector<std::string> args = tessarin::cli::ArgumentsInUtf8(argc, argv);
-  tessarin::cli::DescriptorInput standard_input(_fileno(stdin));
-  std::istream in(&standard_input);
-
-  std::optional<ConsoleText> console_out, console_err;
-  std::ostream out(std::cout.rdbuf());
-  std::ostream err(std::cerr.rdbuf());
-  if (HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) out.rdbuf(&console_out.emplace(console));
-  if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) err.rdbuf(&console_err.emplace(console));
-  // Without a standard output, "-" cannot take a result: refused at once.
+  RemovePendingFilesOnSignals();
+  consoles_ = std::make_unique<Consoles>();
   const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (standard_output == nullptr || standard_output == INVALID_HANDLE_VALUE) {
-    out.setstate(std::ios::badbit);
+    std::cout.setstate(std::ios::badbit);
   }
-  err.setf(std::ios::unitbuf);
-  const int status =
-      tessarin::cli::RunCheck(args, in, out, err, tessarin::cli::ProgressOnStandardError());
-  out.flush();
-  err.flush();
-  return status;
+  progress_ = ProgressOnStandardError();
 }
+
+CommandProcess::~CommandProcess() = default;
+
+}  // namespace tessarin::cmdline

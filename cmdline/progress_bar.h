@@ -9,8 +9,8 @@
 //
 // Nothing is drawn until the run has lasted `delay`, and the bar is redrawn
 // at most once per `interval`, so short runs and scripts see no output.
-#ifndef TESSARIN_CLI_PROGRESS_BAR_H_
-#define TESSARIN_CLI_PROGRESS_BAR_H_
+#ifndef TESSARIN_CMDLINE_PROGRESS_BAR_H_
+#define TESSARIN_CMDLINE_PROGRESS_BAR_H_
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 #include "tessarin/process.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 struct ProgressSettings {
   bool enabled = false;  // true only when the stream is a terminal
@@ -71,6 +71,6 @@ class ProgressBar : public RunProgress {
   std::size_t drawn_width_ = 0;  // characters on screen, 0 when none
 };
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline
 
-#endif  // TESSARIN_CLI_PROGRESS_BAR_H_
+#endif  // TESSARIN_CMDLINE_PROGRESS_BAR_H_

@@ -3,7 +3,7 @@
 
 #include "crawl_status.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM};
@@ -39,4 +39,4 @@ StopOnInterrupt::~StopOnInterrupt() {
   for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

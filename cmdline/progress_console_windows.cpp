@@ -5,7 +5,7 @@
 
 #include "progress_bar.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 ProgressSettings ProgressOnStandardError() {
   ProgressSettings progress;
@@ -19,4 +19,4 @@ ProgressSettings ProgressOnStandardError() {
   return progress;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

@@ -8,13 +8,13 @@
 #include <limits>
 #include <memory>
 
-#include "command_line.h"
+#include "options.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
 #include "tessarin/web/url.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 namespace {
 
 enum class Id {
@@ -155,21 +155,6 @@ std::string StartUrl(const std::string& text) {
 CrawlStoppedError::CrawlStoppedError(const std::string& message, int exit_status)
     : std::runtime_error(message), exit_status_(exit_status) {}
 
-int ReportFailure(std::string_view program, std::ostream& err, int failed) {
-  try {
-    throw;
-  } catch (const CrawlStoppedError& e) {
-    err << program << ": " << e.what() << '\n' << std::flush;
-    return e.exit_status();
-  } catch (const UsageError& e) {
-    err << UsageErrorText(CurrentLanguage(), program, e.what());
-  } catch (const std::exception& e) {
-    err << program << ": " << ErrorMessage(e) << '\n';
-  }
-  err.flush();
-  return failed;
-}
-
 web::CrawlResult CrawlSite(const CrawlLine& line, CrawlStatus& status, std::ostream& err,
                            std::string_view program) {
   if (line.insecure_warning) err << program << ": " << Text(Message::kInsecureWarning) << '\n';
@@ -216,4 +201,4 @@ std::optional<std::string> LimitNotice(const CrawlLine& line, const web::CrawlRe
   return std::nullopt;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

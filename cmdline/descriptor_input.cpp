@@ -5,7 +5,7 @@
 
 #include "read_waiting.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 DescriptorInput::int_type DescriptorInput::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
@@ -16,4 +16,4 @@ DescriptorInput::int_type DescriptorInput::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

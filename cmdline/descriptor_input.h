@@ -1,7 +1,7 @@
 // Standard input as a stream that tells a read error from the end of the
 // input, for the list read from "-":
 //
-//   tessarin::cli::DescriptorInput buffer(STDIN_FILENO);
+//   tessarin::cmdline::DescriptorInput buffer(STDIN_FILENO);
 //   std::istream in(&buffer);
 //
 // A read that fails (standard input closed, a folder, an I/O error) throws
@@ -9,13 +9,13 @@
 // badbit is among its exceptions() and otherwise turns into badbit. Where the
 // descriptor is non-blocking, reading waits for data instead of taking its
 // absence for the end.
-#ifndef TESSARIN_CLI_DESCRIPTOR_INPUT_H_
-#define TESSARIN_CLI_DESCRIPTOR_INPUT_H_
+#ifndef TESSARIN_CMDLINE_DESCRIPTOR_INPUT_H_
+#define TESSARIN_CMDLINE_DESCRIPTOR_INPUT_H_
 
 #include <array>
 #include <streambuf>
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 class DescriptorInput : public std::streambuf {
  public:
@@ -29,6 +29,6 @@ class DescriptorInput : public std::streambuf {
   std::array<char, 1 << 16> buffer_{};
 };
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline
 
-#endif  // TESSARIN_CLI_DESCRIPTOR_INPUT_H_
+#endif  // TESSARIN_CMDLINE_DESCRIPTOR_INPUT_H_

@@ -3,7 +3,7 @@
 
 #include "crawl_status.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 namespace {
 
 CrawlStatus* g_status = nullptr;
@@ -26,4 +26,4 @@ StopOnInterrupt::StopOnInterrupt(CrawlStatus& status) {
 
 StopOnInterrupt::~StopOnInterrupt() { SetConsoleCtrlHandler(StopCrawl, FALSE); }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 ProgressBar::ProgressBar(std::ostream& out, const ProgressSettings& settings)
     : out_(out), settings_(settings), start_(Clock::now()) {}
@@ -46,4 +46,4 @@ void ProgressBar::Clear() {
   drawn_width_ = 0;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

@@ -6,8 +6,8 @@
 // manager's "Open with" passes them. --help and --version are answered, and
 // a bad command line refused, before anything needs a display. Qt's own
 // options (-platform NAME, -style NAME, ...) are left for Qt.
-#ifndef TESSARIN_UI_COMMAND_LINE_H_
-#define TESSARIN_UI_COMMAND_LINE_H_
+#ifndef TESSARIN_UI_COMMANDLINE_H_
+#define TESSARIN_UI_COMMANDLINE_H_
 
 #include <optional>
 #include <ostream>
@@ -34,4 +34,4 @@ struct WindowArguments {
 // second into Edit2.
 void FillPathFields(TForm1& form, std::span<const std::string> list_files);
 
-#endif  // TESSARIN_UI_COMMAND_LINE_H_
+#endif  // TESSARIN_UI_COMMANDLINE_H_

@@ -5,7 +5,7 @@
 
 #include "tessarin/messages.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 CrawlStatus::CrawlStatus(std::ostream& out, const ProgressSettings& settings)
     : out_(out), settings_(settings), start_(Clock::now()) {}
@@ -53,4 +53,4 @@ int CrawlStatus::StopStatus() const {
   return status != 0 ? status : kInterruptedStatus;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

@@ -3,7 +3,7 @@
 
 #include "progress_bar.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 ProgressSettings ProgressOnStandardError() {
   ProgressSettings progress;
@@ -15,4 +15,4 @@ ProgressSettings ProgressOnStandardError() {
   return progress;
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline

@@ -6,8 +6,8 @@
 // once per `interval`, nor at all unless enabled (a terminal, no -q). It is
 // also what stops the crawl: Stop() and Interrupt() may be called from a
 // signal handler.
-#ifndef TESSARIN_CLI_CRAWL_STATUS_H_
-#define TESSARIN_CLI_CRAWL_STATUS_H_
+#ifndef TESSARIN_CMDLINE_CRAWL_STATUS_H_
+#define TESSARIN_CMDLINE_CRAWL_STATUS_H_
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +17,7 @@
 #include "progress_bar.h"
 #include "tessarin/web/crawler.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
 // The exit statuses of a crawl that an interrupt stopped, as shells give
 // those of a process a signal ended: 128 and the signal's number.
@@ -76,6 +76,6 @@ class StopOnInterrupt {
   StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
 };
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline
 
-#endif  // TESSARIN_CLI_CRAWL_STATUS_H_
+#endif  // TESSARIN_CMDLINE_CRAWL_STATUS_H_

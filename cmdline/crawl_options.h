@@ -1,6 +1,6 @@
 // The crawl that both programs run: tessarin-collect always, tessarin-check
 // with --crawl. Its options are read by one code, added to each program's
-// own (command_line.h):
+// own (options.h):
 //
 //   std::vector<OptionSpec> options = {... the program's own ...};
 //   AppendCrawlOptions(options, 'j');
@@ -12,8 +12,8 @@
 //   crawling.Finish();
 //   ...
 //   const web::CrawlResult result = CrawlSite(crawling, status, err, "tessarin-collect");
-#ifndef TESSARIN_CLI_CRAWL_OPTIONS_H_
-#define TESSARIN_CLI_CRAWL_OPTIONS_H_
+#ifndef TESSARIN_CMDLINE_CRAWL_OPTIONS_H_
+#define TESSARIN_CMDLINE_CRAWL_OPTIONS_H_
 
 #include <optional>
 #include <ostream>
@@ -26,9 +26,9 @@
 #include "tessarin/web/crawler.h"
 #include "tessarin/web/fetch.h"
 
-namespace tessarin::cli {
+namespace tessarin::cmdline {
 
-struct OptionSpec;  // command_line.h
+struct OptionSpec;  // options.h
 
 // The ids of the crawl's options: from here up, above any program's own.
 inline constexpr int kFirstCrawlOptionId = 1000;
@@ -82,13 +82,6 @@ class CrawlStoppedError : public std::runtime_error {
   int exit_status_;
 };
 
-// Reports the exception being handled as `program` reports its failures,
-// on `err`: a usage error with the line that points to --help, a stopped
-// crawl, and any other error (whose message is finished: the core's and
-// the commands' own) after "PROGRAM: ". Returns the exit status: the
-// stop's for a stopped crawl, else `failed`. Call it only in a catch block.
-[[nodiscard]] int ReportFailure(std::string_view program, std::ostream& err, int failed);
-
 // Crawls as `line` says, showing progress on `status` (Ctrl+C, or SIGINT and
 // SIGTERM, stop it while it runs) and the --insecure warning on `err` after
 // "PROGRAM: ". Returns the result, `stopped` set when it was stopped with
@@ -113,6 +106,6 @@ class CrawlStoppedError : public std::runtime_error {
 [[nodiscard]] std::optional<std::string> LimitNotice(const CrawlLine& line,
                                                      const web::CrawlResult& result);
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::cmdline
 
-#endif  // TESSARIN_CLI_CRAWL_OPTIONS_H_
+#endif  // TESSARIN_CMDLINE_CRAWL_OPTIONS_H_
