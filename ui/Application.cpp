@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "MessageBox.h"
 #include "Unit1.h"
 
 namespace {

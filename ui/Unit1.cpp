@@ -22,18 +22,12 @@
 #include <utility>
 
 #include "Application.h"
+#include "Controls.h"
 #include "Design.h"
+#include "MessageBox.h"
+#include "QtText.h"
 
 namespace {
-
-// A path as typed or chosen, in the file system's own encoding.
-std::filesystem::path ToPath(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
-
-QString FromUtf16(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPoint At(design::Point point) { return {point.left, point.top}; }
 QRect At(design::Bounds bounds) { return {bounds.left, bounds.top, bounds.width, bounds.height}; }

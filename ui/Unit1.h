@@ -38,7 +38,11 @@
 #include <string_view>
 #include <utility>
 
-#include "Controls.h"
+#include "Edit.h"
+#include "FileDialogs.h"
+#include "Labels.h"
+#include "Memo.h"
+#include "StatusBar.h"
 #include "ListRun.h"
 #include "SiteCollection.h"
 #include "Texts.h"
