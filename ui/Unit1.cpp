@@ -360,7 +360,7 @@ void TForm1::BrowseInto(QLineEdit* edit) {
 
 void TForm1::SaveList(const TMemo* memo) {
   if (SaveDialog1->Execute()) {
-    memo->Lines().SaveToFile(ToPath(SaveDialog1->FileName()), run_.code_page());
+    run_.SaveList(memo->Lines(), ToPath(SaveDialog1->FileName()));
   }
 }
 

@@ -288,7 +288,7 @@ void TForm1::BrowseInto(TEdit& edit) {
 
 void TForm1::SaveList(const TMemo& memo) {
   if (SaveDialog1.Execute(handle_)) {
-    memo.Lines().SaveToFile(ToPath(SaveDialog1.FileName()), run_.code_page());
+    run_.SaveList(memo.Lines(), ToPath(SaveDialog1.FileName()));
   }
 }
 

@@ -19,7 +19,7 @@
 
 #include "ListRun.h"
 #include "SiteCollection.h"
-#include "Texts.h"
+#include "fake_view.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
@@ -27,6 +27,7 @@
 
 namespace {
 
+using tessarin::testing::FakeView;
 using tessarin::testing::TempFolder;
 namespace web = tessarin::web;
 
@@ -201,62 +202,6 @@ TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
   // Would hang, or end the program for a thread left joinable, otherwise.
   SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, true), From("http://a.example/"));
 }
-
-// A window that answers the collection's questions as a user would.
-class FakeView final : public CollectView {
- public:
-  std::optional<std::u16string> address;
-  std::optional<std::u16string> save_as;  // as the save dialog returns it
-  bool stop_answer = true;
-  std::function<void()> on_events;  // called as events are handled
-
-  std::vector<std::u16string> messages;
-  std::vector<std::u16string> offered_names;
-  std::u16string site_path;
-  int questions = 0;
-  bool running = false;
-  bool busy_cursor = false;
-  int progress_maximum = -1;
-  int progress_position = -1;
-
-  void SetRunning(bool on) override { running = on; }
-  void SetBusyCursor(bool busy) override { busy_cursor = busy; }
-  void HandlePendingEvents() override {
-    if (on_events) on_events();
-  }
-  void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
-  void ShowProgress(int maximum) override { progress_maximum = maximum; }
-  void SetProgressPosition(int position) override { progress_position = position; }
-  void HideProgress() override {}
-  void SetResults(tessarin::LinkList white, tessarin::LinkList black,
-                  const std::function<void()>& /*handle_events*/) override {
-    this->white = std::move(white);
-    this->black = std::move(black);
-  }
-  [[nodiscard]] tessarin::LinkList::Index ResultCount(bool is_white) const override {
-    return (is_white ? white : black).Count();
-  }
-  void ShowCountTexts(std::u16string_view, std::u16string_view) override {}
-  [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override {
-    return std::filesystem::path(std::u16string(typed));
-  }
-
-  std::optional<std::u16string> AskSiteAddress() override { return address; }
-  bool AskYesNo(std::u16string_view question) override {
-    EXPECT_EQ(question, ui_text::kStopCollecting);
-    EXPECT_FALSE(busy_cursor);
-    ++questions;
-    return stop_answer;
-  }
-  std::optional<std::u16string> AskSitePath(std::u16string_view name) override {
-    offered_names.emplace_back(name);
-    return save_as;
-  }
-  void SetSitePath(std::u16string_view path) override { site_path = path; }
-
-  tessarin::LinkList white;
-  tessarin::LinkList black;
-};
 
 class SiteCollectionRunTest : public testing::Test {
  protected:
