@@ -238,9 +238,9 @@ void TForm1::MoveToDesktopCentre() {
   const QRect desktop = screen()->virtualGeometry();
   const QMargins frame = FrameMargins();
   const QSize outer = size().grownBy(frame);
-  const QPoint outer_at(
-      std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2),
-      std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2));
+  const QPoint outer_at = At(design::CentredOn(
+      {desktop.left(), desktop.top(), desktop.width(), desktop.height()},
+      {outer.width(), outer.height()}));
   // The inner area's place, which the window system keeps whatever frame
   // it draws around it.
   setGeometry(QRect(outer_at + QPoint(frame.left(), frame.top()), size()));
@@ -347,10 +347,6 @@ void TForm1::SaveReportClick() {
 void TForm1::CollectSiteClick() { collection_.Run(); }
 
 void TForm1::EscapePress() { collection_.AskToStop(); }
-
-bool TForm1::CloseAfterRunning() {
-  return !collection_.Running() || collection_.AskToStopForClosing();
-}
 
 void TForm1::Button3Click() { run_.Run(Edit1->text().toStdU16String(), Edit2->text().toStdU16String()); }
 

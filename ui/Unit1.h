@@ -44,6 +44,7 @@
 #include "Memo.h"
 #include "StatusBar.h"
 #include "ListRun.h"
+#include "PendingClose.h"
 #include "SiteCollection.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
@@ -67,10 +68,9 @@ class TForm1 : public QWidget, private CollectView {
   // Returns whether a processing run or a collection of a site's links is
   // in progress.
   [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
-  // Returns whether the window may close after the run or collection in
-  // progress has ended: a run always goes on to its end; a collection is
-  // stopped if the user says so, and false is returned if not.
-  bool CloseAfterRunning();
+  // Returns the close asked for while a run or a collection is in progress,
+  // carried out once it has ended (TApplication::Run).
+  [[nodiscard]] PendingClose& Closing() { return closing_; }
 
   // Test seam: see SiteCollection::SetFetcherMaker.
   void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
@@ -175,6 +175,7 @@ class TForm1 : public QWidget, private CollectView {
   QShortcut* escape_;  // stops a collection, while one is in progress
   ListRun run_;
   SiteCollection collection_;
+  PendingClose closing_{run_, collection_};
 };
 
 #endif  // TESSARIN_UI_UNIT1_H_

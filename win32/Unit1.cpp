@@ -196,14 +196,9 @@ void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimi
 }
 
 void TForm1::OnClose(HWND window) {
-  // A run goes on to its end: the window closes once it is over. A
-  // collection stops first if the user says so; the window stays otherwise.
-  if (run_.Running()) {
-    close_asked_ = true;
-    return;
-  }
-  if (collection_.Running()) {
-    application::Dispatch([this] { close_asked_ = collection_.AskToStopForClosing(); });
+  // A run or a collection in progress holds the window open (PendingClose).
+  if (Running()) {
+    application::Dispatch([this] { closing_.Ask(); });
     return;
   }
   DestroyWindow(window);
@@ -223,7 +218,7 @@ void TForm1::OnNextControl(bool backwards) {
 void TForm1::RunCommand(const std::function<void()>& handler) {
   application::Dispatch(handler);
   // A close asked for during a run is carried out now that it is over.
-  if (!Running() && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
+  if (closing_.Due()) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::FormCreate() {

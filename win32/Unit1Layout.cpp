@@ -150,13 +150,11 @@ void TForm1::MoveToDesktopCentre() {
   AdjustWindowRectExForDpi(&outer, kStyle, FALSE, 0, dpi);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int desktop_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  SetWindowPos(handle_, nullptr, std::max(left, left + desktop_width / 2 - width / 2),
-               std::max(top, top + desktop_height / 2 - height / 2), width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const design::Point at = design::CentredOn(
+      {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)},
+      {width, height});
+  SetWindowPos(handle_, nullptr, at.left, at.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::FormResize() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ListRun.h"
+#include "PendingClose.h"
 #include "SiteCollection.h"
 #include "fake_view.h"
 #include "temp_folder.h"
@@ -367,6 +368,51 @@ TEST_F(SiteCollectionRunTest, StopForClosingSavesNothing) {
   EXPECT_EQ(view_.questions, 1);
   EXPECT_TRUE(view_.offered_names.empty());
   EXPECT_TRUE(view_.messages.empty());
+}
+
+// The window's close asked for meanwhile: a run goes on and the window
+// closes after it; a collection asks, and the window closes after it if the
+// user says so, or stays.
+TEST_F(SiteCollectionRunTest, ACloseWaitsForTheRunOrTheCollection) {
+  PendingClose closing(run_, collection_);
+  bool due_while_running = false;
+  view_.on_events = [&] {
+    if (!view_.running) return;
+    closing.Ask();
+    due_while_running = due_while_running || closing.Due();
+  };
+  files_.Write("site.txt", "http://a.example/\r\n");
+  files_.Write("expected.txt", "a.example\r\n");
+  run_.Run(SavePath("site.txt"), SavePath("expected.txt"));
+  EXPECT_EQ(view_.questions, 0);
+  EXPECT_TRUE(closing.Due());
+  EXPECT_FALSE(closing.Due());  // carried out once
+
+  // The start page comes; the page it links to never does.
+  UseSite(kSite, false, {"http://a.example/b"});
+  view_.address = u"a.example";
+  view_.save_as = SavePath("collected.txt");
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    view_.stop_answer = stop;
+    view_.progress_position = -1;
+    view_.on_events = [&] {
+      if (view_.progress_position < 1) return;  // the start page not done yet
+      if (view_.questions > 0) {
+        view_.stop_answer = true;  // then a stop without closing
+        collection_.AskToStop();
+        return;
+      }
+      closing.Ask();
+      due_while_running = due_while_running || closing.Due();
+    };
+    view_.questions = 0;
+    collection_.Run();
+    EXPECT_EQ(closing.Due(), stop);
+  }
+  EXPECT_FALSE(due_while_running);
+  // The collection stopped for the close saved nothing; the other one did.
+  EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
 }
 
 // A collected line in Cyrillic is still the collected line, and what the
