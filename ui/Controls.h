@@ -8,13 +8,22 @@
 #ifndef TESSARIN_UI_CONTROLS_H_
 #define TESSARIN_UI_CONTROLS_H_
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+#include "Design.h"
+
 class QPushButton;
+
+// A designed place, or place and size, as Qt gives it.
+inline QPoint At(design::Point point) { return {point.left, point.top}; }
+inline QRect At(design::Bounds bounds) {
+  return {bounds.left, bounds.top, bounds.width, bounds.height};
+}
 
 // A panel: a plain container without a bevel, its children laid out from
 // top to bottom inside `border` pixels.

@@ -5,7 +5,10 @@
 #include <QSizeGrip>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "Controls.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ void TStatusBar::SetPanelText(int panel, const QString& text) {
 QString TStatusBar::ShownText(int panel) const {
   const QRect frame = PanelFrame(panel);
   return frame.isEmpty() ? QString() : Elided(panels_.at(panel).text, frame);
+}
+
+void TStatusBar::FitTexts(int panel, const QStringList& texts) {
+  const int width = PanelWidth(panel);
+  NarrowFontUntil(this, [&] {
+    return std::ranges::all_of(texts, [&](const QString& text) { return ShowsWhole(text, width); });
+  });
 }
 
 bool TStatusBar::ShowsWhole(const QString& text, int width) const {

@@ -4,6 +4,7 @@
 
 #include <QProgressBar>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -30,6 +31,9 @@ class TStatusBar : public QWidget {
   [[nodiscard]] QString ShownText(int panel) const;
   // Returns whether `text` is drawn whole in a panel `width` pixels wide.
   [[nodiscard]] bool ShowsWhole(const QString& text, int width) const;
+  // Narrows the bar's font (NarrowFontUntil) until each of `texts` is drawn
+  // whole in `panel` at its present width.
+  void FitTexts(int panel, const QStringList& texts);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

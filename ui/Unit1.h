@@ -3,10 +3,10 @@
 // TForm1 is the program's one window: two path fields with their browse
 // buttons, the processing button, two save buttons, the White List and the
 // Black List boxes, and a status bar with the counts, a progress bar and a
-// link label. The window builds its controls from the design (Design.h)
-// and connects them: what a command does is the toolkit-neutral window's
-// (window/), the run ListRun's, which this window serves as its RunView. The
-// user's commands are the private slots named after the control and the
+// link label. The window builds its controls from the design (Design.h),
+// where they go being Unit1Layout.cpp's, and connects them: what a command
+// does is the toolkit-neutral window's (window/), the run ListRun's, which
+// this window serves as its RunView. The user's commands are the private slots named after the control and the
 // event that runs them (Button3Click, Label5Click, ...); besides them, the
 // two items that the result boxes add to their context menu (a line's
 // evidence, the run's report), the item that the site path field adds to
