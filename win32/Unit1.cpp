@@ -184,17 +184,6 @@ BOOL TForm1::OnSetCursor(HWND window, HWND under, UINT hit_test, UINT mouse_mess
   return FORWARD_WM_SETCURSOR(window, under, hit_test, mouse_message, DefWindowProcW);
 }
 
-void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimized) {
-  // As a dialog does: the control that had the focus when the window was
-  // left gets it back when the window is active again.
-  if (state == WA_INACTIVE) {
-    HWND focus = GetFocus();
-    if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
-  } else if (!minimized && focus_ != nullptr && IsWindow(focus_)) {
-    SetFocus(focus_);
-  }
-}
-
 void TForm1::OnClose(HWND window) {
   // A run or a collection in progress holds the window open (PendingClose).
   if (Running()) {
@@ -205,13 +194,6 @@ void TForm1::OnClose(HWND window) {
 }
 
 void TForm1::OnDestroy(HWND /*window*/) { PostQuitMessage(0); }
-
-// A multi-line box passes Tab on: the focus moves to the next control in
-// the tab order, or with Shift to the one before.
-void TForm1::OnNextControl(bool backwards) {
-  HWND next = GetNextDlgTabItem(handle_, GetFocus(), backwards);
-  if (next != nullptr) SetFocus(next);
-}
 
 // ---- Handlers ----
 
