@@ -1,5 +1,4 @@
-// The White List and Black List boxes: a multi-line text box that holds a
-// LinkList.
+// The result boxes, which show the White List and the Black List.
 #ifndef TESSARIN_UI_MEMO_H_
 #define TESSARIN_UI_MEMO_H_
 
