@@ -135,8 +135,8 @@ void TForm1::CreateStatusBar() {
   for (int panel = 0; panel < TStatusBar::kPanelCount; ++panel) {
     StatusBar1->SetPanelWidth(panel, design::kStatusPanelWidths[panel]);
   }
-  // Panel 2, reaching to the right end, is wider than panel 1 at the
-  // designed window size.
+  // The largest counts show whole in panel 1 at its designed width; panel
+  // 2, reaching to the right end, is wider at the designed window size.
   StatusBar1->FitTexts(1, {FromUtf16(CountText(true, kLargestShownCount)),
                            FromUtf16(CountText(false, kLargestShownCount))});
   run_.ShowCounts();
