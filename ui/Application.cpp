@@ -8,35 +8,35 @@
 
 #include <utility>
 
+#include "MessageBox.h"
 #include "Unit1.h"
 
 namespace {
 
 // Holds the main window open while a run or a collection is in progress. A
 // close asked for meanwhile (the window's close button, a shortcut) is
-// refused and kept (a collection first asks whether to stop, and forgets the
-// close unless told to); the window closes once the handler that ran the run
-// has returned, with its completion message or error report answered.
+// refused and left to the form's PendingClose; the window closes once the
+// handler that ran the run has returned, with its completion message or
+// error report answered.
 class CloseAfterRun : public QObject {
  public:
   CloseAfterRun(TApplication& application, TForm1& form) : form_(form) {
     form_.installEventFilter(this);
     connect(&application, &TApplication::HandlerReturned, this, [this] {
-      if (!form_.Running() && std::exchange(close_asked_, false)) form_.close();
+      if (form_.Closing().Due()) form_.close();
     });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != &form_ || event->type() != QEvent::Close || !form_.Running()) return false;
-    close_asked_ = form_.CloseAfterRunning();
+    form_.Closing().Ask();
     event->ignore();
     return true;
   }
 
  private:
   TForm1& form_;
-  bool close_asked_ = false;
 };
 
 // The program keeps no settings; Qt keeps its own, its file dialogs' history,

@@ -2,41 +2,27 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <initializer_list>
-#include <limits>
 #include <utility>
 
 #include "Application.h"
+#include "Controls.h"
 #include "Design.h"
+#include "MessageBox.h"
+#include "QtText.h"
 
 namespace {
-
-// A path as typed or chosen, in the file system's own encoding.
-std::filesystem::path ToPath(const QString& text) {
-  return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
-
-QString FromUtf16(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QPoint At(design::Point point) { return {point.left, point.top}; }
-QRect At(design::Bounds bounds) { return {bounds.left, bounds.top, bounds.width, bounds.height}; }
 
 // "Tahoma" at 8 points, or the system's sans-serif at that size where the
 // system has no Tahoma.
@@ -45,19 +31,6 @@ QFont DesignFont() {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   return font;
-}
-
-// Narrows the font of `bar` until the largest counts show whole in the count
-// panel at its designed width. That is panel 1's; panel 2, reaching to the
-// right end, is wider at the designed window size.
-void FitCounts(TStatusBar* bar) {
-  const int width = bar->PanelWidth(1);
-  const std::array largest = {QString::fromStdU16String(CountText(true, kLargestShownCount)),
-                              QString::fromStdU16String(CountText(false, kLargestShownCount))};
-  NarrowFontUntil(bar, [&] {
-    return std::ranges::all_of(largest,
-                               [&](const QString& text) { return bar->ShowsWhole(text, width); });
-  });
 }
 
 }  // namespace
@@ -162,7 +135,10 @@ void TForm1::CreateStatusBar() {
   for (int panel = 0; panel < TStatusBar::kPanelCount; ++panel) {
     StatusBar1->SetPanelWidth(panel, design::kStatusPanelWidths[panel]);
   }
-  FitCounts(StatusBar1);
+  // The largest counts show whole in panel 1 at its designed width; panel
+  // 2, reaching to the right end, is wider at the designed window size.
+  StatusBar1->FitTexts(1, {FromUtf16(CountText(true, kLargestShownCount)),
+                           FromUtf16(CountText(false, kLargestShownCount))});
   run_.ShowCounts();
   layout()->addWidget(StatusBar1);
 }
@@ -180,13 +156,6 @@ void TForm1::CreateDialogs() {
   SaveDialog3 = new TSaveDialog(this);
   SaveDialog3->setNameFilter(QString::fromUtf16(ui_text::kSiteListFilter));
   SaveDialog3->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
-}
-
-void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Edit1,   Edit2,   Button1, Button2, Button3,
-                            Button5, Button4, Memo1,   Memo2};
-  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-  Edit1->setFocus();
 }
 
 void TForm1::ConnectHandlers() {
@@ -238,86 +207,6 @@ void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
           [this] { TApplication::Dispatch([this] { SaveReportClick(); }); });
 }
 
-// The outer rectangle centred on the virtual desktop, as the window first
-// appears: the inner area placed inside the frame known now.
-void TForm1::MoveToDesktopCentre() {
-  const QRect desktop = screen()->virtualGeometry();
-  const QMargins frame = FrameMargins();
-  const QSize outer = size().grownBy(frame);
-  const QPoint outer_at(
-      std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2),
-      std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2));
-  // The inner area's place, which the window system keeps whatever frame
-  // it draws around it.
-  setGeometry(QRect(outer_at + QPoint(frame.left(), frame.top()), size()));
-  centred_at_ = geometry().topLeft();
-}
-
-QMargins TForm1::FrameMargins() const {
-  const QWindow* window = windowHandle();
-  return window != nullptr ? window->frameMargins() : QMargins();
-}
-
-void TForm1::FormCreate() {
-  ProgressBar1->setParent(StatusBar1);
-  ProgressBar1->move(At(design::kProgressBarInStatusBar));
-  Label5->setParent(StatusBar1);
-  Label5->move(At(design::kLabel5InStatusBar));
-  Label5->show();
-  // Over the label: the bar covers it while it is shown.
-  ProgressBar1->raise();
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // Centred at the first appearance, and again as the frame arrives; the
-  // user's placement is kept afterwards.
-  if (std::exchange(shown_before_, true)) return;
-  frame_ = FrameMargins();
-  MoveToDesktopCentre();
-  windowHandle()->installEventFilter(this);
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  FormResize();
-}
-
-// The window's own geometry events, which tell of the frame too: a window
-// manager draws its frame after the window has appeared (and may change it
-// later) without moving or resizing the inner area, and the widget hears
-// nothing of it. The frame is read once the window system's event has been
-// handled.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() &&
-      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-       event->type() == QEvent::Expose)) {
-    QMetaObject::invokeMethod(this, &TForm1::FollowFrame, Qt::QueuedConnection);
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-// Where the frame has changed: centred again while the window is still where
-// it first appeared, its parts sized again from the new outer size.
-void TForm1::FollowFrame() {
-  const QMargins frame = FrameMargins();
-  if (frame == frame_) return;
-  frame_ = frame;
-  if (geometry().topLeft() == centred_at_) MoveToDesktopCentre();
-  FormResize();
-}
-
-void TForm1::FormResize() {
-  const QSize outer = size().grownBy(FrameMargins());
-  const design::Resized sizes = design::ResizeRule(outer.width(), outer.height());
-  // A widget cannot be less than 0 high; the other sizes pass as they are.
-  Panel2->setFixedHeight(std::max(0, sizes.panel2_height));
-  StatusBar1->SetPanelWidth(0, sizes.status_panel0_width);
-  ProgressBar1->resize(sizes.progress_bar_width, ProgressBar1->height());
-  // Lay the panels out again now, as the new height asks.
-  layout()->activate();
-}
-
 void TForm1::Label5MouseMove() {
   if (!Label5->font().underline()) return;
   QFont plain = Label5->font();
@@ -354,10 +243,6 @@ void TForm1::CollectSiteClick() { collection_.Run(); }
 
 void TForm1::EscapePress() { collection_.AskToStop(); }
 
-bool TForm1::CloseAfterRunning() {
-  return !collection_.Running() || collection_.AskToStopForClosing();
-}
-
 void TForm1::Button3Click() { run_.Run(Edit1->text().toStdU16String(), Edit2->text().toStdU16String()); }
 
 void TForm1::BrowseInto(QLineEdit* edit) {
@@ -366,7 +251,7 @@ void TForm1::BrowseInto(QLineEdit* edit) {
 
 void TForm1::SaveList(const TMemo* memo) {
   if (SaveDialog1->Execute()) {
-    memo->Lines().SaveToFile(ToPath(SaveDialog1->FileName()), run_.code_page());
+    run_.SaveList(memo->Lines(), ToPath(SaveDialog1->FileName()));
   }
 }
 

@@ -3,10 +3,10 @@
 // TForm1 is the program's one window: two path fields with their browse
 // buttons, the processing button, two save buttons, the White List and the
 // Black List boxes, and a status bar with the counts, a progress bar and a
-// link label. The window builds its controls from the design (Design.h)
-// and connects them: what a command does is the toolkit-neutral window's
-// (window/), the run ListRun's, which this window serves as its RunView. The
-// user's commands are the private slots named after the control and the
+// link label. The window builds its controls from the design (Design.h),
+// where they go being Unit1Layout.cpp's, and connects them: what a command
+// does is the toolkit-neutral window's (window/), the run ListRun's, which
+// this window serves as its RunView. The user's commands are the private slots named after the control and the
 // event that runs them (Button3Click, Label5Click, ...); besides them, the
 // two items that the result boxes add to their context menu (a line's
 // evidence, the run's report), the item that the site path field adds to
@@ -38,8 +38,13 @@
 #include <string_view>
 #include <utility>
 
-#include "Controls.h"
+#include "Edit.h"
+#include "FileDialogs.h"
+#include "Labels.h"
+#include "Memo.h"
+#include "StatusBar.h"
 #include "ListRun.h"
+#include "PendingClose.h"
 #include "SiteCollection.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
@@ -63,10 +68,9 @@ class TForm1 : public QWidget, private CollectView {
   // Returns whether a processing run or a collection of a site's links is
   // in progress.
   [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
-  // Returns whether the window may close after the run or collection in
-  // progress has ended: a run always goes on to its end; a collection is
-  // stopped if the user says so, and false is returned if not.
-  bool CloseAfterRunning();
+  // Returns the close asked for while a run or a collection is in progress,
+  // carried out once it has ended (TApplication::Run).
+  [[nodiscard]] PendingClose& Closing() { return closing_; }
 
   // Test seam: see SiteCollection::SetFetcherMaker.
   void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
@@ -171,6 +175,7 @@ class TForm1 : public QWidget, private CollectView {
   QShortcut* escape_;  // stops a collection, while one is in progress
   ListRun run_;
   SiteCollection collection_;
+  PendingClose closing_{run_, collection_};
 };
 
 #endif  // TESSARIN_UI_UNIT1_H_

@@ -184,26 +184,10 @@ BOOL TForm1::OnSetCursor(HWND window, HWND under, UINT hit_test, UINT mouse_mess
   return FORWARD_WM_SETCURSOR(window, under, hit_test, mouse_message, DefWindowProcW);
 }
 
-void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimized) {
-  // As a dialog does: the control that had the focus when the window was
-  // left gets it back when the window is active again.
-  if (state == WA_INACTIVE) {
-    HWND focus = GetFocus();
-    if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
-  } else if (!minimized && focus_ != nullptr && IsWindow(focus_)) {
-    SetFocus(focus_);
-  }
-}
-
 void TForm1::OnClose(HWND window) {
-  // A run goes on to its end: the window closes once it is over. A
-  // collection stops first if the user says so; the window stays otherwise.
-  if (run_.Running()) {
-    close_asked_ = true;
-    return;
-  }
-  if (collection_.Running()) {
-    application::Dispatch([this] { close_asked_ = collection_.AskToStopForClosing(); });
+  // A run or a collection in progress holds the window open (PendingClose).
+  if (Running()) {
+    application::Dispatch([this] { closing_.Ask(); });
     return;
   }
   DestroyWindow(window);
@@ -211,19 +195,12 @@ void TForm1::OnClose(HWND window) {
 
 void TForm1::OnDestroy(HWND /*window*/) { PostQuitMessage(0); }
 
-// A multi-line box passes Tab on: the focus moves to the next control in
-// the tab order, or with Shift to the one before.
-void TForm1::OnNextControl(bool backwards) {
-  HWND next = GetNextDlgTabItem(handle_, GetFocus(), backwards);
-  if (next != nullptr) SetFocus(next);
-}
-
 // ---- Handlers ----
 
 void TForm1::RunCommand(const std::function<void()>& handler) {
   application::Dispatch(handler);
   // A close asked for during a run is carried out now that it is over.
-  if (!Running() && std::exchange(close_asked_, false)) PostMessageW(handle_, WM_CLOSE, 0, 0);
+  if (closing_.Due()) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::FormCreate() {
@@ -288,7 +265,7 @@ void TForm1::BrowseInto(TEdit& edit) {
 
 void TForm1::SaveList(const TMemo& memo) {
   if (SaveDialog1.Execute(handle_)) {
-    memo.Lines().SaveToFile(ToPath(SaveDialog1.FileName()), run_.code_page());
+    run_.SaveList(memo.Lines(), ToPath(SaveDialog1.FileName()));
   }
 }
 

@@ -33,6 +33,7 @@
 #include "Controls.h"
 #include "Design.h"
 #include "ListRun.h"
+#include "PendingClose.h"
 #include "SiteCollection.h"
 #include "Texts.h"
 #include "tessarin/code_page.h"
@@ -184,10 +185,10 @@ class TForm1 : private CollectView {
   HWND focus_ = nullptr;   // the control that gets the focus when the window is activated
 
   bool busy_cursor_ = false;
-  bool close_asked_ = false;  // a close that waits for the run to end
   HWND focus_before_run_ = nullptr;
   ListRun run_;
   SiteCollection collection_;
+  PendingClose closing_{run_, collection_};
 };
 
 #endif  // TESSARIN_WIN32_UNIT1_H_

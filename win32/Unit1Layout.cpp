@@ -1,7 +1,8 @@
 // Where TForm1's controls go: their designed places and fonts at the
 // window's DPI, the panels aligned to the client area, the resize rule
-// applied, the tab order, the first placement on the desktop. Building the
-// controls and connecting them is Unit1.cpp's.
+// applied, the tab order and the focus that the keyboard finds, the first
+// placement on the desktop. Building the controls and connecting them is
+// Unit1.cpp's.
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -34,6 +35,24 @@ void TForm1::SetTabOrder() {
     SetWindowPos(order[i], order[i - 1], 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   focus_ = Edit1.Handle();
+}
+
+void TForm1::OnActivate(HWND /*window*/, UINT state, HWND /*other*/, BOOL minimized) {
+  // As a dialog does: the control that had the focus when the window was
+  // left gets it back when the window is active again.
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
+  } else if (!minimized && focus_ != nullptr && IsWindow(focus_)) {
+    SetFocus(focus_);
+  }
+}
+
+// A multi-line box passes Tab on: the focus moves to the next control in
+// the tab order, or with Shift to the one before.
+void TForm1::OnNextControl(bool backwards) {
+  HWND next = GetNextDlgTabItem(handle_, GetFocus(), backwards);
+  if (next != nullptr) SetFocus(next);
 }
 
 // Gives every control the design font and every button its image at the
@@ -150,13 +169,11 @@ void TForm1::MoveToDesktopCentre() {
   AdjustWindowRectExForDpi(&outer, kStyle, FALSE, 0, dpi);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int desktop_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  SetWindowPos(handle_, nullptr, std::max(left, left + desktop_width / 2 - width / 2),
-               std::max(top, top + desktop_height / 2 - height / 2), width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const design::Point at = design::CentredOn(
+      {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)},
+      {width, height});
+  SetWindowPos(handle_, nullptr, at.left, at.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm1::FormResize() {

@@ -4,6 +4,8 @@
 #ifndef TESSARIN_WINDOW_DESIGN_H_
 #define TESSARIN_WINDOW_DESIGN_H_
 
+#include <algorithm>
+
 namespace design {
 
 struct Point {
@@ -82,6 +84,14 @@ template <typename Scale>
 }
 [[nodiscard]] constexpr Resized ResizeRule(int outer_width, int outer_height) {
   return ResizeRule(outer_width, outer_height, [](int designed) { return designed; });
+}
+
+// Returns where the outer rectangle of a window `outer` in size goes as the
+// window first appears: centred on the desktop `desktop` (the virtual
+// screen, all monitors), but never above or left of its top left corner.
+[[nodiscard]] constexpr Point CentredOn(const Bounds& desktop, Size outer) {
+  return {std::max(desktop.left, desktop.left + desktop.width / 2 - outer.width / 2),
+          std::max(desktop.top, desktop.top + desktop.height / 2 - outer.height / 2)};
 }
 
 }  // namespace design

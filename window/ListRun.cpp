@@ -120,6 +120,10 @@ void ListRun::ShowCounts() {
                        CountText(false, view_.ResultCount(false)));
 }
 
+void ListRun::SaveList(const tessarin::LinkList& lines, const std::filesystem::path& path) const {
+  lines.SaveToFile(path, code_page_);
+}
+
 void ListRun::SaveReport(const std::filesystem::path& path, char separator) {
   tessarin::ReplaceFileContent(path, evidence_.ReportCsv(separator));
 }

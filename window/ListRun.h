@@ -84,8 +84,10 @@ class ListRun {
   [[nodiscard]] bool Running() const { return running_; }
   // Shows the counts of the result boxes in the status bar.
   void ShowCounts();
-  // Returns the code page of the list files.
-  [[nodiscard]] const tessarin::CodePage& code_page() const { return code_page_; }
+  // Saves `lines` (what a result box holds now) to `path` in the code page
+  // of the list files, as LinkList::SaveToFile does: a file that cannot be
+  // written is a tessarin::FileError, the old file left as it was.
+  void SaveList(const tessarin::LinkList& lines, const std::filesystem::path& path) const;
 
   // Returns whether the last run's evidence may be asked for now: there was
   // a run, and none is in progress.

@@ -13,7 +13,7 @@
 #include <functional>
 #include <utility>
 
-#include "Controls.h"
+#include "MessageBox.h"
 #include "Unit1.h"
 
 // Answers the modal windows that the code under test opens, one action per

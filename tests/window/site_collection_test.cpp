@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "ListRun.h"
+#include "PendingClose.h"
 #include "SiteCollection.h"
-#include "Texts.h"
+#include "fake_view.h"
 #include "temp_folder.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using tessarin::testing::FakeView;
 using tessarin::testing::TempFolder;
 namespace web = tessarin::web;
 
@@ -202,62 +204,6 @@ TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
   SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, true), From("http://a.example/"));
 }
 
-// A window that answers the collection's questions as a user would.
-class FakeView final : public CollectView {
- public:
-  std::optional<std::u16string> address;
-  std::optional<std::u16string> save_as;  // as the save dialog returns it
-  bool stop_answer = true;
-  std::function<void()> on_events;  // called as events are handled
-
-  std::vector<std::u16string> messages;
-  std::vector<std::u16string> offered_names;
-  std::u16string site_path;
-  int questions = 0;
-  bool running = false;
-  bool busy_cursor = false;
-  int progress_maximum = -1;
-  int progress_position = -1;
-
-  void SetRunning(bool on) override { running = on; }
-  void SetBusyCursor(bool busy) override { busy_cursor = busy; }
-  void HandlePendingEvents() override {
-    if (on_events) on_events();
-  }
-  void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
-  void ShowProgress(int maximum) override { progress_maximum = maximum; }
-  void SetProgressPosition(int position) override { progress_position = position; }
-  void HideProgress() override {}
-  void SetResults(tessarin::LinkList white, tessarin::LinkList black,
-                  const std::function<void()>& /*handle_events*/) override {
-    this->white = std::move(white);
-    this->black = std::move(black);
-  }
-  [[nodiscard]] tessarin::LinkList::Index ResultCount(bool is_white) const override {
-    return (is_white ? white : black).Count();
-  }
-  void ShowCountTexts(std::u16string_view, std::u16string_view) override {}
-  [[nodiscard]] std::filesystem::path FilePath(std::u16string_view typed) const override {
-    return std::filesystem::path(std::u16string(typed));
-  }
-
-  std::optional<std::u16string> AskSiteAddress() override { return address; }
-  bool AskYesNo(std::u16string_view question) override {
-    EXPECT_EQ(question, ui_text::kStopCollecting);
-    EXPECT_FALSE(busy_cursor);
-    ++questions;
-    return stop_answer;
-  }
-  std::optional<std::u16string> AskSitePath(std::u16string_view name) override {
-    offered_names.emplace_back(name);
-    return save_as;
-  }
-  void SetSitePath(std::u16string_view path) override { site_path = path; }
-
-  tessarin::LinkList white;
-  tessarin::LinkList black;
-};
-
 class SiteCollectionRunTest : public testing::Test {
  protected:
   SiteCollectionRunTest() : run_(view_, tessarin::CodePage("UTF-8")), collection_(view_, run_) {
@@ -422,6 +368,51 @@ TEST_F(SiteCollectionRunTest, StopForClosingSavesNothing) {
   EXPECT_EQ(view_.questions, 1);
   EXPECT_TRUE(view_.offered_names.empty());
   EXPECT_TRUE(view_.messages.empty());
+}
+
+// The window's close asked for meanwhile: a run goes on and the window
+// closes after it; a collection asks, and the window closes after it if the
+// user says so, or stays.
+TEST_F(SiteCollectionRunTest, ACloseWaitsForTheRunOrTheCollection) {
+  PendingClose closing(run_, collection_);
+  bool due_while_running = false;
+  view_.on_events = [&] {
+    if (!view_.running) return;
+    closing.Ask();
+    due_while_running = due_while_running || closing.Due();
+  };
+  files_.Write("site.txt", "http://a.example/\r\n");
+  files_.Write("expected.txt", "a.example\r\n");
+  run_.Run(SavePath("site.txt"), SavePath("expected.txt"));
+  EXPECT_EQ(view_.questions, 0);
+  EXPECT_TRUE(closing.Due());
+  EXPECT_FALSE(closing.Due());  // carried out once
+
+  // The start page comes; the page it links to never does.
+  UseSite(kSite, false, {"http://a.example/b"});
+  view_.address = u"a.example";
+  view_.save_as = SavePath("collected.txt");
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    view_.stop_answer = stop;
+    view_.progress_position = -1;
+    view_.on_events = [&] {
+      if (view_.progress_position < 1) return;  // the start page not done yet
+      if (view_.questions > 0) {
+        view_.stop_answer = true;  // then a stop without closing
+        collection_.AskToStop();
+        return;
+      }
+      closing.Ask();
+      due_while_running = due_while_running || closing.Due();
+    };
+    view_.questions = 0;
+    collection_.Run();
+    EXPECT_EQ(closing.Due(), stop);
+  }
+  EXPECT_FALSE(due_while_running);
+  // The collection stopped for the close saved nothing; the other one did.
+  EXPECT_EQ(view_.offered_names, std::vector<std::u16string>{u"a.example.txt"});
 }
 
 // A collected line in Cyrillic is still the collected line, and what the
