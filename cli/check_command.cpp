@@ -17,6 +17,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/process.h"
 #include "tessarin/result_files.h"
+#include "tessarin/version.h"
 #include "tessarin/web/site_links.h"
 
 namespace tessarin::cli {

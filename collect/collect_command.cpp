@@ -13,6 +13,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/result_files.h"
 #include "tessarin/table_file.h"
+#include "tessarin/version.h"
 
 namespace tessarin::collect {
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Unit1.h"
+#include "tessarin/version.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Unit1.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
+#include "tessarin/version.h"
 
 namespace {
 
