@@ -3,8 +3,8 @@
 // locale, and the forms of host names. One implementation per platform is
 // built: ICU (with libpsl) on Linux, Windows' own services on Windows. Where
 // the two answer differently, each platform follows its own.
-#ifndef TESSARIN_CORE_SRC_TEXT_SERVICES_H_
-#define TESSARIN_CORE_SRC_TEXT_SERVICES_H_
+#ifndef TESSARIN_CORE_INTERNAL_TEXT_SERVICES_H_
+#define TESSARIN_CORE_INTERNAL_TEXT_SERVICES_H_
 
 #include <cstddef>
 #include <optional>
@@ -88,4 +88,4 @@ struct UserLocale {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_TEXT_SERVICES_H_
+#endif  // TESSARIN_CORE_INTERNAL_TEXT_SERVICES_H_

@@ -1,8 +1,8 @@
 // Reading code points out of UTF-16 and writing them as UTF-8, and telling
 // well-formed UTF-8 from malformed. A lone surrogate is read as a code point
 // of its own (its unit's value), as the Unicode libraries do.
-#ifndef TESSARIN_CORE_SRC_UTF16_H_
-#define TESSARIN_CORE_SRC_UTF16_H_
+#ifndef TESSARIN_CORE_INTERNAL_UTF16_H_
+#define TESSARIN_CORE_INTERNAL_UTF16_H_
 
 #include <cstddef>
 #include <string>
@@ -113,4 +113,4 @@ constexpr char32_t DecodedUtf8(std::string_view bytes) {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_UTF16_H_
+#endif  // TESSARIN_CORE_INTERNAL_UTF16_H_

@@ -8,8 +8,8 @@
 // bench/README.md, "Grain sizes"). Work smaller than two grains runs on the
 // calling thread alone; larger work gets one thread for every grain, up to
 // the threads asked for.
-#ifndef TESSARIN_CORE_SRC_PARALLEL_H_
-#define TESSARIN_CORE_SRC_PARALLEL_H_
+#ifndef TESSARIN_CORE_INTERNAL_PARALLEL_H_
+#define TESSARIN_CORE_INTERNAL_PARALLEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -57,4 +57,4 @@ void RunBeside(unsigned threads, const std::function<void()>& beside,
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_PARALLEL_H_
+#endif  // TESSARIN_CORE_INTERNAL_PARALLEL_H_
