@@ -8,8 +8,11 @@
 
 namespace tessarin::internal {
 
-// Gives the new file open as `fd` what the file at `target` carries.
-// Returns false when a rename over the target would lose something of it.
+// Gives the new file open as `fd` what the file at `target` carries: its
+// owner and group, its mode and its extended attributes; where no regular
+// file is there yet, the mode a new file gets (0666 less the umask). Returns
+// false when a rename over the target would lose something of it (a file
+// with several hard links, an owner or an attribute that cannot be given).
 [[nodiscard]] bool CopyMetadata(const std::filesystem::path& target, int fd);
 
 }  // namespace tessarin::internal
