@@ -1,5 +1,5 @@
 // Where a thread starts to pay for each work that the core spreads over
-// threads (core/src/grains.h): the work timed on one thread, on two and on
+// threads (core/internal/grains.h): the work timed on one thread, on two and on
 // one per core, at sizes from a sixteenth of its grain to four grains, on
 // prefixes of the L lists (cmake --build build --target tessarin_bench_data).
 //

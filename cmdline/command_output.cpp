@@ -6,6 +6,7 @@
 #include "crawl_options.h"
 #include "tessarin/errors.h"
 #include "tessarin/result_files.h"
+#include "tessarin/version.h"
 
 namespace tessarin::cmdline {
 

@@ -12,6 +12,7 @@
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
+#include "tessarin/version.h"
 #include "tessarin/web/url.h"
 
 namespace tessarin::cmdline {

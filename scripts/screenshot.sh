@@ -2,11 +2,13 @@
 # scripts/screenshot.sh [BUILD_DIR]: makes docs/screenshot.png again, the
 # README's picture of the window after a run on the example lists.
 #
-# Builds build/ first (as ./run does) unless BUILD_DIR, a build folder with
-# bin/tessarin, is given. Installs what it needs like ./run does (Xvfb,
-# xdotool, ImageMagick), starts the window in a virtual X display on the
-# example lists as a user keeps them, in ~/lists, runs the check with the
-# keyboard, as a user would, and takes the window's picture.
+# Installs what is missing (every package of scripts/setup.sh, with Xvfb,
+# xauth, xdotool and ImageMagick besides) and builds build/ in Release, with the
+# other options it was configured with (a new build/ builds everything), unless
+# BUILD_DIR, a build folder with bin/tessarin, is given. Then starts the
+# window in a virtual X display on the example lists as a user keeps them, in
+# ~/lists, runs the check with the keyboard, as a user would, and takes the
+# window's picture.
 set -euo pipefail
 TESSARIN_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TESSARIN_EXTRA_PACKAGES=(xvfb xauth xdotool imagemagick)

@@ -10,6 +10,7 @@
 
 #include "MessageBox.h"
 #include "Unit1.h"
+#include "tessarin/version.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
 #include "tessarin/pending_file.h"
+#include "tessarin/version.h"
 #include "tessarin/web/url.h"
 
 namespace web = tessarin::web;

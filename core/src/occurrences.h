@@ -32,10 +32,12 @@ struct Occurrences {
 // cannot be part of a host name comes before it, and the line's end or such a
 // character after it; it is a whole host name when it is bounded and no "."
 // comes before it (the rest of the name before it). Host name characters are
-// letters and digits (u_isalnum on the code point), combining marks (general
-// category M), the joiners U+200C and U+200D, "-" and "_"; code points are
-// read as U16_PREV and U16_NEXT read them, so a lone surrogate is no host
-// name character, and every occurrence in every line counts. Runs in time
+// letters, digits and combining marks of any script, as the platform's
+// character database tells them (IsLetterDigitOrMark, text_services.h), the
+// joiners U+200C and U+200D, "-" and "_"; code points are read as
+// NextCodePoint and PreviousCodePoint read them (utf16.h), so a lone
+// surrogate is no host name character, and every occurrence in every line
+// counts. Runs in time
 // linear in the size of both lists, plus, for each site line, one step for
 // each pattern it holds and for each position where patterns end; each
 // pattern is settled as bounded (and as whole) at its first such

@@ -1,8 +1,8 @@
 // Running a piece of a test in a child process of its own, so that whatever
 // it changes for itself (its user, its resource limits, its environment, the
 // signals it ignores) cannot reach the test or the tests after it.
-#ifndef TESSARIN_TESTS_CHILD_PROCESS_H_
-#define TESSARIN_TESTS_CHILD_PROCESS_H_
+#ifndef TESSARIN_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define TESSARIN_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <grp.h>
 #include <sys/resource.h>
@@ -112,4 +112,4 @@ inline void LimitAddressSpace(rlim_t bytes) {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_CHILD_PROCESS_H_
+#endif  // TESSARIN_TESTS_SUPPORT_CHILD_PROCESS_H_

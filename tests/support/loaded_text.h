@@ -1,8 +1,8 @@
 // The list text that loading makes of a file's decoded text, written from the
 // line rules alone: the text ends at the first U+0000, and CR LF, a lone CR
 // and a lone LF each become one CR LF.
-#ifndef TESSARIN_TESTS_LOADED_TEXT_H_
-#define TESSARIN_TESTS_LOADED_TEXT_H_
+#ifndef TESSARIN_TESTS_SUPPORT_LOADED_TEXT_H_
+#define TESSARIN_TESTS_SUPPORT_LOADED_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ inline std::u16string LoadedText(std::u16string_view decoded) {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_LOADED_TEXT_H_
+#endif  // TESSARIN_TESTS_SUPPORT_LOADED_TEXT_H_

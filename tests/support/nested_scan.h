@@ -1,8 +1,8 @@
 // The straightforward classification: every expected entry tested against
 // every site line in turn. Kept as the oracle that the fast search must agree
 // with, never used by the program.
-#ifndef TESSARIN_TESTS_NESTED_SCAN_H_
-#define TESSARIN_TESTS_NESTED_SCAN_H_
+#ifndef TESSARIN_TESTS_SUPPORT_NESTED_SCAN_H_
+#define TESSARIN_TESTS_SUPPORT_NESTED_SCAN_H_
 
 #include <functional>
 #include <string>
@@ -40,4 +40,4 @@ void NestedScanClassify(const LinkList& site, const LinkList& expected, LinkList
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_NESTED_SCAN_H_
+#endif  // TESSARIN_TESTS_SUPPORT_NESTED_SCAN_H_

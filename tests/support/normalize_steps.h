@@ -1,8 +1,8 @@
 // Link normalisation written out step by step, straight from its
 // definition, as the second opinion that tests and fuzz targets compare the
 // one-pass NormalizeLink with.
-#ifndef TESSARIN_TESTS_NORMALIZE_STEPS_H_
-#define TESSARIN_TESTS_NORMALIZE_STEPS_H_
+#ifndef TESSARIN_TESTS_SUPPORT_NORMALIZE_STEPS_H_
+#define TESSARIN_TESTS_SUPPORT_NORMALIZE_STEPS_H_
 
 #include <string>
 #include <string_view>
@@ -60,4 +60,4 @@ inline std::u16string NormalizeStepByStep(std::u16string_view line) {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_NORMALIZE_STEPS_H_
+#endif  // TESSARIN_TESTS_SUPPORT_NORMALIZE_STEPS_H_

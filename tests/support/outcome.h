@@ -1,7 +1,7 @@
 // Outcome: what a run of a command gave, whether it ran in this process, in
 // a child process or as a program of its own.
-#ifndef TESSARIN_TESTS_OUTCOME_H_
-#define TESSARIN_TESTS_OUTCOME_H_
+#ifndef TESSARIN_TESTS_SUPPORT_OUTCOME_H_
+#define TESSARIN_TESTS_SUPPORT_OUTCOME_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ struct Outcome {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_OUTCOME_H_
+#endif  // TESSARIN_TESTS_SUPPORT_OUTCOME_H_

@@ -2,8 +2,8 @@
 // expected entry looked for in every site line in turn, at every position.
 // Kept as the oracle that MakeReport must agree with, never used by the
 // program.
-#ifndef TESSARIN_TESTS_REPORT_REFERENCE_H_
-#define TESSARIN_TESTS_REPORT_REFERENCE_H_
+#ifndef TESSARIN_TESTS_SUPPORT_REPORT_REFERENCE_H_
+#define TESSARIN_TESTS_SUPPORT_REPORT_REFERENCE_H_
 
 #include <libpsl.h>
 #include <unicode/uchar.h>
@@ -286,4 +286,4 @@ inline ReportRows ReferenceReport(const LinkList& loaded_site, const LinkList& s
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_REPORT_REFERENCE_H_
+#endif  // TESSARIN_TESTS_SUPPORT_REPORT_REFERENCE_H_

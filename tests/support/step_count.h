@@ -1,7 +1,7 @@
 // StepCount: a run's progress, counted: the steps it planned at its start
 // and the steps it took.
-#ifndef TESSARIN_TESTS_STEP_COUNT_H_
-#define TESSARIN_TESTS_STEP_COUNT_H_
+#ifndef TESSARIN_TESTS_SUPPORT_STEP_COUNT_H_
+#define TESSARIN_TESTS_SUPPORT_STEP_COUNT_H_
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ class StepCount : public RunProgress {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_STEP_COUNT_H_
+#endif  // TESSARIN_TESTS_SUPPORT_STEP_COUNT_H_

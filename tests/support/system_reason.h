@@ -2,8 +2,8 @@
 // errno values the core's message table words them; Windows' error codes
 // the system does, its texts depending on its version and the user's
 // language, so there they are asked of the system itself.
-#ifndef TESSARIN_TESTS_SYSTEM_REASON_H_
-#define TESSARIN_TESTS_SYSTEM_REASON_H_
+#ifndef TESSARIN_TESTS_SUPPORT_SYSTEM_REASON_H_
+#define TESSARIN_TESTS_SUPPORT_SYSTEM_REASON_H_
 
 #include <string>
 
@@ -44,4 +44,4 @@ inline std::string NoSuchFileReason() { return "Нет такого файла �
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_SYSTEM_REASON_H_
+#endif  // TESSARIN_TESTS_SUPPORT_SYSTEM_REASON_H_

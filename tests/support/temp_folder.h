@@ -2,8 +2,8 @@
 // writes, removed with everything in it when the object goes. Uses no test
 // framework, so that the benchmarks can use it as well; failures throw, and a
 // test reports the exception with its message.
-#ifndef TESSARIN_TESTS_TEMP_FOLDER_H_
-#define TESSARIN_TESTS_TEMP_FOLDER_H_
+#ifndef TESSARIN_TESTS_SUPPORT_TEMP_FOLDER_H_
+#define TESSARIN_TESTS_SUPPORT_TEMP_FOLDER_H_
 
 #include <algorithm>
 #include <filesystem>
@@ -119,4 +119,4 @@ class TempFolder {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_TEMP_FOLDER_H_
+#endif  // TESSARIN_TESTS_SUPPORT_TEMP_FOLDER_H_

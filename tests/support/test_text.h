@@ -1,6 +1,6 @@
 // Small helpers for tests that handle UTF-16 text.
-#ifndef TESSARIN_TESTS_TEST_TEXT_H_
-#define TESSARIN_TESTS_TEST_TEXT_H_
+#ifndef TESSARIN_TESTS_SUPPORT_TEST_TEXT_H_
+#define TESSARIN_TESTS_SUPPORT_TEST_TEXT_H_
 
 #include <fstream>
 #include <sstream>
@@ -107,4 +107,4 @@ inline std::vector<std::u16string> ReadJsonStrings(const std::string& path) {
 
 }  // namespace tessarin::testing
 
-#endif  // TESSARIN_TESTS_TEST_TEXT_H_
+#endif  // TESSARIN_TESTS_SUPPORT_TEST_TEXT_H_

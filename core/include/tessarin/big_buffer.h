@@ -1,8 +1,10 @@
 // Storage for the large buffers that hold a list: its text, its line table,
-// the bytes of a file. Blocks of 1 MiB and more are mapped straight from the
-// system and asked for transparent huge pages, which makes filling and
-// walking them several times faster than with ordinary 4 KiB pages; smaller
-// blocks come from the ordinary heap.
+// the bytes of a file. On Linux, blocks of 1 MiB and more are mapped straight
+// from the system and asked for transparent huge pages, which makes filling
+// and walking them several times faster than with ordinary 4 KiB pages;
+// smaller blocks, every block under AddressSanitizer, and every block on
+// Windows (whose heap hands large blocks from fresh pages) come from the
+// ordinary heap.
 #ifndef TESSARIN_BIG_BUFFER_H_
 #define TESSARIN_BIG_BUFFER_H_
 

@@ -53,9 +53,10 @@ struct RunOptions {
   // new list (NormalizedList) instead. Without a report the run does no
   // work and takes no memory for one.
   RunReport report = RunReport::kNone;
-  // How many threads normalise the lists and search the site list; 0 gives
-  // one per core. The results are the same whatever the number; the report's
-  // search runs on one.
+  // How many threads, at most, normalise the lists, search the site list and
+  // make the report's rows (work too small to pay for a thread runs on
+  // fewer); 0 gives one per core. The results are the same whatever the
+  // number.
   unsigned threads = 0;
 };
 

@@ -4,8 +4,10 @@
 // the run, so that one that cannot be written, or two that would mix, fail
 // at once, and none changes unless all can be saved:
 //
-//   const tessarin::ResultOption results[] = {{"--output", line.output_path},
-//                                             {"--links", line.links_path}};
+//   const tessarin::ResultOption results[] = {
+//       {"--output", line.output_path},
+//       {"--links", line.links_path},
+//   };
 //   tessarin::ResultFiles files(results, std::cout);  // checked, nothing created
 //   ... the run ...
 //   files.Save([&](std::size_t i) { return i == 0 ? site_list : links_table; });
@@ -62,15 +64,17 @@ class ResultFiles {
   // Returns whether result `i` (of those given, in their order) is asked for.
   [[nodiscard]] bool Asked(std::size_t i) const { return targets_[i].asked; }
 
-  // Saves every result asked for, once, its bytes made by `bytes(i)`,
-  // streams first: the bytes are made, and written in full into their
-  // temporary files, side by side on up to `threads` threads (0: one per
-  // core) where they are large enough to be worth a thread each (`lines[i]`
-  // tells how many lines result i has to encode; none given: all are small),
-  // then each file is flushed to disk; then the results that go to streams
-  // ("-", and targets written through: descriptors, devices, FIFOs) are
-  // written and flushed, and only once every stream has taken its bytes are
-  // the files put in place.
+  // Saves every result asked for, once, its bytes made by `bytes(i)`, in
+  // three steps:
+  //   1. the bytes are made and written in full into the temporary files,
+  //      side by side on up to `threads` threads (0: one per core) where
+  //      they are large enough to be worth a thread each, and each file is
+  //      flushed to disk; `lines[i]` tells how many lines result i has to
+  //      encode (none given: all are small);
+  //   2. the results that go to streams ("-", and targets written through:
+  //      descriptors, devices, FIFOs) are written and flushed;
+  //   3. only once every stream has taken its bytes are the files put in
+  //      place.
   // Throws the failure of the first result, in their order, that failed; no
   // file has changed then unless the failure came while putting them in
   // place (a stream may have taken its bytes), and no temporary file is

@@ -1,6 +1,6 @@
 // A file descriptor that closes itself, and whole writes to one.
-#ifndef TESSARIN_CORE_SRC_FILE_DESCRIPTOR_H_
-#define TESSARIN_CORE_SRC_FILE_DESCRIPTOR_H_
+#ifndef TESSARIN_CORE_SRC_LINUX_FILE_DESCRIPTOR_H_
+#define TESSARIN_CORE_SRC_LINUX_FILE_DESCRIPTOR_H_
 
 #include <unistd.h>
 
@@ -44,4 +44,4 @@ inline int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_FILE_DESCRIPTOR_H_
+#endif  // TESSARIN_CORE_SRC_LINUX_FILE_DESCRIPTOR_H_

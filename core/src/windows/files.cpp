@@ -11,7 +11,7 @@
 #include <climits>
 
 #include "file_reading.h"
-#include "handle.h"
+#include "windows/handle.h"
 #include "tessarin/errors.h"
 #include "tessarin/messages.h"
 #include "tessarin/list_file.h"

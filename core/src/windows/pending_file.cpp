@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "handle.h"
+#include "windows/handle.h"
 #include "tessarin/errors.h"
 #include "tessarin/pending_file.h"
 

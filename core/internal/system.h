@@ -1,8 +1,8 @@
 // What the core asks of the operating system besides files and text: the
 // cores it may use, the system's text for an error code and the user's
 // language (UserLanguage, declared in tessarin/messages.h).
-#ifndef TESSARIN_CORE_SRC_SYSTEM_H_
-#define TESSARIN_CORE_SRC_SYSTEM_H_
+#ifndef TESSARIN_CORE_INTERNAL_SYSTEM_H_
+#define TESSARIN_CORE_INTERNAL_SYSTEM_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ namespace tessarin::internal {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_SYSTEM_H_
+#endif  // TESSARIN_CORE_INTERNAL_SYSTEM_H_

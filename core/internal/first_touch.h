@@ -7,8 +7,8 @@
 //     const internal::FirstTouchOnThreads touch(threads);
 //     text.assign(size, u'\0');  // a fresh block, its pages touched on `threads` threads
 //   }
-#ifndef TESSARIN_CORE_SRC_FIRST_TOUCH_H_
-#define TESSARIN_CORE_SRC_FIRST_TOUCH_H_
+#ifndef TESSARIN_CORE_INTERNAL_FIRST_TOUCH_H_
+#define TESSARIN_CORE_INTERNAL_FIRST_TOUCH_H_
 
 #include <cstddef>
 
@@ -39,4 +39,4 @@ void TouchFreshBlock(void* block, std::size_t bytes);
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_FIRST_TOUCH_H_
+#endif  // TESSARIN_CORE_INTERNAL_FIRST_TOUCH_H_

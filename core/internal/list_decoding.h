@@ -3,8 +3,8 @@
 // are cut after a line feed, which no longer character holds in either
 // encoding; each is decoded into its own place in the list's buffer, with
 // no copy to join them.
-#ifndef TESSARIN_CORE_SRC_LIST_DECODING_H_
-#define TESSARIN_CORE_SRC_LIST_DECODING_H_
+#ifndef TESSARIN_CORE_INTERNAL_LIST_DECODING_H_
+#define TESSARIN_CORE_INTERNAL_LIST_DECODING_H_
 
 #include <cstddef>
 #include <string_view>
@@ -52,4 +52,4 @@ struct ListDecoding {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_LIST_DECODING_H_
+#endif  // TESSARIN_CORE_INTERNAL_LIST_DECODING_H_

@@ -1,6 +1,6 @@
 // A Windows handle that closes itself.
-#ifndef TESSARIN_CORE_SRC_WINDOWS_HANDLE_H_
-#define TESSARIN_CORE_SRC_WINDOWS_HANDLE_H_
+#ifndef TESSARIN_CORE_INTERNAL_WINDOWS_HANDLE_H_
+#define TESSARIN_CORE_INTERNAL_WINDOWS_HANDLE_H_
 
 #include <windows.h>
 
@@ -25,4 +25,4 @@ inline Handle OwnHandle(HANDLE handle) {
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_WINDOWS_HANDLE_H_
+#endif  // TESSARIN_CORE_INTERNAL_WINDOWS_HANDLE_H_

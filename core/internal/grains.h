@@ -7,8 +7,8 @@
 // 15-core machine's cores and on two of them (bench/README.md, "Grain
 // sizes"): half a millisecond to a millisecond of its work on one thread,
 // more for the works that threads speed up less.
-#ifndef TESSARIN_CORE_SRC_GRAINS_H_
-#define TESSARIN_CORE_SRC_GRAINS_H_
+#ifndef TESSARIN_CORE_INTERNAL_GRAINS_H_
+#define TESSARIN_CORE_INTERNAL_GRAINS_H_
 
 #include <cstddef>
 
@@ -56,4 +56,4 @@ constexpr std::size_t kWriteGrainBytes = std::size_t{1} << 20;
 
 }  // namespace tessarin::internal
 
-#endif  // TESSARIN_CORE_SRC_GRAINS_H_
+#endif  // TESSARIN_CORE_INTERNAL_GRAINS_H_
