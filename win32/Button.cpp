@@ -1,6 +1,5 @@
 #include "Button.h"
 
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -32,19 +31,22 @@ int ImageGap(HWND button) { return ImageWidth(button) > 0 ? ScaleOf(button)(kIma
 void TButton::Create(HWND parent, std::wstring_view caption, std::function<void()> click) {
   TControl::Create(L"BUTTON", caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, parent);
   click_ = std::move(click);
-  // The button's own user data leads from its window back to it.
-  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-void TButton::Clicked(HWND control) {
-  wchar_t class_name[16] = {};
-  GetClassNameW(control, class_name, static_cast<int>(std::size(class_name)));
-  if (lstrcmpiW(class_name, L"Button") != 0) return;
-  const auto* button = reinterpret_cast<const TButton*>(GetWindowLongPtrW(control, GWLP_USERDATA));
-  if (button != nullptr && button->click_) button->click_();
+std::optional<LRESULT> TButton::HandleNotification(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && HIWORD(wparam) == BN_CLICKED) {
+    if (click_) click_();
+    return 0;
+  }
+  if (message == WM_NOTIFY && draws_label_ &&
+      reinterpret_cast<const NMHDR*>(lparam)->code == NM_CUSTOMDRAW) {
+    return DrawLabel(*reinterpret_cast<const NMCUSTOMDRAW*>(lparam));
+  }
+  return std::nullopt;
 }
 
 void TButton::SetImage(HICON image) {
+  draws_label_ = true;
   SendMessageW(handle_, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -19,14 +20,17 @@ struct TIconDeleter {
 };
 using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, TIconDeleter>;
 
-// A push button, with an optional image left of its caption, that runs its
-// click handler when pressed.
+// A push button that runs its click handler when pressed.
+//
+// A button given an image draws its label itself: the image and the
+// caption, in the button's font, side by side in its middle, and the focus
+// rectangle, over the frame the button has drawn. Some systems draw a themed
+// button's caption in a font of their own, whatever font it was given, and
+// lay it out in the other: the image covers the caption, the caption runs
+// past the frame.
 class TButton : public TControl {
  public:
   void Create(HWND parent, std::wstring_view caption, std::function<void()> click);
-  // Runs the click handler of the button `control` when it is a TButton;
-  // for the BN_CLICKED that its parent is sent.
-  static void Clicked(HWND control);
   // Shows `image` left of the caption; the button does not own it.
   void SetImage(HICON image);
   // Returns whether the caption and the image fit the button's width, with
@@ -38,16 +42,17 @@ class TButton : public TControl {
   // image or size.
   void FitCaption();
 
-  // Answers the button's NM_CUSTOMDRAW: draws the image and the caption, in
-  // the button's font, side by side in its middle, and the focus rectangle,
-  // over the frame the button has drawn. Some systems draw a themed button's
-  // caption in a font of their own, whatever font it was given, and lay it
-  // out in the other: the image covers the caption, the caption runs past
-  // the frame.
-  [[nodiscard]] LRESULT DrawLabel(const NMCUSTOMDRAW& draw) const;
+  // Runs the click handler on BN_CLICKED; draws the label of a button given
+  // an image on NM_CUSTOMDRAW.
+  std::optional<LRESULT> HandleNotification(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  // Answers the button's NM_CUSTOMDRAW: draws the label before the system
+  // would, as said above, and keeps the system from drawing its own.
+  [[nodiscard]] LRESULT DrawLabel(const NMCUSTOMDRAW& draw) const;
+
   std::function<void()> click_;
+  bool draws_label_ = false;   // given an image
   TFontHandle narrowed_font_;  // the font the button shows when narrowed
 };
 

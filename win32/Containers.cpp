@@ -5,6 +5,7 @@
 #include <vssym32.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "Fonts.h"
@@ -20,15 +21,23 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr int kCaptionIndent = 8;
 constexpr int kCaptionGap = 2;
 
-// Sends the commands and notifications of a container's controls on to the
-// container's parent, with the request of a multi-line box for the next
-// control in the tab order and the controls' questions for their colours,
-// so that the main window answers them all. Returns whether `message` was
-// one of them.
-bool PassToParent(HWND container, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+// Hands the commands and notifications of a container's controls back to
+// them; sends those they leave on to the container's parent, with the
+// request of a multi-line box for the next control in the tab order and the
+// controls' questions for their colours, so that the main window answers
+// them all. Returns whether `message` was one of them.
+bool HandleForControls(HWND container, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& result) {
   switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
+    case WM_DRAWITEM:
+      if (const std::optional<LRESULT> answer =
+              ReflectToControl(container, message, wparam, lparam)) {
+        result = *answer;
+        return true;
+      }
+      [[fallthrough]];
     case WM_NEXTDLGCTL:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -42,7 +51,7 @@ bool PassToParent(HWND container, UINT message, WPARAM wparam, LPARAM lparam, LR
 
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT result = 0;
-  if (PassToParent(window, message, wparam, lparam, result)) return result;
+  if (HandleForControls(window, message, wparam, lparam, result)) return result;
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -96,7 +105,7 @@ void PaintGroupBox(HWND box, HDC dc) {
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                               UINT_PTR /*id*/, DWORD_PTR /*data*/) {
   LRESULT result = 0;
-  if (PassToParent(window, message, wparam, lparam, result)) return result;
+  if (HandleForControls(window, message, wparam, lparam, result)) return result;
   switch (message) {
     case WM_ERASEBKGND: {
       // A group box draws only its frame and caption; as a container it

@@ -1,7 +1,7 @@
-// The controls that hold others: a plain panel and a group box. Each passes
-// the commands and notifications of its controls on to its parent, so that
-// the main window handles them all; the keyboard's tab order runs through
-// both.
+// The controls that hold others: a plain panel and a group box. Each hands
+// the commands and notifications of its controls back to them
+// (ReflectToControl) and passes on to its parent what they leave, so that
+// the main window answers those; the keyboard's tab order runs through both.
 #ifndef TESSARIN_WIN32_CONTAINERS_H_
 #define TESSARIN_WIN32_CONTAINERS_H_
 

@@ -39,6 +39,7 @@ void TLinkLabel::Create(HWND parent, std::wstring_view text, Handlers handlers) 
   handle_ = CreateWindowExW(0, kLinkLabelClass, std::wstring(text).c_str(),
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                             Module(), this);
+  Attach();
 }
 
 void TLinkLabel::SetScale(const TScale& scale) {
