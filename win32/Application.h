@@ -1,7 +1,8 @@
 // The application around Tessarin's window: the message loop that runs it,
-// the handling of pending messages while a run is busy, the standard error
-// report, and what the program asks of the system beyond its own window
-// (message boxes, file dialogs, opening an address), which tests replace.
+// the handling of pending messages while a run is busy, and the standard
+// error report. What the program asks of the system beyond its own window
+// (message boxes, file dialogs, opening an address), which tests replace, is
+// the desktop seam of Desktop.h, which comes with this header.
 //
 // Failures of the link-processing core are exceptions that no event handler
 // catches: every handler runs through application::Dispatch, which reports
@@ -11,49 +12,15 @@
 #define TESSARIN_WIN32_APPLICATION_H_
 
 #include <windows.h>
-#include <commdlg.h>
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
+#include "Desktop.h"
 #include "ErrorReport.h"
-#include "LongWords.h"
 #include "tessarin/code_page.h"
 
 class TForm1;
-
-// The system's dialogs and the shell, as the program calls them. A test
-// puts its own functions here to see what would be shown and to answer for
-// the user.
-struct TDesktop {
-  // The system's message box, the words of `text` too long for a line
-  // broken (kMessageBoxBreaks).
-  std::function<int(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags)>
-      message_box;
-  std::function<BOOL(OPENFILENAMEW* dialog)> open_dialog = GetOpenFileNameW;
-  std::function<BOOL(OPENFILENAMEW* dialog)> save_dialog = GetSaveFileNameW;
-  std::function<void(HWND owner, const wchar_t* address)> open_address;
-  // A small modal dialog that asks for one line of text: `title` its
-  // caption, `prompt` the label above the field. Returns the text typed, or
-  // nothing when cancelled.
-  std::function<std::optional<std::wstring>(HWND owner, const wchar_t* title,
-                                            const wchar_t* prompt)>
-      input_box;
-  // Shows the popup menu `menu` at `at` (screen coordinates) for `owner` and
-  // returns the identifier of the item chosen, 0 when none was.
-  std::function<UINT(HMENU menu, POINT at, HWND owner)> popup_menu;
-};
-
-// The line breaks that a message box's text gets in its long words: the box
-// breaks lines at spaces only, and widens past the screen for a word longer
-// than a line holds. A break goes only before a character as the system's
-// character types tell (GetStringTypeW).
-extern const LongWordBreaks kMessageBoxBreaks;
-
-// Returns the program's one TDesktop.
-[[nodiscard]] TDesktop& Desktop();
 
 namespace application {
 

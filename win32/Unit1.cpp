@@ -130,9 +130,10 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wparam, LP
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND hwnd = handle_;
+  // The controls' own commands and notifications are theirs.
+  if (const auto answer = ReflectToControl(hwnd, message, wParam, lParam)) return *answer;
   switch (message) {
     HANDLE_MSG(hwnd, WM_COMMAND, OnCommand);
-    HANDLE_MSG(hwnd, WM_NOTIFY, OnNotify);
     HANDLE_MSG(hwnd, WM_SIZE, OnSize);
     HANDLE_MSG(hwnd, WM_SETCURSOR, OnSetCursor);
     HANDLE_MSG(hwnd, WM_ACTIVATE, OnActivate);
@@ -149,24 +150,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void TForm1::OnCommand(HWND /*window*/, int id, HWND control, UINT code) {
+void TForm1::OnCommand(HWND /*window*/, int id, HWND control, UINT /*code*/) {
   // Escape (application::HandleMessage) comes as the command IDCANCEL.
-  if (id == IDCANCEL && control == nullptr) {
-    RunCommand(&TForm1::EscapePress);
-    return;
-  }
-  if (code == BN_CLICKED) TButton::Clicked(control);
-}
-
-LRESULT TForm1::OnNotify(HWND window, int id, NMHDR* header) {
-  if (header->code == NM_CUSTOMDRAW) {
-    for (const TButton* button : {&Button3, &Button4, &Button5}) {
-      if (header->hwndFrom == button->Handle()) {
-        return button->DrawLabel(*reinterpret_cast<const NMCUSTOMDRAW*>(header));
-      }
-    }
-  }
-  return FORWARD_WM_NOTIFY(window, id, header, DefWindowProcW);
+  if (id == IDCANCEL && control == nullptr) RunCommand(&TForm1::EscapePress);
 }
 
 void TForm1::OnSize(HWND /*window*/, UINT state, int /*width*/, int /*height*/) {

@@ -113,7 +113,6 @@ class TForm1 : private CollectView {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(HWND window, int id, HWND control, UINT code);
-  LRESULT OnNotify(HWND window, int id, NMHDR* header);
   void OnSize(HWND window, UINT state, int width, int height);
   BOOL OnSetCursor(HWND window, HWND under, UINT hit_test, UINT mouse_message);
   void OnActivate(HWND window, UINT state, HWND other, BOOL minimized);
