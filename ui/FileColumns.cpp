@@ -5,7 +5,9 @@
 
 #include <iterator>
 
+#include "QtText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ QVariant TFileColumns::data(const QModelIndex& index, int role) const {
 
 QString FileSizeText(qint64 bytes) {
   if (bytes < 1024) {
-    return QString::fromUtf16(ui_text::kFileSizeBytes).arg(Russian().toString(bytes));
+    return FromUtf16(
+        tessarin::FillMarkers(ui_text::kFileSizeBytes, {ToUtf16(Russian().toString(bytes))}));
   }
   double value = static_cast<double>(bytes);
   std::size_t unit = 0;
@@ -44,8 +47,8 @@ QString FileSizeText(qint64 bytes) {
     value /= 1024;
     ++unit;
   }
-  return QStringLiteral("%1 %2").arg(Russian().toString(value, 'f', 2),
-                                     QString::fromUtf16(ui_text::kFileSizeUnits[unit - 1]));
+  return Russian().toString(value, 'f', 2) + QChar(u' ') +
+         QString::fromUtf16(ui_text::kFileSizeUnits[unit - 1]);
 }
 
 QString FileTimeText(const QDateTime& time) {

@@ -15,7 +15,9 @@
 
 #include "FileColumns.h"
 #include "MessageBox.h"
+#include "QtText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
 
 TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
@@ -116,7 +118,7 @@ void TSaveDialog::accept() {
     if (file.exists() && !file.isDir()) {
       TMessageBox question(
           QMessageBox::Warning, QString::fromUtf16(ui_text::kCaption),
-          QString::fromUtf16(ui_text::kReplaceFile).arg(file.fileName()),
+          FromUtf16(tessarin::FillMarkers(ui_text::kReplaceFile, {ToUtf16(file.fileName())})),
           QMessageBox::Yes | QMessageBox::No, this);
       question.setDefaultButton(QMessageBox::No);
       if (question.exec() != QMessageBox::Yes) return;

@@ -3,12 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/classify.h"
 #include "tessarin/errors.h"
-#include "tessarin/messages.h"
 #include "tessarin/list_file.h"
+#include "tessarin/messages.h"
 
 namespace {
 
@@ -30,7 +29,9 @@ std::u16string Shown(std::u16string_view text) {
 }
 
 // A line number of the report (from 0) as the user counts lines (from 1).
-std::u16string LineNumber(tessarin::LinkList::Index line) { return DecimalText(line + 1); }
+std::u16string LineNumber(tessarin::LinkList::Index line) {
+  return tessarin::DecimalText(line + 1);
+}
 
 // The sentence for `hint`, with the site line's number and text to fill in;
 // none for no hint.
@@ -55,15 +56,16 @@ const char16_t* HintSentence(tessarin::Hint hint) {
 // Explains `row`, the report row of the box line `link`.
 std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& row) {
   if (row.white) {
-    std::u16string text = FormatText(ui_text::kFoundAt, {Shown(link), LineNumber(row.site_line),
-                                                         Shown(row.site_text),
-                                                         DecimalText(row.site_lines)});
+    std::u16string text = tessarin::FillMarkers(
+        ui_text::kFoundAt, {Shown(link), LineNumber(row.site_line), Shown(row.site_text),
+                            tessarin::DecimalText(row.site_lines)});
     if (row.partial) text += u'\n' + std::u16string(ui_text::kFoundInsideOnly);
     return text;
   }
-  std::u16string text = FormatText(ui_text::kMissing, {Shown(link)});
+  std::u16string text = tessarin::FillMarkers(ui_text::kMissing, {Shown(link)});
   if (const char16_t* hint = HintSentence(row.hint)) {
-    text += u'\n' + FormatText(hint, {LineNumber(row.hint_site_line), Shown(row.hint_site_text)});
+    text += u'\n' + tessarin::FillMarkers(
+                        hint, {LineNumber(row.hint_site_line), Shown(row.hint_site_text)});
   }
   return text;
 }
@@ -133,9 +135,10 @@ std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const
   const auto shown_or_none = [&](std::u16string_view text) {
     return text.empty() ? none : Shown(tessarin::ShownText(text));
   };
-  return u'\n' + FormatText(ui_text::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) + u'\n' +
-         FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
-         FormatText(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
+  return u'\n' +
+         tessarin::FillMarkers(ui_text::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) +
+         u'\n' + tessarin::FillMarkers(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
+         tessarin::FillMarkers(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
 }
 
 std::string RunEvidence::ReportCsv(char separator) {

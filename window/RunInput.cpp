@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
 
 RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
                       const tessarin::CodePage& code_page) {
@@ -25,14 +25,15 @@ std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_na
   };
   for (const auto& [reading, name] : lists) {
     if (reading.fallback) {
-      message +=
-          u'\n' + FormatText(ui_text::kReadInCodePage, {name, page_name(*reading.fallback)});
+      message += u'\n' + tessarin::FillMarkers(ui_text::kReadInCodePage,
+                                               {name, page_name(*reading.fallback)});
     } else if (reading.malformed_bytes > 0) {
       const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
-      message += u'\n' + FormatText(ui_text::kReadWithReplacements, {name, DecimalText(bytes)});
+      message += u'\n' + tessarin::FillMarkers(ui_text::kReadWithReplacements,
+                                               {name, tessarin::DecimalText(bytes)});
     } else if (reading.utf8_instead_of) {
-      message +=
-          u'\n' + FormatText(ui_text::kReadAsUtf8, {name, page_name(*reading.utf8_instead_of)});
+      message += u'\n' + tessarin::FillMarkers(ui_text::kReadAsUtf8,
+                                               {name, page_name(*reading.utf8_instead_of)});
     }
   }
   return message;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
@@ -168,7 +167,8 @@ StartAddress ParseStartAddress(std::u16string_view typed) {
   const std::u16string_view text = Trimmed(typed);
   const std::optional<web::Url> url = SiteUrl(text);
   if (!url) {
-    return {.url = {}, .refusal = FormatText(ui_text::kNotSiteAddress, {std::u16string(text)})};
+    return {.url = {},
+            .refusal = tessarin::FillMarkers(ui_text::kNotSiteAddress, {std::u16string(text)})};
   }
   return {.url = url->HrefWithoutFragment(), .refusal = {}};
 }
@@ -188,24 +188,25 @@ std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result)
   std::optional<std::string> failure = web::StartFailure(result, tessarin::Language::kRussian);
   if (!failure) return std::nullopt;
   if (!failure->ends_with('.')) *failure += '.';
-  return FormatText(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
+  return tessarin::FillMarkers(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 
 std::optional<std::u16string> LimitReachedText(const web::CrawlResult& result,
                                                const web::CrawlOptions& options) {
   const auto decimal = [](std::size_t number) {
-    return DecimalText(static_cast<tessarin::LinkList::Index>(number));
+    return tessarin::DecimalText(static_cast<tessarin::LinkList::Index>(number));
   };
   switch (result.limit) {
     case web::CrawlLimit::kNone: break;
     case web::CrawlLimit::kPages:
-      return FormatText(ui_text::kPageLimitReached, {decimal(options.max_pages)});
+      return tessarin::FillMarkers(ui_text::kPageLimitReached, {decimal(options.max_pages)});
     case web::CrawlLimit::kLinks:
       for (std::size_t i = result.pages.size(); i-- > 0;) {
         if (result.pages[i].problem != web::PageProblem::kLinkLimit) continue;
-        return FormatText(ui_text::kLinkLimitReached,
-                          {decimal(options.max_links),
-                           tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
+        return tessarin::FillMarkers(
+            ui_text::kLinkLimitReached,
+            {decimal(options.max_links),
+             tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
       }
       break;
   }

@@ -10,7 +10,6 @@
 
 #include "Design.h"
 #include "ErrorReport.h"
-#include "FormatText.h"
 #include "LongWords.h"
 #include "RunEvidence.h"
 #include "Texts.h"
@@ -71,11 +70,6 @@ TEST(RunEvidenceTest, ExplainsEachLineOfTheResults) {
   run.evidence.Clear();
   EXPECT_FALSE(run.evidence.HasRun());
   EXPECT_EQ(run.evidence.Explain(u"http://alpha.example", true), ui_text::kNotInRun);
-}
-
-TEST(FormatTextTest, FillsMarkersInOnePass) {
-  EXPECT_EQ(FormatText(u"%1 и %2", {u"a", u"%2"}), u"a и %2");
-  EXPECT_EQ(FormatText(u"%3%", {u"a"}), u"%3%");
 }
 
 TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
