@@ -9,6 +9,8 @@
 #include "Texts.h"
 #include "tessarin/messages.h"
 
+namespace texts = tessarin::window::texts;
+
 namespace {
 
 // QFileSystemModel's columns.
@@ -39,16 +41,16 @@ QVariant TFileColumns::data(const QModelIndex& index, int role) const {
 QString FileSizeText(qint64 bytes) {
   if (bytes < 1024) {
     return FromUtf16(
-        tessarin::FillMarkers(ui_text::kFileSizeBytes, {ToUtf16(Russian().toString(bytes))}));
+        tessarin::FillMarkers(texts::kFileSizeBytes, {ToUtf16(Russian().toString(bytes))}));
   }
   double value = static_cast<double>(bytes);
   std::size_t unit = 0;
-  while (value >= 1024 && unit < std::size(ui_text::kFileSizeUnits)) {
+  while (value >= 1024 && unit < std::size(texts::kFileSizeUnits)) {
     value /= 1024;
     ++unit;
   }
   return Russian().toString(value, 'f', 2) + QChar(u' ') +
-         QString::fromUtf16(ui_text::kFileSizeUnits[unit - 1]);
+         QString::fromUtf16(texts::kFileSizeUnits[unit - 1]);
 }
 
 QString FileTimeText(const QDateTime& time) {

@@ -9,12 +9,14 @@
 #include "WideText.h"
 #include "tessarin/messages.h"
 
+namespace texts = tessarin::window::texts;
+
 namespace {
 
 // The names in the language of the user's Windows.
-const ui_text::EditCommandNames& EditCommands() {
-  return tessarin::UserLanguage() == tessarin::Language::kRussian ? ui_text::kRussianEditCommands
-                                                                  : ui_text::kEnglishEditCommands;
+const texts::EditCommandNames& EditCommands() {
+  return tessarin::UserLanguage() == tessarin::Language::kRussian ? texts::kRussianEditCommands
+                                                                  : texts::kEnglishEditCommands;
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void TEdit::ShowFieldMenu(LPARAM at) {
 }
 
 void TEdit::AddEditCommands(TPopupMenu& menu) {
-  const ui_text::EditCommandNames& names = EditCommands();
+  const texts::EditCommandNames& names = EditCommands();
   const HWND box = handle_;
   const auto send = [box](UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
     return [=] { SendMessageW(box, message, wparam, lparam); };

@@ -5,6 +5,8 @@
 #include "Texts.h"
 #include "tessarin/messages.h"
 
+namespace tessarin::window {
+
 RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
                       const tessarin::CodePage& code_page) {
   RunInput input;
@@ -17,7 +19,7 @@ RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::
 
 std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
                               std::u16string_view expected_name) {
-  std::u16string message = ui_text::kRunDone;
+  std::u16string message = texts::kRunDone;
   const std::pair<const tessarin::ListReading&, std::u16string_view> lists[] = {
       {input.site_reading, site_name}, {input.expected_reading, expected_name}};
   const auto page_name = [](const tessarin::CodePage& page) {
@@ -25,16 +27,18 @@ std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_na
   };
   for (const auto& [reading, name] : lists) {
     if (reading.fallback) {
-      message += u'\n' + tessarin::FillMarkers(ui_text::kReadInCodePage,
+      message += u'\n' + tessarin::FillMarkers(texts::kReadInCodePage,
                                                {name, page_name(*reading.fallback)});
     } else if (reading.malformed_bytes > 0) {
       const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
-      message += u'\n' + tessarin::FillMarkers(ui_text::kReadWithReplacements,
+      message += u'\n' + tessarin::FillMarkers(texts::kReadWithReplacements,
                                                {name, tessarin::DecimalText(bytes)});
     } else if (reading.utf8_instead_of) {
-      message += u'\n' + tessarin::FillMarkers(ui_text::kReadAsUtf8,
+      message += u'\n' + tessarin::FillMarkers(texts::kReadAsUtf8,
                                                {name, page_name(*reading.utf8_instead_of)});
     }
   }
   return message;
 }
+
+}  // namespace tessarin::window

@@ -11,6 +11,8 @@
 #include "tessarin/version.h"
 #include "tessarin/web/url.h"
 
+namespace tessarin::window {
+
 namespace web = tessarin::web;
 
 namespace {
@@ -168,7 +170,7 @@ StartAddress ParseStartAddress(std::u16string_view typed) {
   const std::optional<web::Url> url = SiteUrl(text);
   if (!url) {
     return {.url = {},
-            .refusal = tessarin::FillMarkers(ui_text::kNotSiteAddress, {std::u16string(text)})};
+            .refusal = tessarin::FillMarkers(texts::kNotSiteAddress, {std::u16string(text)})};
   }
   return {.url = url->HrefWithoutFragment(), .refusal = {}};
 }
@@ -188,7 +190,7 @@ std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result)
   std::optional<std::string> failure = web::StartFailure(result, tessarin::Language::kRussian);
   if (!failure) return std::nullopt;
   if (!failure->ends_with('.')) *failure += '.';
-  return tessarin::FillMarkers(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
+  return tessarin::FillMarkers(texts::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 
 std::optional<std::u16string> LimitReachedText(const web::CrawlResult& result,
@@ -199,12 +201,12 @@ std::optional<std::u16string> LimitReachedText(const web::CrawlResult& result,
   switch (result.limit) {
     case web::CrawlLimit::kNone: break;
     case web::CrawlLimit::kPages:
-      return tessarin::FillMarkers(ui_text::kPageLimitReached, {decimal(options.max_pages)});
+      return tessarin::FillMarkers(texts::kPageLimitReached, {decimal(options.max_pages)});
     case web::CrawlLimit::kLinks:
       for (std::size_t i = result.pages.size(); i-- > 0;) {
         if (result.pages[i].problem != web::PageProblem::kLinkLimit) continue;
         return tessarin::FillMarkers(
-            ui_text::kLinkLimitReached,
+            texts::kLinkLimitReached,
             {decimal(options.max_links),
              tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
       }
@@ -318,7 +320,7 @@ void SiteCollection::Run() {
   web::CrawlResult result = Crawl(options);
   if (closing_) return;
   if (result.stopped && result.links.empty()) {
-    view_.ShowMessage(ui_text::kStoppedWithoutLinks);
+    view_.ShowMessage(texts::kStoppedWithoutLinks);
     return;
   }
   if (!result.stopped) {
@@ -370,7 +372,7 @@ bool SiteCollection::AskToStop() {
   if (crawl_->Stopping()) return true;
   // The question is answered with the pointer's own cursor.
   view_.SetBusyCursor(false);
-  const bool stop = view_.AskYesNo(ui_text::kStopCollecting);
+  const bool stop = view_.AskYesNo(texts::kStopCollecting);
   view_.SetBusyCursor(true);
   if (!stop) return false;
   // The crawl may have ended while the question was open.
@@ -383,3 +385,5 @@ bool SiteCollection::AskToStopForClosing() {
   closing_ = true;
   return true;
 }
+
+}  // namespace tessarin::window

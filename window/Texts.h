@@ -4,11 +4,11 @@
 // language, but for the standard edit commands, which follow Windows' own;
 // the texts it shares with the command lines, the failures' among them, are
 // the core's (tessarin/messages.h). Markers "{N}" are filled by
-// tessarin::FillMarkers.
+// FillMarkers.
 #ifndef TESSARIN_WINDOW_TEXTS_H_
 #define TESSARIN_WINDOW_TEXTS_H_
 
-namespace ui_text {
+namespace tessarin::window::texts {
 inline const char16_t kCaption[] = u"Tessarin";
 inline const char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
 // The lines added to kRunDone for a list not read as UTF-8 as it stands, or
@@ -116,7 +116,7 @@ inline const char16_t kNothing[] = u"(нет)";
 
 // The standard edit commands of the native Windows window's fields, named as
 // Windows' own edit menu names them in the user's language
-// (tessarin::UserLanguage): Russian, or else English.
+// (UserLanguage): Russian, or else English.
 struct EditCommandNames {
   const char16_t* undo;
   const char16_t* cut;
@@ -129,6 +129,6 @@ inline constexpr EditCommandNames kEnglishEditCommands{u"&Undo",  u"Cu&t",    u"
                                                        u"&Paste", u"&Delete", u"Select &All"};
 inline constexpr EditCommandNames kRussianEditCommands{
     u"&Отменить", u"&Вырезать", u"&Копировать", u"Вст&авить", u"&Удалить", u"Выделить &все"};
-}  // namespace ui_text
+}  // namespace tessarin::window::texts
 
 #endif  // TESSARIN_WINDOW_TEXTS_H_
