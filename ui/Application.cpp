@@ -12,6 +12,10 @@
 #include "Unit1.h"
 #include "tessarin/version.h"
 
+namespace texts = tessarin::window::texts;
+using tessarin::window::ErrorReportText;
+using tessarin::window::RunReportingErrors;
+
 namespace {
 
 // Holds the main window open while a run or a collection is in progress. A
@@ -75,8 +79,8 @@ class QtTranslations : public QTranslator {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   KeepNoSettings();
-  setApplicationName(QString::fromUtf16(ui_text::kCaption));
-  setApplicationDisplayName(QString::fromUtf16(ui_text::kCaption));
+  setApplicationName(QString::fromUtf16(texts::kCaption));
+  setApplicationDisplayName(QString::fromUtf16(texts::kCaption));
   setApplicationVersion(QStringLiteral(TESSARIN_VERSION));
   setDesktopFileName(QStringLiteral("org.example.tessarin"));
 

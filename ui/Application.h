@@ -46,8 +46,11 @@ class TApplication : public QApplication {
   static void ShowErrorReport(std::string_view message);
 
   // Returns the code page in which the window reads and saves lists (see
-  // ::ListCodePage), an unknown name shown in the standard error report.
-  static tessarin::CodePage ListCodePage() { return ::ListCodePage(ShowErrorReport); }
+  // tessarin::window::ListCodePage), an unknown name shown in the standard
+  // error report.
+  static tessarin::CodePage ListCodePage() {
+    return tessarin::window::ListCodePage(ShowErrorReport);
+  }
 
  signals:
   // A handler run through Dispatch has returned, its error report, if any,

@@ -20,8 +20,8 @@
 class QPushButton;
 
 // A designed place, or place and size, as Qt gives it.
-inline QPoint At(design::Point point) { return {point.left, point.top}; }
-inline QRect At(design::Bounds bounds) {
+inline QPoint At(tessarin::window::design::Point point) { return {point.left, point.top}; }
+inline QRect At(tessarin::window::design::Bounds bounds) {
   return {bounds.left, bounds.top, bounds.width, bounds.height};
 }
 

@@ -5,7 +5,11 @@
 
 #include <iterator>
 
+#include "QtText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
+
+namespace texts = tessarin::window::texts;
 
 namespace {
 
@@ -36,16 +40,17 @@ QVariant TFileColumns::data(const QModelIndex& index, int role) const {
 
 QString FileSizeText(qint64 bytes) {
   if (bytes < 1024) {
-    return QString::fromUtf16(ui_text::kFileSizeBytes).arg(Russian().toString(bytes));
+    return FromUtf16(
+        tessarin::FillMarkers(texts::kFileSizeBytes, {ToUtf16(Russian().toString(bytes))}));
   }
   double value = static_cast<double>(bytes);
   std::size_t unit = 0;
-  while (value >= 1024 && unit < std::size(ui_text::kFileSizeUnits)) {
+  while (value >= 1024 && unit < std::size(texts::kFileSizeUnits)) {
     value /= 1024;
     ++unit;
   }
-  return QStringLiteral("%1 %2").arg(Russian().toString(value, 'f', 2),
-                                     QString::fromUtf16(ui_text::kFileSizeUnits[unit - 1]));
+  return Russian().toString(value, 'f', 2) + QChar(u' ') +
+         QString::fromUtf16(texts::kFileSizeUnits[unit - 1]);
 }
 
 QString FileTimeText(const QDateTime& time) {

@@ -15,15 +15,19 @@
 
 #include "FileColumns.h"
 #include "MessageBox.h"
+#include "QtText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
+
+namespace texts = tessarin::window::texts;
 
 TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
   setProxyModel(new TFileColumns(this));
   setAcceptMode(QFileDialog::AcceptOpen);
   setFileMode(QFileDialog::AnyFile);
-  setLabelText(QFileDialog::Accept, QString::fromUtf16(ui_text::kOpen));
-  setLabelText(QFileDialog::Reject, QString::fromUtf16(ui_text::kCancel));
+  setLabelText(QFileDialog::Accept, QString::fromUtf16(texts::kOpen));
+  setLabelText(QFileDialog::Reject, QString::fromUtf16(texts::kCancel));
 }
 
 bool TOpenDialog::Execute() {
@@ -103,7 +107,7 @@ void TOpenDialog::ShowColumnsWhole() {
 
 TSaveDialog::TSaveDialog(QWidget* parent) : TOpenDialog(parent) {
   setAcceptMode(QFileDialog::AcceptSave);
-  setLabelText(QFileDialog::Accept, QString::fromUtf16(ui_text::kSave));
+  setLabelText(QFileDialog::Accept, QString::fromUtf16(texts::kSave));
   // Asked in accept(), under a title that fits.
   setOption(QFileDialog::DontConfirmOverwrite);
 }
@@ -115,8 +119,8 @@ void TSaveDialog::accept() {
     const QFileInfo file(chosen.constFirst());
     if (file.exists() && !file.isDir()) {
       TMessageBox question(
-          QMessageBox::Warning, QString::fromUtf16(ui_text::kCaption),
-          QString::fromUtf16(ui_text::kReplaceFile).arg(file.fileName()),
+          QMessageBox::Warning, QString::fromUtf16(texts::kCaption),
+          FromUtf16(tessarin::FillMarkers(texts::kReplaceFile, {ToUtf16(file.fileName())})),
           QMessageBox::Yes | QMessageBox::No, this);
       question.setDefaultButton(QMessageBox::No);
       if (question.exec() != QMessageBox::Yes) return;

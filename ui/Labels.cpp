@@ -6,6 +6,8 @@
 
 #include "Design.h"
 
+namespace design = tessarin::window::design;
+
 namespace {
 
 // How far below the top of `label` its tallest glyph starts.

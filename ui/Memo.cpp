@@ -15,6 +15,9 @@
 #include "QtText.h"
 #include "WorkBeside.h"
 
+using tessarin::window::AwaitHandlingEvents;
+using tessarin::window::StartBeside;
+
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   // One line of the box is one line of its list: never wrap.
   setLineWrapMode(QPlainTextEdit::NoWrap);

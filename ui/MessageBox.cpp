@@ -12,6 +12,10 @@
 #include "QtText.h"
 #include "Texts.h"
 
+namespace texts = tessarin::window::texts;
+using tessarin::window::LongWordBreaks;
+using tessarin::window::WithBreaksInLongWords;
+
 namespace {
 
 // Where the characters of `word` start, as Qt draws them: whole graphemes (a
@@ -42,7 +46,7 @@ TMessageBox::TMessageBox(Icon icon, const QString& title, const QString& text,
   setText(QString::fromStdU16String(WithBreaksInLongWords(ToUtf16(text), kMessageBreaks)));
   // Named here, so that they are Russian without Qt's translations too.
   const std::pair<StandardButton, const char16_t*> kNames[] = {
-      {Ok, ui_text::kOk}, {Cancel, ui_text::kCancel}, {Yes, ui_text::kYes}, {No, ui_text::kNo}};
+      {Ok, texts::kOk}, {Cancel, texts::kCancel}, {Yes, texts::kYes}, {No, texts::kNo}};
   for (const auto& [standard, name] : kNames) {
     if (QAbstractButton* shown = button(standard)) shown->setText(QString::fromUtf16(name));
   }

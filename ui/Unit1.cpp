@@ -22,6 +22,11 @@
 #include "MessageBox.h"
 #include "QtText.h"
 
+namespace design = tessarin::window::design;
+namespace texts = tessarin::window::texts;
+using tessarin::window::CountText;
+using tessarin::window::kLargestShownCount;
+
 namespace {
 
 // "Tahoma" at 8 points, or the system's sans-serif at that size where the
@@ -39,7 +44,7 @@ QString MakerUrl() { return QStringLiteral(TESSARIN_MAKER_URL); }
 
 TForm1::TForm1(tessarin::CodePage code_page, QWidget* parent)
     : QWidget(parent), run_(*this, std::move(code_page)), collection_(*this, run_) {
-  setWindowTitle(QString::fromUtf16(ui_text::kCaption));
+  setWindowTitle(QString::fromUtf16(texts::kCaption));
   setFont(DesignFont());
   resize(design::kClientSize.width, design::kClientSize.height);
 
@@ -64,26 +69,25 @@ void TForm1::CreatePanel1() {
   Panel1->setFixedHeight(design::kPanel1Height);
   layout()->addWidget(Panel1);
 
-  GroupBox1 = new QGroupBox(QString::fromUtf16(ui_text::kFilesGroup), Panel1);
+  GroupBox1 = new QGroupBox(QString::fromUtf16(texts::kFilesGroup), Panel1);
   Panel1->layout()->addWidget(GroupBox1);
 
-  const QString browse = QString::fromUtf16(ui_text::kBrowse);
-  Label1 = NewLabel(QString::fromUtf16(ui_text::kSiteListLabel), GroupBox1, At(design::kLabel1));
+  const QString browse = QString::fromUtf16(texts::kBrowse);
+  Label1 = NewLabel(QString::fromUtf16(texts::kSiteListLabel), GroupBox1, At(design::kLabel1));
   Edit1 = new TEdit(GroupBox1);
   Edit1->setGeometry(At(design::kEdit1));
   Button1 = NewButton(browse, GroupBox1, At(design::kButton1));
 
-  Label2 =
-      NewLabel(QString::fromUtf16(ui_text::kExpectedListLabel), GroupBox1, At(design::kLabel2));
+  Label2 = NewLabel(QString::fromUtf16(texts::kExpectedListLabel), GroupBox1, At(design::kLabel2));
   Edit2 = new TEdit(GroupBox1);
   Edit2->setGeometry(At(design::kEdit2));
   Button2 = NewButton(browse, GroupBox1, At(design::kButton2));
 
-  Button3 = NewButton(QString::fromUtf16(ui_text::kRun), GroupBox1, At(design::kButton3),
+  Button3 = NewButton(QString::fromUtf16(texts::kRun), GroupBox1, At(design::kButton3),
                       QStringLiteral(":/tessarin/buttons/run.png"));
-  Button4 = NewButton(QString::fromUtf16(ui_text::kSaveWhite), GroupBox1, At(design::kButton4),
+  Button4 = NewButton(QString::fromUtf16(texts::kSaveWhite), GroupBox1, At(design::kButton4),
                       QStringLiteral(":/tessarin/buttons/save-white.png"));
-  Button5 = NewButton(QString::fromUtf16(ui_text::kSaveBlack), GroupBox1, At(design::kButton5),
+  Button5 = NewButton(QString::fromUtf16(texts::kSaveBlack), GroupBox1, At(design::kButton5),
                       QStringLiteral(":/tessarin/buttons/save-black.png"));
   for (QPushButton* button : {Button3, Button4, Button5}) FitCaption(button);
 
@@ -110,7 +114,7 @@ void TForm1::CreatePanel2() {
   Panel4 = new QWidget(Panel2);
   Panel4->setFixedHeight(design::kHeadingPanelHeight);
   Panel2->layout()->addWidget(Panel4);
-  Label3 = NewHeading(QString::fromUtf16(ui_text::kWhiteHeading), Panel4, At(design::kLabel3));
+  Label3 = NewHeading(QString::fromUtf16(texts::kWhiteHeading), Panel4, At(design::kLabel3));
   Memo1 = NewMemo(Panel2);
 }
 
@@ -125,7 +129,7 @@ void TForm1::CreatePanel3() {
   Panel5 = new QWidget(Panel3);
   Panel5->setFixedHeight(design::kHeadingPanelHeight);
   Panel3->layout()->addWidget(Panel5);
-  Label4 = NewHeading(QString::fromUtf16(ui_text::kBlackHeading), Panel5, At(design::kLabel4));
+  Label4 = NewHeading(QString::fromUtf16(texts::kBlackHeading), Panel5, At(design::kLabel4));
   Memo2 = NewMemo(Panel3);
 }
 
@@ -144,18 +148,18 @@ void TForm1::CreateStatusBar() {
 }
 
 void TForm1::CreateDialogs() {
-  const QString filter = QString::fromUtf16(ui_text::kListFilter);
+  const QString filter = QString::fromUtf16(texts::kListFilter);
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->setNameFilter(filter);
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->setNameFilter(filter);
-  SaveDialog1->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
+  SaveDialog1->setDefaultSuffix(QString::fromUtf16(texts::kListExtension));
   SaveDialog2 = new TSaveDialog(this);
-  SaveDialog2->setNameFilter(QString::fromUtf16(ui_text::kReportFilter));
-  SaveDialog2->setDefaultSuffix(QString::fromUtf16(ui_text::kReportExtension));
+  SaveDialog2->setNameFilter(QString::fromUtf16(texts::kReportFilter));
+  SaveDialog2->setDefaultSuffix(QString::fromUtf16(texts::kReportExtension));
   SaveDialog3 = new TSaveDialog(this);
-  SaveDialog3->setNameFilter(QString::fromUtf16(ui_text::kSiteListFilter));
-  SaveDialog3->setDefaultSuffix(QString::fromUtf16(ui_text::kListExtension));
+  SaveDialog3->setNameFilter(QString::fromUtf16(texts::kSiteListFilter));
+  SaveDialog3->setDefaultSuffix(QString::fromUtf16(texts::kListExtension));
 }
 
 void TForm1::ConnectHandlers() {
@@ -185,7 +189,7 @@ void TForm1::ConnectHandlers() {
 // The collection handles events for as long as it lasts, so it starts once
 // the menu has closed and is gone, not from within the menu's own handler.
 void TForm1::AddSiteItems(QMenu& menu) {
-  QAction* collect = menu.addAction(QString::fromUtf16(ui_text::kCollectSiteItem));
+  QAction* collect = menu.addAction(QString::fromUtf16(texts::kCollectSiteItem));
   collect->setEnabled(!Running());
   connect(collect, &QAction::triggered, this, [this] {
     QTimer::singleShot(0, this, [this] { TApplication::Dispatch([this] { CollectSiteClick(); }); });
@@ -196,12 +200,12 @@ void TForm1::AddSiteItems(QMenu& menu) {
 // its context menu. Neither starts during a run; both need one, the details
 // a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(QMenu& menu, const TMemo* memo, int line) {
-  QAction* details = menu.addAction(QString::fromUtf16(ui_text::kLinkDetailsItem));
+  QAction* details = menu.addAction(QString::fromUtf16(texts::kLinkDetailsItem));
   details->setEnabled(run_.OffersEvidence() && memo->IsListLine(line));
   connect(details, &QAction::triggered, this, [this, memo, line] {
     TApplication::Dispatch([this, memo, line] { LinkDetailsClick(memo, line); });
   });
-  QAction* save = menu.addAction(QString::fromUtf16(ui_text::kSaveReportItem));
+  QAction* save = menu.addAction(QString::fromUtf16(texts::kSaveReportItem));
   save->setEnabled(run_.OffersEvidence());
   connect(save, &QAction::triggered, this,
           [this] { TApplication::Dispatch([this] { SaveReportClick(); }); });
@@ -325,11 +329,11 @@ std::filesystem::path TForm1::FilePath(std::u16string_view typed) const {
 std::optional<std::u16string> TForm1::AskSiteAddress() {
   constexpr int kWidth = 360;
   QInputDialog dialog(this);
-  dialog.setWindowTitle(QString::fromUtf16(ui_text::kCollectSiteTitle));
-  dialog.setLabelText(QString::fromUtf16(ui_text::kSiteAddressPrompt));
+  dialog.setWindowTitle(QString::fromUtf16(texts::kCollectSiteTitle));
+  dialog.setLabelText(QString::fromUtf16(texts::kSiteAddressPrompt));
   dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setOkButtonText(QString::fromUtf16(ui_text::kOk));
-  dialog.setCancelButtonText(QString::fromUtf16(ui_text::kCancel));
+  dialog.setOkButtonText(QString::fromUtf16(texts::kOk));
+  dialog.setCancelButtonText(QString::fromUtf16(texts::kCancel));
   dialog.resize(kWidth, dialog.sizeHint().height());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdU16String();

@@ -58,7 +58,7 @@ class QShortcut;
 // The maker's web address shown by the link label and opened on click.
 QString MakerUrl();
 
-class TForm1 : public QWidget, private CollectView {
+class TForm1 : public QWidget, private tessarin::window::CollectView {
   Q_OBJECT
  public:
   // Builds the window. List files without a byte-order mark are read, and
@@ -70,10 +70,12 @@ class TForm1 : public QWidget, private CollectView {
   [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
   // Returns the close asked for while a run or a collection is in progress,
   // carried out once it has ended (TApplication::Run).
-  [[nodiscard]] PendingClose& Closing() { return closing_; }
+  [[nodiscard]] tessarin::window::PendingClose& Closing() { return closing_; }
 
   // Test seam: see SiteCollection::SetFetcherMaker.
-  void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
+  void SetFetcherMaker(tessarin::window::FetcherMaker maker) {
+    collection_.SetFetcherMaker(std::move(maker));
+  }
 
   // Test seam: see ListRun::SetStepHook.
   void SetStepHook(std::function<void(std::uint64_t done)> hook) {
@@ -173,9 +175,9 @@ class TForm1 : public QWidget, private CollectView {
   QPoint centred_at_;  // the inner area's place when last centred
   QPointer<QWidget> focus_before_run_;
   QShortcut* escape_;  // stops a collection, while one is in progress
-  ListRun run_;
-  SiteCollection collection_;
-  PendingClose closing_{run_, collection_};
+  tessarin::window::ListRun run_;
+  tessarin::window::SiteCollection collection_;
+  tessarin::window::PendingClose closing_{run_, collection_};
 };
 
 #endif  // TESSARIN_UI_UNIT1_H_

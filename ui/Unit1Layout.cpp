@@ -17,6 +17,8 @@
 #include "Design.h"
 #include "Unit1.h"
 
+namespace design = tessarin::window::design;
+
 void TForm1::SetTabOrder() {
   QWidget* const order[] = {Edit1,   Edit2,   Button1, Button2, Button3,
                             Button5, Button4, Memo1,   Memo2};

@@ -9,6 +9,10 @@
 #include "Unit1.h"
 #include "WideText.h"
 
+namespace texts = tessarin::window::texts;
+using tessarin::window::ErrorReportText;
+using tessarin::window::RunReportingErrors;
+
 namespace {
 
 // Returns whether `window` is a push button, which Enter presses as space
@@ -35,11 +39,11 @@ void Dispatch(const std::function<void()>& handler) { RunReportingErrors(handler
 void ShowErrorReport(std::string_view message) {
   const std::wstring wide = WideFromUtf8(message);
   const std::wstring text = Wide(ErrorReportText(std::u16string(wide.begin(), wide.end())));
-  const std::wstring caption = Wide(ui_text::kCaption);
+  const std::wstring caption = Wide(texts::kCaption);
   Desktop().message_box(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-tessarin::CodePage ListCodePage() { return ::ListCodePage(ShowErrorReport); }
+tessarin::CodePage ListCodePage() { return tessarin::window::ListCodePage(ShowErrorReport); }
 
 void HandleMessage(MSG& message) {
   // Escape is the window's, whichever control has the focus: it stops a

@@ -37,7 +37,8 @@ void Dispatch(const std::function<void()>& handler);
 void ShowErrorReport(std::string_view message);
 
 // Returns the code page in which the window reads and saves lists (see
-// ::ListCodePage), an unknown name shown in the standard error report.
+// tessarin::window::ListCodePage), an unknown name shown in the standard
+// error report.
 [[nodiscard]] tessarin::CodePage ListCodePage();
 
 // Handles one message as the message loop does: the keyboard's dialog keys

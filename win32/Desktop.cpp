@@ -8,6 +8,9 @@
 #include "InputBox.h"
 #include "WideText.h"
 
+using tessarin::window::LongWordBreaks;
+using tessarin::window::WithBreaksInLongWords;
+
 namespace {
 
 void OpenAddress(HWND owner, const wchar_t* address) {

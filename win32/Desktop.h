@@ -39,7 +39,7 @@ struct TDesktop {
 // breaks lines at spaces only, and widens past the screen for a word longer
 // than a line holds. A break goes only before a character as the system's
 // character types tell (GetStringTypeW).
-extern const LongWordBreaks kMessageBoxBreaks;
+extern const tessarin::window::LongWordBreaks kMessageBoxBreaks;
 
 // Returns the program's one TDesktop: the system's own dialogs and shell
 // until a test replaces them.

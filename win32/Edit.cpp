@@ -5,25 +5,18 @@
 
 #include <utility>
 
+#include "Texts.h"
+#include "WideText.h"
+#include "tessarin/messages.h"
+
+namespace texts = tessarin::window::texts;
+
 namespace {
 
-// The standard edit commands' names, as Windows' own edit menu gives them.
-struct EditCommandNames {
-  const wchar_t* undo;
-  const wchar_t* cut;
-  const wchar_t* copy;
-  const wchar_t* paste;
-  const wchar_t* clear;
-  const wchar_t* select_all;
-};
-
-// The names in the language of the user's Windows: Russian, or else English.
-const EditCommandNames& EditCommands() {
-  static constexpr EditCommandNames kEnglish{L"&Undo",  L"Cu&t",    L"&Copy",
-                                             L"&Paste", L"&Delete", L"Select &All"};
-  static constexpr EditCommandNames kRussian{L"&Отменить", L"&Вырезать", L"&Копировать",
-                                             L"Вст&авить", L"&Удалить",  L"Выделить &все"};
-  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN ? kRussian : kEnglish;
+// The names in the language of the user's Windows.
+const texts::EditCommandNames& EditCommands() {
+  return tessarin::UserLanguage() == tessarin::Language::kRussian ? texts::kRussianEditCommands
+                                                                  : texts::kEnglishEditCommands;
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ void TEdit::ShowFieldMenu(LPARAM at) {
 }
 
 void TEdit::AddEditCommands(TPopupMenu& menu) {
-  const EditCommandNames& names = EditCommands();
+  const texts::EditCommandNames& names = EditCommands();
   const HWND box = handle_;
   const auto send = [box](UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
     return [=] { SendMessageW(box, message, wparam, lparam); };
@@ -80,13 +73,14 @@ void TEdit::AddEditCommands(TPopupMenu& menu) {
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const bool selected = start != end;
 
-  menu.Add(names.undo, writable && SendMessageW(box, EM_CANUNDO, 0, 0) != 0, send(WM_UNDO));
+  menu.Add(Wide(names.undo), writable && SendMessageW(box, EM_CANUNDO, 0, 0) != 0, send(WM_UNDO));
   menu.AddSeparator();
-  menu.Add(names.cut, writable && selected, send(WM_CUT));
-  menu.Add(names.copy, selected, send(WM_COPY));
-  menu.Add(names.paste, writable && IsClipboardFormatAvailable(CF_UNICODETEXT), send(WM_PASTE));
-  menu.Add(names.clear, writable && selected, send(WM_CLEAR));
+  menu.Add(Wide(names.cut), writable && selected, send(WM_CUT));
+  menu.Add(Wide(names.copy), selected, send(WM_COPY));
+  menu.Add(Wide(names.paste), writable && IsClipboardFormatAvailable(CF_UNICODETEXT),
+           send(WM_PASTE));
+  menu.Add(Wide(names.clear), writable && selected, send(WM_CLEAR));
   menu.AddSeparator();
   const auto length = static_cast<DWORD>(GetWindowTextLengthW(box));
-  menu.Add(names.select_all, start != 0 || end < length, send(EM_SETSEL, 0, -1));
+  menu.Add(Wide(names.select_all), start != 0 || end < length, send(EM_SETSEL, 0, -1));
 }

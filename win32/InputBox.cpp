@@ -6,6 +6,8 @@
 #include "Texts.h"
 #include "WideText.h"
 
+namespace texts = tessarin::window::texts;
+
 namespace {
 
 // A dialog template made in memory, for DialogBoxIndirectParamW: the
@@ -81,9 +83,8 @@ std::optional<std::wstring> ShowInputBox(HWND owner, const wchar_t* title, const
   DialogTemplate dialog(title, 240, 62, 4);
   dialog.Item(SS_LEFT | SS_NOPREFIX, 7, 7, 226, 9, 0xFFFF, 0x82, prompt);
   dialog.Item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 18, 226, 14, kInputField, 0x81, L"");
-  dialog.Item(WS_TABSTOP | BS_DEFPUSHBUTTON, 129, 41, 50, 14, IDOK, 0x80, Wide(ui_text::kOk));
-  dialog.Item(WS_TABSTOP | BS_PUSHBUTTON, 183, 41, 50, 14, IDCANCEL, 0x80,
-              Wide(ui_text::kCancel));
+  dialog.Item(WS_TABSTOP | BS_DEFPUSHBUTTON, 129, 41, 50, 14, IDOK, 0x80, Wide(texts::kOk));
+  dialog.Item(WS_TABSTOP | BS_PUSHBUTTON, 183, 41, 50, 14, IDCANCEL, 0x80, Wide(texts::kCancel));
   std::wstring text;
   const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner,
                                                  InputBoxProc, reinterpret_cast<LPARAM>(&text));

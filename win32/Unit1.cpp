@@ -10,6 +10,9 @@
 #include "Application.h"
 #include "Design.h"
 
+namespace design = tessarin::window::design;
+namespace texts = tessarin::window::texts;
+
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TForm1";
@@ -26,9 +29,9 @@ std::wstring MakerUrl() { return L"" TESSARIN_MAKER_URL; }
 TForm1::TForm1(tessarin::CodePage code_page)
     : run_(*this, std::move(code_page)), collection_(*this, run_) {
   RegisterWindowClass();
-  handle_ = CreateWindowExW(0, kFormClass, Wide(ui_text::kCaption).c_str(), kStyle,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                            nullptr, Module(), this);
+  handle_ = CreateWindowExW(0, kFormClass, Wide(texts::kCaption).c_str(), kStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Module(),
+                            this);
   scale_ = TScale(static_cast<int>(GetDpiForWindow(handle_)));
 
   CreatePanel1();
@@ -67,18 +70,18 @@ void TForm1::RegisterWindowClass() {
 
 void TForm1::CreatePanel1() {
   Panel1.Create(handle_);
-  GroupBox1.Create(Panel1.Handle(), Wide(ui_text::kFilesGroup));
+  GroupBox1.Create(Panel1.Handle(), Wide(texts::kFilesGroup));
   const HWND box = GroupBox1.Handle();
-  Label1.Create(box, Wide(ui_text::kSiteListLabel));
+  Label1.Create(box, Wide(texts::kSiteListLabel));
   Edit1.Create(box);
   Edit1.SetFieldMenuItems([this](TPopupMenu& menu) { AddSiteItems(menu); });
-  Button1.Create(box, Wide(ui_text::kBrowse), [this] { RunCommand(&TForm1::Button1Click); });
-  Label2.Create(box, Wide(ui_text::kExpectedListLabel));
+  Button1.Create(box, Wide(texts::kBrowse), [this] { RunCommand(&TForm1::Button1Click); });
+  Label2.Create(box, Wide(texts::kExpectedListLabel));
   Edit2.Create(box);
-  Button2.Create(box, Wide(ui_text::kBrowse), [this] { RunCommand(&TForm1::Button2Click); });
-  Button3.Create(box, Wide(ui_text::kRun), [this] { RunCommand(&TForm1::Button3Click); });
-  Button4.Create(box, Wide(ui_text::kSaveWhite), [this] { RunCommand(&TForm1::Button4Click); });
-  Button5.Create(box, Wide(ui_text::kSaveBlack), [this] { RunCommand(&TForm1::Button5Click); });
+  Button2.Create(box, Wide(texts::kBrowse), [this] { RunCommand(&TForm1::Button2Click); });
+  Button3.Create(box, Wide(texts::kRun), [this] { RunCommand(&TForm1::Button3Click); });
+  Button4.Create(box, Wide(texts::kSaveWhite), [this] { RunCommand(&TForm1::Button4Click); });
+  Button5.Create(box, Wide(texts::kSaveBlack), [this] { RunCommand(&TForm1::Button5Click); });
 
   // Designed in the group box, these two move into the status bar as
   // FormCreate runs.
@@ -96,7 +99,7 @@ void TForm1::CreatePanel1() {
 void TForm1::CreatePanel2() {
   Panel2.Create(handle_);
   Panel4.Create(Panel2.Handle());
-  Label3.Create(Panel4.Handle(), Wide(ui_text::kWhiteHeading));
+  Label3.Create(Panel4.Handle(), Wide(texts::kWhiteHeading));
   Memo1.Create(Panel2.Handle());
   Memo1.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo1, line); });
 }
@@ -104,7 +107,7 @@ void TForm1::CreatePanel2() {
 void TForm1::CreatePanel3() {
   Panel3.Create(handle_);
   Panel5.Create(Panel3.Handle());
-  Label4.Create(Panel5.Handle(), Wide(ui_text::kBlackHeading));
+  Label4.Create(Panel5.Handle(), Wide(texts::kBlackHeading));
   Memo2.Create(Panel3.Handle());
   Memo2.SetMenuItems([this](TPopupMenu& menu, int line) { AddLinkItems(menu, Memo2, line); });
 }
@@ -213,16 +216,17 @@ void TForm1::Button5Click() { SaveList(Memo2); }
 // its context menu. Neither starts during a run; both need one, the details
 // a line of the box too (not the empty rest below the last one).
 void TForm1::AddLinkItems(TPopupMenu& menu, const TMemo& memo, int line) {
-  menu.Add(Wide(ui_text::kLinkDetailsItem), run_.OffersEvidence() && memo.IsListLine(line),
-           [this, &memo, line] { RunCommand([this, &memo, line] { LinkDetailsClick(memo, line); }); });
-  menu.Add(Wide(ui_text::kSaveReportItem), run_.OffersEvidence(),
+  menu.Add(
+      Wide(texts::kLinkDetailsItem), run_.OffersEvidence() && memo.IsListLine(line),
+      [this, &memo, line] { RunCommand([this, &memo, line] { LinkDetailsClick(memo, line); }); });
+  menu.Add(Wide(texts::kSaveReportItem), run_.OffersEvidence(),
            [this] { RunCommand(&TForm1::SaveReportClick); });
 }
 
 // Adds the collection of a site's links to the site path field's context
 // menu; it does not start while a run or another collection is in progress.
 void TForm1::AddSiteItems(TPopupMenu& menu) {
-  menu.Add(Wide(ui_text::kCollectSiteItem), !Running(),
+  menu.Add(Wide(texts::kCollectSiteItem), !Running(),
            [this] { RunCommand(&TForm1::CollectSiteClick); });
 }
 
@@ -324,9 +328,8 @@ std::filesystem::path TForm1::FilePath(std::u16string_view typed) const { return
 // ---- CollectView ----
 
 std::optional<std::u16string> TForm1::AskSiteAddress() {
-  const std::optional<std::wstring> typed =
-      Desktop().input_box(handle_, Wide(ui_text::kCollectSiteTitle).c_str(),
-                          Wide(ui_text::kSiteAddressPrompt).c_str());
+  const std::optional<std::wstring> typed = Desktop().input_box(
+      handle_, Wide(texts::kCollectSiteTitle).c_str(), Wide(texts::kSiteAddressPrompt).c_str());
   if (!typed) return std::nullopt;
   return std::u16string(typed->begin(), typed->end());
 }

@@ -42,7 +42,7 @@
 // Returns the maker's web address shown by the link label and opened on click.
 [[nodiscard]] std::wstring MakerUrl();
 
-class TForm1 : private CollectView {
+class TForm1 : private tessarin::window::CollectView {
  public:
   // Builds the window, hidden. List files without a byte-order mark are
   // read, and results are saved, in `code_page`.
@@ -57,7 +57,9 @@ class TForm1 : private CollectView {
   [[nodiscard]] bool Running() const { return run_.Running() || collection_.Running(); }
 
   // Test seam: see SiteCollection::SetFetcherMaker.
-  void SetFetcherMaker(FetcherMaker maker) { collection_.SetFetcherMaker(std::move(maker)); }
+  void SetFetcherMaker(tessarin::window::FetcherMaker maker) {
+    collection_.SetFetcherMaker(std::move(maker));
+  }
 
   // Test seam: see ListRun::SetStepHook.
   void SetStepHook(std::function<void(std::uint64_t done)> hook) {
@@ -87,14 +89,14 @@ class TForm1 : private CollectView {
   TLabel Label4;
   TMemo Memo2;
   TStatusBar StatusBar1;
-  TOpenDialog OpenDialog1{TOpenDialog::Kind::kOpen, ui_text::kListFilter,
-                          ui_text::kListExtension};
-  TOpenDialog SaveDialog1{TOpenDialog::Kind::kSave, ui_text::kListFilter,
-                          ui_text::kListExtension};
-  TOpenDialog SaveDialog2{TOpenDialog::Kind::kSave, ui_text::kReportFilter,
-                          ui_text::kReportExtension};  // the report's
-  TOpenDialog SaveDialog3{TOpenDialog::Kind::kSave, ui_text::kSiteListFilter,
-                          ui_text::kListExtension};  // the collected site list's
+  TOpenDialog OpenDialog1{TOpenDialog::Kind::kOpen, tessarin::window::texts::kListFilter,
+                          tessarin::window::texts::kListExtension};
+  TOpenDialog SaveDialog1{TOpenDialog::Kind::kSave, tessarin::window::texts::kListFilter,
+                          tessarin::window::texts::kListExtension};
+  TOpenDialog SaveDialog2{TOpenDialog::Kind::kSave, tessarin::window::texts::kReportFilter,
+                          tessarin::window::texts::kReportExtension};  // the report's
+  TOpenDialog SaveDialog3{TOpenDialog::Kind::kSave, tessarin::window::texts::kSiteListFilter,
+                          tessarin::window::texts::kListExtension};  // the collected site list's
 
  private:
   void Button1Click();
@@ -135,7 +137,7 @@ class TForm1 : private CollectView {
   void AlignPanels();
   void MoveToDesktopCentre();
   // Returns `designed`, pixels at 96 dpi, at the window's DPI.
-  [[nodiscard]] TBounds Scaled(const design::Bounds& designed) const;
+  [[nodiscard]] TBounds Scaled(const tessarin::window::design::Bounds& designed) const;
   void FormResize();
 
   // Runs `handler` through application::Dispatch, then closes the window
@@ -185,9 +187,9 @@ class TForm1 : private CollectView {
 
   bool busy_cursor_ = false;
   HWND focus_before_run_ = nullptr;
-  ListRun run_;
-  SiteCollection collection_;
-  PendingClose closing_{run_, collection_};
+  tessarin::window::ListRun run_;
+  tessarin::window::SiteCollection collection_;
+  tessarin::window::PendingClose closing_{run_, collection_};
 };
 
 #endif  // TESSARIN_WIN32_UNIT1_H_

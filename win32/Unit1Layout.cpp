@@ -10,6 +10,10 @@
 #include "Design.h"
 #include "Unit1.h"
 
+namespace design = tessarin::window::design;
+using tessarin::window::CountText;
+using tessarin::window::kLargestShownCount;
+
 namespace {
 
 // The 16 x 16 button image `name`, drawn at `scale`.

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace design {
+namespace tessarin::window::design {
 
 struct Point {
   int left;
@@ -94,6 +94,6 @@ template <typename Scale>
           std::max(desktop.top, desktop.top + desktop.height / 2 - outer.height / 2)};
 }
 
-}  // namespace design
+}  // namespace tessarin::window::design
 
 #endif  // TESSARIN_WINDOW_DESIGN_H_

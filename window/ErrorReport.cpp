@@ -4,6 +4,8 @@
 
 #include "tessarin/errors.h"
 
+namespace tessarin::window {
+
 std::u16string ErrorReportText(std::u16string_view message) {
   std::u16string text(message);
   if (!text.empty() && text.back() > u'.') text += u'.';
@@ -26,3 +28,5 @@ tessarin::CodePage ListCodePage(const ErrorReporter& report) {
     return tessarin::CodePage::FromLocale();
   }
 }
+
+}  // namespace tessarin::window

@@ -10,6 +10,8 @@
 
 #include "tessarin/code_page.h"
 
+namespace tessarin::window {
+
 // Shows the standard error report for a failure's message, UTF-8 as the
 // core words it.
 using ErrorReporter = std::function<void(std::string_view message)>;
@@ -29,5 +31,7 @@ void RunReportingErrors(const std::function<void()>& handler, const ErrorReporte
 // from a menu, with no terminal to read, still says what is wrong and still
 // opens.
 [[nodiscard]] tessarin::CodePage ListCodePage(const ErrorReporter& report);
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_ERRORREPORT_H_

@@ -11,6 +11,8 @@
 #include "tessarin/pending_file.h"
 #include "tessarin/process.h"
 
+namespace tessarin::window {
+
 namespace {
 
 // How many steps of a run pass between two readings of the clock that
@@ -21,7 +23,7 @@ constexpr std::uint64_t kStepsPerClockReading = 64;
 
 std::u16string CountText(bool white, tessarin::LinkList::Index count) {
   const std::string digits = std::to_string(count);
-  return (white ? ui_text::kWhiteCount : ui_text::kBlackCount) +
+  return (white ? texts::kWhiteCount : texts::kBlackCount) +
          std::u16string(digits.begin(), digits.end());
 }
 
@@ -153,3 +155,5 @@ void ListRun::HandlePendingEvents() {
 void ListRun::HandlePendingEventsNowAndThen() {
   if (std::chrono::steady_clock::now() - events_handled_ >= kEventInterval) HandlePendingEvents();
 }
+
+}  // namespace tessarin::window

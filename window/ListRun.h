@@ -19,6 +19,8 @@
 #include "tessarin/code_page.h"
 #include "tessarin/link_list.h"
 
+namespace tessarin::window {
+
 // What a run needs of its window.
 class RunView {
  public:
@@ -136,5 +138,7 @@ class ListRun {
   std::chrono::steady_clock::time_point events_handled_;
   std::function<void(std::uint64_t done)> step_hook_;
 };
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_LISTRUN_H_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tessarin::window {
+
 namespace {
 
 // Returns whether `unit` is white space where a line may break. The
@@ -47,3 +49,5 @@ std::u16string WithBreaksInLongWords(std::u16string_view text, const LongWordBre
   }
   return shown;
 }
+
+}  // namespace tessarin::window

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessarin::window {
+
 // Where a toolkit's message box needs breaks in a word, and what it takes
 // for one.
 struct LongWordBreaks {
@@ -34,5 +36,7 @@ struct LongWordBreaks {
 // `breaks.character_starts` lets one go.
 [[nodiscard]] std::u16string WithBreaksInLongWords(std::u16string_view text,
                                                    const LongWordBreaks& breaks);
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_LONGWORDS_H_

@@ -14,6 +14,8 @@
 #include "ListRun.h"
 #include "SiteCollection.h"
 
+namespace tessarin::window {
+
 class PendingClose {
  public:
   // The closes of a window that runs `run` and `collection`; both must
@@ -37,5 +39,7 @@ class PendingClose {
   SiteCollection& collection_;
   bool asked_ = false;
 };
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_PENDINGCLOSE_H_

@@ -3,12 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/classify.h"
 #include "tessarin/errors.h"
-#include "tessarin/messages.h"
 #include "tessarin/list_file.h"
+#include "tessarin/messages.h"
+
+namespace tessarin::window {
 
 namespace {
 
@@ -30,7 +31,9 @@ std::u16string Shown(std::u16string_view text) {
 }
 
 // A line number of the report (from 0) as the user counts lines (from 1).
-std::u16string LineNumber(tessarin::LinkList::Index line) { return DecimalText(line + 1); }
+std::u16string LineNumber(tessarin::LinkList::Index line) {
+  return tessarin::DecimalText(line + 1);
+}
 
 // The sentence for `hint`, with the site line's number and text to fill in;
 // none for no hint.
@@ -39,15 +42,15 @@ const char16_t* HintSentence(tessarin::Hint hint) {
     case tessarin::Hint::kNone:
       return nullptr;
     case tessarin::Hint::kSpace:
-      return ui_text::kHintSpace;
+      return texts::kHintSpace;
     case tessarin::Hint::kCut:
-      return ui_text::kHintCut;
+      return texts::kHintCut;
     case tessarin::Hint::kWww:
-      return ui_text::kHintWww;
+      return texts::kHintWww;
     case tessarin::Hint::kIdn:
-      return ui_text::kHintIdn;
+      return texts::kHintIdn;
     case tessarin::Hint::kSameSite:
-      return ui_text::kHintSameSite;
+      return texts::kHintSameSite;
   }
   return nullptr;
 }
@@ -55,15 +58,16 @@ const char16_t* HintSentence(tessarin::Hint hint) {
 // Explains `row`, the report row of the box line `link`.
 std::u16string ExplainRow(std::u16string_view link, const tessarin::ReportRow& row) {
   if (row.white) {
-    std::u16string text = FormatText(ui_text::kFoundAt, {Shown(link), LineNumber(row.site_line),
-                                                         Shown(row.site_text),
-                                                         DecimalText(row.site_lines)});
-    if (row.partial) text += u'\n' + std::u16string(ui_text::kFoundInsideOnly);
+    std::u16string text = tessarin::FillMarkers(
+        texts::kFoundAt, {Shown(link), LineNumber(row.site_line), Shown(row.site_text),
+                          tessarin::DecimalText(row.site_lines)});
+    if (row.partial) text += u'\n' + std::u16string(texts::kFoundInsideOnly);
     return text;
   }
-  std::u16string text = FormatText(ui_text::kMissing, {Shown(link)});
+  std::u16string text = tessarin::FillMarkers(texts::kMissing, {Shown(link)});
   if (const char16_t* hint = HintSentence(row.hint)) {
-    text += u'\n' + FormatText(hint, {LineNumber(row.hint_site_line), Shown(row.hint_site_text)});
+    text += u'\n' + tessarin::FillMarkers(
+                        hint, {LineNumber(row.hint_site_line), Shown(row.hint_site_text)});
   }
   return text;
 }
@@ -104,7 +108,7 @@ void RunEvidence::Keep(tessarin::ByteBuffer site_bytes, tessarin::CodePage code_
 }
 
 std::u16string RunEvidence::Explain(const std::optional<std::u16string>& line, bool white) {
-  const std::u16string not_in_run = ui_text::kNotInRun;
+  const std::u16string not_in_run = texts::kNotInRun;
   if (!HasRun() || !line) return not_in_run;
   const std::u16string_view text = *line;
   if (!text.starts_with(tessarin::kResultPrefix)) return not_in_run;
@@ -129,13 +133,13 @@ std::u16string RunEvidence::CollectedLines(const tessarin::ReportRow& row) const
   const tessarin::web::SiteLinkSeen* seen = collected_->seen.First(row.site_line);
   if (seen == nullptr) return {};
   // What the site sent, shown with its control characters escaped.
-  const std::u16string none = ui_text::kNothing;
+  const std::u16string none = texts::kNothing;
   const auto shown_or_none = [&](std::u16string_view text) {
     return text.empty() ? none : Shown(tessarin::ShownText(text));
   };
-  return u'\n' + FormatText(ui_text::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) + u'\n' +
-         FormatText(ui_text::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
-         FormatText(ui_text::kSiteAnchor, {shown_or_none(seen->anchor)});
+  return u'\n' + tessarin::FillMarkers(texts::kSitePage, {Shown(tessarin::Utf16Text(seen->page))}) +
+         u'\n' + tessarin::FillMarkers(texts::kSiteRel, {shown_or_none(seen->rel)}) + u'\n' +
+         tessarin::FillMarkers(texts::kSiteAnchor, {shown_or_none(seen->anchor)});
 }
 
 std::string RunEvidence::ReportCsv(char separator) {
@@ -160,3 +164,5 @@ void RunEvidence::MakeRows() {
   rows_.emplace(std::move(rows));
   row_of_entry_ = std::move(row_of_entry);
 }
+
+}  // namespace tessarin::window

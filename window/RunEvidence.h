@@ -25,6 +25,8 @@
 #include "tessarin/string_list.h"
 #include "tessarin/web/site_links.h"
 
+namespace tessarin::window {
+
 // A site list collected in this session: where it was saved, its lines,
 // and what the crawl saw of each.
 struct CollectedSite {
@@ -92,5 +94,7 @@ class RunEvidence {
   // The first row of every entry, by the entry; the keys view the rows.
   std::unordered_map<std::u16string_view, std::size_t> row_of_entry_;
 };
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_RUNEVIDENCE_H_

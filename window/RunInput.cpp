@@ -2,8 +2,10 @@
 
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
+#include "tessarin/messages.h"
+
+namespace tessarin::window {
 
 RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::path& expected,
                       const tessarin::CodePage& code_page) {
@@ -17,7 +19,7 @@ RunInput ReadRunInput(const std::filesystem::path& site, const std::filesystem::
 
 std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
                               std::u16string_view expected_name) {
-  std::u16string message = ui_text::kRunDone;
+  std::u16string message = texts::kRunDone;
   const std::pair<const tessarin::ListReading&, std::u16string_view> lists[] = {
       {input.site_reading, site_name}, {input.expected_reading, expected_name}};
   const auto page_name = [](const tessarin::CodePage& page) {
@@ -25,15 +27,18 @@ std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_na
   };
   for (const auto& [reading, name] : lists) {
     if (reading.fallback) {
-      message +=
-          u'\n' + FormatText(ui_text::kReadInCodePage, {name, page_name(*reading.fallback)});
+      message += u'\n' + tessarin::FillMarkers(texts::kReadInCodePage,
+                                               {name, page_name(*reading.fallback)});
     } else if (reading.malformed_bytes > 0) {
       const auto bytes = static_cast<tessarin::LinkList::Index>(reading.malformed_bytes);
-      message += u'\n' + FormatText(ui_text::kReadWithReplacements, {name, DecimalText(bytes)});
+      message += u'\n' + tessarin::FillMarkers(texts::kReadWithReplacements,
+                                               {name, tessarin::DecimalText(bytes)});
     } else if (reading.utf8_instead_of) {
-      message +=
-          u'\n' + FormatText(ui_text::kReadAsUtf8, {name, page_name(*reading.utf8_instead_of)});
+      message += u'\n' + tessarin::FillMarkers(texts::kReadAsUtf8,
+                                               {name, page_name(*reading.utf8_instead_of)});
     }
   }
   return message;
 }
+
+}  // namespace tessarin::window

@@ -11,6 +11,8 @@
 #include "tessarin/link_list.h"
 #include "tessarin/list_file.h"
 
+namespace tessarin::window {
+
 // Both lists, read before the window changes anything (when one cannot be
 // read, the window keeps the last run's lists, results and evidence), how
 // each was read, and the site list file's bytes. The evidence needs the site
@@ -33,5 +35,7 @@ struct RunInput {
 // by `site_name` or `expected_name` (the paths as the user gave them).
 [[nodiscard]] std::u16string RunDoneMessage(const RunInput& input, std::u16string_view site_name,
                                             std::u16string_view expected_name);
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_RUNINPUT_H_

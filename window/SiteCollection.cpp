@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "FormatText.h"
 #include "Texts.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
@@ -11,6 +10,8 @@
 #include "tessarin/pending_file.h"
 #include "tessarin/version.h"
 #include "tessarin/web/url.h"
+
+namespace tessarin::window {
 
 namespace web = tessarin::web;
 
@@ -168,7 +169,8 @@ StartAddress ParseStartAddress(std::u16string_view typed) {
   const std::u16string_view text = Trimmed(typed);
   const std::optional<web::Url> url = SiteUrl(text);
   if (!url) {
-    return {.url = {}, .refusal = FormatText(ui_text::kNotSiteAddress, {std::u16string(text)})};
+    return {.url = {},
+            .refusal = tessarin::FillMarkers(texts::kNotSiteAddress, {std::u16string(text)})};
   }
   return {.url = url->HrefWithoutFragment(), .refusal = {}};
 }
@@ -188,24 +190,25 @@ std::optional<std::u16string> SiteNotFetchedText(const web::CrawlResult& result)
   std::optional<std::string> failure = web::StartFailure(result, tessarin::Language::kRussian);
   if (!failure) return std::nullopt;
   if (!failure->ends_with('.')) *failure += '.';
-  return FormatText(ui_text::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
+  return tessarin::FillMarkers(texts::kSiteNotFetched, {tessarin::Utf16Text(*failure)});
 }
 
 std::optional<std::u16string> LimitReachedText(const web::CrawlResult& result,
                                                const web::CrawlOptions& options) {
   const auto decimal = [](std::size_t number) {
-    return DecimalText(static_cast<tessarin::LinkList::Index>(number));
+    return tessarin::DecimalText(static_cast<tessarin::LinkList::Index>(number));
   };
   switch (result.limit) {
     case web::CrawlLimit::kNone: break;
     case web::CrawlLimit::kPages:
-      return FormatText(ui_text::kPageLimitReached, {decimal(options.max_pages)});
+      return tessarin::FillMarkers(texts::kPageLimitReached, {decimal(options.max_pages)});
     case web::CrawlLimit::kLinks:
       for (std::size_t i = result.pages.size(); i-- > 0;) {
         if (result.pages[i].problem != web::PageProblem::kLinkLimit) continue;
-        return FormatText(ui_text::kLinkLimitReached,
-                          {decimal(options.max_links),
-                           tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
+        return tessarin::FillMarkers(
+            texts::kLinkLimitReached,
+            {decimal(options.max_links),
+             tessarin::Utf16Text(tessarin::ShownText(result.pages.UrlOf(i)))});
       }
       break;
   }
@@ -317,7 +320,7 @@ void SiteCollection::Run() {
   web::CrawlResult result = Crawl(options);
   if (closing_) return;
   if (result.stopped && result.links.empty()) {
-    view_.ShowMessage(ui_text::kStoppedWithoutLinks);
+    view_.ShowMessage(texts::kStoppedWithoutLinks);
     return;
   }
   if (!result.stopped) {
@@ -369,7 +372,7 @@ bool SiteCollection::AskToStop() {
   if (crawl_->Stopping()) return true;
   // The question is answered with the pointer's own cursor.
   view_.SetBusyCursor(false);
-  const bool stop = view_.AskYesNo(ui_text::kStopCollecting);
+  const bool stop = view_.AskYesNo(texts::kStopCollecting);
   view_.SetBusyCursor(true);
   if (!stop) return false;
   // The crawl may have ended while the question was open.
@@ -382,3 +385,5 @@ bool SiteCollection::AskToStopForClosing() {
   closing_ = true;
   return true;
 }
+
+}  // namespace tessarin::window

@@ -27,6 +27,8 @@
 #include "tessarin/web/fetch.h"
 #include "tessarin/web/site_links.h"
 
+namespace tessarin::window {
+
 // What a collection needs of its window beyond what a run does.
 class CollectView : public RunView {
  public:
@@ -174,5 +176,7 @@ class SiteCollection {
   SiteCrawl* crawl_ = nullptr;
   bool closing_ = false;
 };
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_SITECOLLECTION_H_

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <type_traits>
 
+namespace tessarin::window {
+
 // The window handles its events at least this often while a run is busy.
 inline constexpr std::chrono::milliseconds kEventInterval(15);
 
@@ -57,5 +59,7 @@ Result AwaitHandlingEvents(std::future<Result>& result,
   }
   return result.get();
 }
+
+}  // namespace tessarin::window
 
 #endif  // TESSARIN_WINDOW_WORKBESIDE_H_

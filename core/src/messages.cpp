@@ -644,16 +644,17 @@ static_assert(InMessageOrder(), "kTexts must list every Message once, in order")
 // Russian, the window's, unless the program says otherwise at its start.
 std::atomic<Language> process_language{Language::kRussian};
 
-// Returns `pattern` with each "{N}" replaced by the Nth of `arguments`;
-// any other brace stands for itself.
-std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
-  std::string text;
+// FillMarkers over either string type.
+template <class Char>
+std::basic_string<Char> Filled(std::basic_string_view<Char> pattern,
+                               std::initializer_list<std::basic_string_view<Char>> arguments) {
+  std::basic_string<Char> text;
   text.reserve(pattern.size());
   for (std::size_t at = 0; at < pattern.size(); ++at) {
-    const std::size_t number = at + 2 < pattern.size() && pattern[at] == '{' &&
-                                       pattern[at + 2] == '}' && pattern[at + 1] >= '1' &&
-                                       pattern[at + 1] <= '9'
-                                   ? static_cast<std::size_t>(pattern[at + 1] - '0')
+    const std::size_t number = at + 2 < pattern.size() && pattern[at] == Char{'{'} &&
+                                       pattern[at + 2] == Char{'}'} &&
+                                       pattern[at + 1] >= Char{'1'} && pattern[at + 1] <= Char{'9'}
+                                   ? static_cast<std::size_t>(pattern[at + 1] - Char{'0'})
                                    : 0;
     if (number != 0 && number <= arguments.size()) {
       text += *(arguments.begin() + (number - 1));
@@ -685,7 +686,17 @@ std::string Text(Message message, std::initializer_list<std::string_view> argume
 std::string Text(Language language, Message message,
                  std::initializer_list<std::string_view> arguments) {
   const Entry& entry = kTexts[static_cast<std::size_t>(message)];
-  return Filled(language == Language::kRussian ? entry.russian : entry.english, arguments);
+  return FillMarkers(language == Language::kRussian ? entry.russian : entry.english, arguments);
+}
+
+std::string FillMarkers(std::string_view pattern,
+                        std::initializer_list<std::string_view> arguments) {
+  return Filled(pattern, arguments);
+}
+
+std::u16string FillMarkers(std::u16string_view pattern,
+                           std::initializer_list<std::u16string_view> arguments) {
+  return Filled(pattern, arguments);
 }
 
 std::u16string Utf16Text(Message message, std::initializer_list<std::string_view> arguments) {
@@ -695,6 +706,11 @@ std::u16string Utf16Text(Message message, std::initializer_list<std::string_view
 std::u16string Utf16Text(std::string_view text) {
   const TextBuffer decoded = internal::DecodeUtf8(text, nullptr);
   return std::u16string(decoded.begin(), decoded.end());
+}
+
+std::u16string DecimalText(long long number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 std::string UsageErrorText(Language language, std::string_view program, std::string_view reason) {

@@ -61,6 +61,12 @@ TEST_F(MessagesTest, ArgumentsFillTheirNumberedPlaces) {
             "prog: bad\nTry 'prog --help' for more information.\n");
 }
 
+// The window's own texts are UTF-16 and filled the same way, in one pass.
+TEST_F(MessagesTest, Utf16PatternsFillInOnePass) {
+  EXPECT_EQ(FillMarkers(u"{1} и {2}", {u"a", u"{2}"}), u"a и {2}");
+  EXPECT_EQ(FillMarkers(u"{3}{", {u"a"}), u"{3}{");
+}
+
 // Missing (empty) or equal paths are refused, whatever their string type;
 // paths that differ in case only are two files.
 TEST_F(MessagesTest, ListPathsRefusedRefusesMissingOrEqualPaths) {

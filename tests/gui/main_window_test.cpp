@@ -42,6 +42,9 @@
 #include "tessarin/normalize.h"
 #include "window_cases.h"
 
+using tessarin::window::ErrorReportText;
+using tessarin::window::RunEvidence;
+
 namespace {
 
 // Receives the addresses that the program asks the desktop to open.

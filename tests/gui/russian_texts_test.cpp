@@ -357,7 +357,8 @@ void RussianTextsTest::messagesOfRunsAndSaves() {
     driver.Then(Read(texts));
     const std::unique_ptr<QMenu> menu(memo->NewContextMenu(0));
     for (QAction* item : menu->actions()) {
-      if (item->text() == QString::fromUtf16(ui_text::kLinkDetailsItem)) item->trigger();
+      if (item->text() == QString::fromUtf16(tessarin::window::texts::kLinkDetailsItem))
+        item->trigger();
     }
     QTRY_VERIFY(driver.Finished());
   }

@@ -35,6 +35,9 @@
 #include "tessarin/code_page.h"
 #include "window_cases.h"
 
+using tessarin::window::ErrorReportText;
+using tessarin::window::WithBreaksInLongWords;
+
 namespace {
 
 namespace fs = std::filesystem;

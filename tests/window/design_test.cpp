@@ -3,6 +3,7 @@
 
 #include "Design.h"
 
+namespace tessarin::window {
 namespace {
 
 TEST(DesignTest, FirstPlaceIsCentredOnTheDesktopButNeverOffItsTopLeft) {
@@ -28,3 +29,5 @@ TEST(DesignTest, FirstPlaceIsCentredOnTheDesktopButNeverOffItsTopLeft) {
 }
 
 }  // namespace
+
+}  // namespace tessarin::window

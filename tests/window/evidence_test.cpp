@@ -10,7 +10,6 @@
 
 #include "Design.h"
 #include "ErrorReport.h"
-#include "FormatText.h"
 #include "LongWords.h"
 #include "RunEvidence.h"
 #include "Texts.h"
@@ -18,6 +17,7 @@
 #include "tessarin/process.h"
 #include "window_cases.h"
 
+namespace tessarin::window {
 namespace {
 
 // A run as the window makes it: the site list read from `site_text`, both
@@ -58,24 +58,19 @@ TEST(RunEvidenceTest, ExplainsEachLineOfTheResults) {
        u"Без «www.» она встречается в строке 3 списка ссылок сайта:\n"
        u"https://epsilon.example/"},
       // In the other list, or not the run's at all.
-      {u"http://alpha.example", false, ui_text::kNotInRun},
-      {u"http://typed.example", true, ui_text::kNotInRun},
-      {u"alpha.example", true, ui_text::kNotInRun},
+      {u"http://alpha.example", false, texts::kNotInRun},
+      {u"http://typed.example", true, texts::kNotInRun},
+      {u"alpha.example", true, texts::kNotInRun},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
     EXPECT_EQ(run.evidence.Explain(c.line, c.white), c.message);
   }
   // A line changed since the run.
-  EXPECT_EQ(run.evidence.Explain(std::nullopt, true), ui_text::kNotInRun);
+  EXPECT_EQ(run.evidence.Explain(std::nullopt, true), texts::kNotInRun);
   run.evidence.Clear();
   EXPECT_FALSE(run.evidence.HasRun());
-  EXPECT_EQ(run.evidence.Explain(u"http://alpha.example", true), ui_text::kNotInRun);
-}
-
-TEST(FormatTextTest, FillsMarkersInOnePass) {
-  EXPECT_EQ(FormatText(u"%1 и %2", {u"a", u"%2"}), u"a и %2");
-  EXPECT_EQ(FormatText(u"%3%", {u"a"}), u"%3%");
+  EXPECT_EQ(run.evidence.Explain(u"http://alpha.example", true), texts::kNotInRun);
 }
 
 TEST(ErrorReportTextTest, AddsAFullStopAfterCharactersAboveIt) {
@@ -138,3 +133,5 @@ TEST(ResizeRuleTest, FollowsTheOuterSize) {
 }
 
 }  // namespace
+
+}  // namespace tessarin::window

@@ -20,7 +20,7 @@
 
 namespace tessarin::testing {
 
-class FakeView final : public CollectView {
+class FakeView final : public window::CollectView {
  public:
   // The answers.
   std::optional<std::u16string> address;
@@ -86,7 +86,7 @@ class FakeView final : public CollectView {
 
   std::optional<std::u16string> AskSiteAddress() override { return address; }
   bool AskYesNo(std::u16string_view question) override {
-    EXPECT_EQ(question, ui_text::kStopCollecting);
+    EXPECT_EQ(question, window::texts::kStopCollecting);
     EXPECT_FALSE(busy_cursor);
     ++questions;
     return stop_answer;

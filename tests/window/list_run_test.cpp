@@ -18,6 +18,7 @@
 #include "test_text.h"
 #include "window_cases.h"
 
+namespace tessarin::window {
 namespace {
 
 using tessarin::testing::FakeView;
@@ -26,7 +27,7 @@ using tessarin::testing::U16;
 
 constexpr char16_t kRunDone[] = u"Обработка списков ссылок выполнена!";
 
-class ListRunTest : public testing::Test {
+class ListRunTest : public ::testing::Test {
  protected:
   ListRunTest() : run_(view_, tessarin::CodePage::FromLocale("ru_RU.UTF-8", "UTF-8")) {}
 
@@ -192,3 +193,5 @@ TEST_F(ListRunTest, SaveListWritesTheLinesInTheListCodePage) {
 }
 
 }  // namespace
+
+}  // namespace tessarin::window

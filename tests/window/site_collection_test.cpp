@@ -26,6 +26,7 @@
 #include "tessarin/errors.h"
 #include "window_cases.h"
 
+namespace tessarin::window {
 namespace {
 
 using tessarin::testing::FakeView;
@@ -204,7 +205,7 @@ TEST(SiteCrawlTest, DestroyedWhileRunningStopsAndJoins) {
   SiteCrawl crawl(std::make_unique<FakeFetcher>(kSite, true), From("http://a.example/"));
 }
 
-class SiteCollectionRunTest : public testing::Test {
+class SiteCollectionRunTest : public ::testing::Test {
  protected:
   SiteCollectionRunTest() : run_(view_, tessarin::CodePage("UTF-8")), collection_(view_, run_) {
     UseSite(kSite, false);
@@ -455,3 +456,5 @@ TEST(SiteCollectionTest, LimitReachedTextSaysWhichLimitEndedTheCrawl) {
 }
 
 }  // namespace
+
+}  // namespace tessarin::window

@@ -11,6 +11,7 @@
 
 #include "WorkBeside.h"
 
+namespace tessarin::window {
 namespace {
 
 // Long enough for any machine, however loaded, to get to the next step.
@@ -60,3 +61,5 @@ TEST(WorkBesideTest, AFailureWhileHandlingEventsWaitsForTheWork) {
 }
 
 }  // namespace
+
+}  // namespace tessarin::window

@@ -184,13 +184,27 @@ enum class Message {
   kReasonQuotaExceeded,          // EDQUOT
 };
 
-// Returns `message` in the process's language, each "{N}" in it replaced by
-// the Nth of `arguments` (from 1).
+// Returns `message` in the process's language, its markers filled with
+// `arguments` as FillMarkers fills them.
 [[nodiscard]] std::string Text(Message message,
                                std::initializer_list<std::string_view> arguments = {});
 // The same in `language`.
 [[nodiscard]] std::string Text(Language language, Message message,
                                std::initializer_list<std::string_view> arguments = {});
+
+// Returns `pattern` with each marker "{N}" (N from 1 to 9) replaced by the
+// Nth of `arguments`, all in one pass, so that a marker inside an argument
+// stays as it is; a marker without an argument, and any other brace, stands
+// for itself. Every text of the programs is filled so, the window's own
+// included.
+[[nodiscard]] std::string FillMarkers(std::string_view pattern,
+                                      std::initializer_list<std::string_view> arguments);
+[[nodiscard]] std::u16string FillMarkers(std::u16string_view pattern,
+                                         std::initializer_list<std::u16string_view> arguments);
+
+// Returns `number` in decimal digits, as UTF-16: a window's argument for
+// FillMarkers.
+[[nodiscard]] std::u16string DecimalText(long long number);
 
 // Text(), as UTF-16, for a window.
 [[nodiscard]] std::u16string Utf16Text(Message message,
