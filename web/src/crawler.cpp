@@ -55,7 +55,7 @@ unsigned ReadersToUse() {
 
 // Returns the URL of the robots.txt that rules `url`: that of its scheme,
 // host and port.
-Url RobotsUrlOf(const Url &url) {
+Url RobotsUrlOf(const Url& url) {
   Url robots;
   robots.scheme = url.scheme;
   robots.host = url.host;
@@ -64,7 +64,7 @@ Url RobotsUrlOf(const Url &url) {
   return robots;
 }
 
-std::string PathAndQuery(const Url &url) {
+std::string PathAndQuery(const Url& url) {
   return url.query ? url.path + "?" + *url.query : url.path;
 }
 
@@ -87,7 +87,7 @@ bool IsRedirect(int status) {
 // Returns the locs of a sitemap file, inflated first when it is gzipped (a
 // .xml.gz the server sent as it is), at most kMaxSitemapInflatedBytes of it;
 // a cut or a fault of the gzip data is told in `record`.
-Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
+Sitemap ReadSitemapFile(std::string_view body, PageRecord& record) {
   if (!LooksGzipped(body)) return ParseSitemap(body);
   const internal::Inflated xml = internal::Gunzip(body, kMaxSitemapInflatedBytes);
   if (!xml.error.empty()) {
@@ -102,7 +102,7 @@ Sitemap ReadSitemapFile(std::string_view body, PageRecord &record) {
 
 class Crawler {
  public:
-  Crawler(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress)
+  Crawler(Fetcher& fetcher, const CrawlOptions& options, CrawlProgress& progress)
       : fetcher_(fetcher),
         options_(options),
         progress_(progress),
@@ -173,37 +173,37 @@ class Crawler {
   std::vector<Url> StartUrls();
   void TakeStartUrls();
   void ReadBackInOrder();
-  bool Admit(Candidate &candidate);
-  bool MayTake(const Candidate &candidate);
-  void TakeSitemapsOf(const Robots &robots);
-  void Take(const Candidate &candidate, Url url, std::uint32_t number,
+  bool Admit(Candidate& candidate);
+  bool MayTake(const Candidate& candidate);
+  void TakeSitemapsOf(const Robots& robots);
+  void Take(const Candidate& candidate, Url url, std::uint32_t number,
             std::vector<PageRecord> records = {});
   // Returns what `item` holds near the front, making it the first time.
-  Taken &TakenOf(Item &item);
-  void Read(Item &item);
-  void ReadPage(unsigned depth, const Taken &taken);
-  void ReadSitemap(const Taken &taken);
-  const Robots *RobotsFor(const Url &url);
+  Taken& TakenOf(Item& item);
+  void Read(Item& item);
+  void ReadPage(unsigned depth, const Taken& taken);
+  void ReadSitemap(const Taken& taken);
+  const Robots* RobotsFor(const Url& url);
   // The record of `url`, once its robots.txt is known, refused by it.
-  [[nodiscard]] PageRecord RefusedByRobots(const Url &url, unsigned depth) const;
-  void StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake);
-  bool HostMayStart(const std::string &host, Clock::time_point now,
-                    std::optional<Clock::time_point> &wake);
+  [[nodiscard]] PageRecord RefusedByRobots(const Url& url, unsigned depth) const;
+  void StartWhatMay(Clock::time_point now, std::optional<Clock::time_point>& wake);
+  bool HostMayStart(const std::string& host, Clock::time_point now,
+                    std::optional<Clock::time_point>& wake);
   // Starts fetching `url` for the item numbered `item`, or for the
   // robots.txt of key `robots` when that is not empty.
-  void Start(const Url &url, std::uint64_t item, std::string robots);
-  void Finished(Fetched &fetched);
-  void FinishedRobots(const std::string &key, const Response &response);
-  void FinishedItem(std::uint64_t number, Item &item, Response &response);
+  void Start(const Url& url, std::uint64_t item, std::string robots);
+  void Finished(Fetched& fetched);
+  void FinishedRobots(const std::string& key, const Response& response);
+  void FinishedItem(std::uint64_t number, Item& item, Response& response);
   // Takes back the pages the readers have read.
   void TakeWhatWasRead();
   // Ends `item` on the redirect of `response`, or takes the URL it leads to
   // as the item's next request.
-  void Redirected(Item &item, const Response &response);
-  [[nodiscard]] PageRecord RecordOf(const Url &url, RecordKind kind, unsigned depth,
-                                    const Response &response) const;
-  [[nodiscard]] milliseconds DelayOf(const std::string &host) const;
-  void CountPageDone(const std::vector<PageRecord> &records);
+  void Redirected(Item& item, const Response& response);
+  [[nodiscard]] PageRecord RecordOf(const Url& url, RecordKind kind, unsigned depth,
+                                    const Response& response) const;
+  [[nodiscard]] milliseconds DelayOf(const std::string& host) const;
+  void CountPageDone(const std::vector<PageRecord>& records);
   // Whether sitemaps may still give pages to take.
   [[nodiscard]] bool SitemapsWanted() const {
     return pages_taken_ < options_.max_pages && sitemap_pages_ < options_.max_pages;
@@ -212,9 +212,9 @@ class Crawler {
     return progress_.Stopped() || result_.limit == CrawlLimit::kLinks;
   }
 
-  Fetcher &fetcher_;
-  const CrawlOptions &options_;
-  CrawlProgress &progress_;
+  Fetcher& fetcher_;
+  const CrawlOptions& options_;
+  CrawlProgress& progress_;
   CrawlResult result_;
   std::vector<Url> starts_;
   internal::Site site_;
@@ -242,7 +242,7 @@ class Crawler {
 };
 
 std::vector<Url> Crawler::StartUrls() {
-  for (const std::string &text : options_.start_urls) {
+  for (const std::string& text : options_.start_urls) {
     std::optional<Url> url = ParseUrl(Utf16(text));
     if (url && IsCrawlable(*url)) {
       url->fragment.reset();
@@ -256,18 +256,18 @@ std::vector<Url> Crawler::StartUrls() {
 
 void Crawler::TakeStartUrls() {
   // Those refused already, in the records.
-  for (const PageRecord &refused : result_.pages) {
+  for (const PageRecord& refused : result_.pages) {
     ++pages_taken_;
     ++pages_read_;
     CountPageDone({refused});
   }
-  for (Url &start : starts_) {
+  for (Url& start : starts_) {
     (void)site_.Takes(start);  // its own host: the final dot goes
     candidates_.push_back({Kind::kPage, start.HrefWithoutFragment(), 0, true});
   }
   if (!options_.sitemaps || options_.depth == 0u) return;
   std::unordered_set<std::string> origins;
-  for (const Url &start : starts_) {
+  for (const Url& start : starts_) {
     Url sitemap = RobotsUrlOf(start);
     sitemap.path = "/sitemap.xml";
     if (origins.insert(sitemap.Href()).second) {
@@ -300,7 +300,7 @@ CrawlResult Crawler::Run() {
     if (wake) {
       timeout = std::clamp(std::chrono::ceil<milliseconds>(*wake - now), milliseconds(0), poll);
     }
-    for (Fetched &fetched : fetcher_.Wait(timeout)) Finished(fetched);
+    for (Fetched& fetched : fetcher_.Wait(timeout)) Finished(fetched);
   }
   result_.pages_taken = pages_taken_;
   result_.links = links_.TakeStrings();
@@ -331,9 +331,9 @@ void Crawler::ReadBackInOrder() {
 
 // Whether `candidate` is within the crawl's limits; a page beyond
 // max_pages marks the crawl as ended by that limit.
-bool Crawler::MayTake(const Candidate &candidate) {
+bool Crawler::MayTake(const Candidate& candidate) {
   if (candidate.kind != Kind::kPage) return sitemaps_taken_ < kMaxSitemapFiles && SitemapsWanted();
-  if (options_.depth && candidate.depth > *options_.depth) return false;
+  if (options_.depth && candidate.depth >* options_.depth) return false;
   if (pages_taken_ < options_.max_pages) return true;
   if (result_.limit == CrawlLimit::kNone) result_.limit = CrawlLimit::kPages;
   return false;
@@ -341,12 +341,12 @@ bool Crawler::MayTake(const Candidate &candidate) {
 
 // Takes `candidate`, the first of candidates_ (taken off them), into the
 // queue, or drops it; returns false while its robots.txt is not known yet.
-bool Crawler::Admit(Candidate &candidate) {
+bool Crawler::Admit(Candidate& candidate) {
   if (seen_.Contains(candidate.url) || !MayTake(candidate)) return true;
   std::optional<Url> url = ParseUrl(Utf16(candidate.url));
   if (!url) return true;  // made by Href, so never
   if (candidate.check_robots && !options_.ignore_robots) {
-    const Robots *robots = RobotsFor(*url);
+    const Robots* robots = RobotsFor(*url);
     if (robots == nullptr) return false;
     if (candidate.kind == Kind::kSiteSitemaps) TakeSitemapsOf(*robots);
     if (!robots->Allowed(PathAndQuery(*url))) {
@@ -364,9 +364,9 @@ bool Crawler::Admit(Candidate &candidate) {
 }
 
 // The Sitemap lines of robots.txt go after /sitemap.xml, on the site.
-void Crawler::TakeSitemapsOf(const Robots &robots) {
+void Crawler::TakeSitemapsOf(const Robots& robots) {
   std::vector<Candidate> declared;
-  for (const std::string &text : robots.Sitemaps()) {
+  for (const std::string& text : robots.Sitemaps()) {
     std::optional<Url> url = ParseUrl(Utf16(text));
     if (url && IsCrawlable(*url) && site_.Takes(*url)) {
       declared.push_back({Kind::kSitemap, url->HrefWithoutFragment(), 0, false});
@@ -377,11 +377,11 @@ void Crawler::TakeSitemapsOf(const Robots &robots) {
 
 // Queues `candidate`, at `url`, number `number` in seen_, as an item; one
 // with `records` is done already.
-void Crawler::Take(const Candidate &candidate, Url url, std::uint32_t number,
+void Crawler::Take(const Candidate& candidate, Url url, std::uint32_t number,
                    std::vector<PageRecord> records) {
   const bool page = candidate.kind == Kind::kPage;
   ++(page ? pages_taken_ : sitemaps_taken_);
-  Item &item = items_.emplace_back();
+  Item& item = items_.emplace_back();
   item.kind = page ? Kind::kPage : Kind::kSitemap;
   item.url = number;
   item.depth = candidate.depth;
@@ -395,7 +395,7 @@ void Crawler::Take(const Candidate &candidate, Url url, std::uint32_t number,
   }
 }
 
-Crawler::Taken &Crawler::TakenOf(Item &item) {
+Crawler::Taken& Crawler::TakenOf(Item& item) {
   if (!item.taken) {
     item.taken = std::make_unique<Taken>();
     // Parsed before it was taken, so it parses again.
@@ -406,7 +406,7 @@ Crawler::Taken &Crawler::TakenOf(Item &item) {
 
 // Returns the rules of the robots.txt for `url`, or nullptr while it is not
 // known yet (asking for it then).
-const Robots *Crawler::RobotsFor(const Url &url) {
+const Robots* Crawler::RobotsFor(const Url& url) {
   Url robots_url = RobotsUrlOf(url);
   std::string key = robots_url.Href();
   auto [file, inserted] = robots_.try_emplace(std::move(key));
@@ -417,15 +417,15 @@ const Robots *Crawler::RobotsFor(const Url &url) {
   return file->second.robots ? &*file->second.robots : nullptr;
 }
 
-PageRecord Crawler::RefusedByRobots(const Url &url, unsigned depth) const {
-  const RobotsFile &file = robots_.at(RobotsUrlOf(url).Href());
+PageRecord Crawler::RefusedByRobots(const Url& url, unsigned depth) const {
+  const RobotsFile& file = robots_.at(RobotsUrlOf(url).Href());
   return Refused(url.Shown(), depth, file.refusal, file.failure, file.detail);
 }
 
-void Crawler::Read(Item &item) {
+void Crawler::Read(Item& item) {
   if (!item.taken) return;  // a sitemap no longer wanted
-  const Taken &taken = *item.taken;
-  for (const PageRecord &record : taken.records) result_.pages.Add(record);
+  const Taken& taken = *item.taken;
+  for (const PageRecord& record : taken.records) result_.pages.Add(record);
   held_bytes_ -= taken.held_bytes;
   if (item.kind == Kind::kSitemap) {
     ReadSitemap(taken);
@@ -436,18 +436,18 @@ void Crawler::Read(Item &item) {
   CountPageDone(taken.records);
 }
 
-void Crawler::CountPageDone(const std::vector<PageRecord> &records) {
+void Crawler::CountPageDone(const std::vector<PageRecord>& records) {
   ++counts_.pages_done;
   counts_.errors += static_cast<std::size_t>(std::ranges::count_if(
-      records, [](const PageRecord &record) { return record.Failed(); }));
+      records, [](const PageRecord& record) { return record.Failed(); }));
   counts_.pages_queued = pages_taken_ - std::min(pages_taken_, pages_read_);
   counts_.links = links_.size();
   progress_.Advanced(counts_);
 }
 
-void Crawler::ReadPage(unsigned depth, const Taken &taken) {
+void Crawler::ReadPage(unsigned depth, const Taken& taken) {
   if (!taken.links) return;
-  const ReadLinks &links = *taken.links;
+  const ReadLinks& links = *taken.links;
   for (const std::string_view url : links.pages) {
     // Most links lead to pages taken already, which stay taken.
     if (!seen_.Contains(url)) candidates_.push_back({Kind::kPage, std::string(url), depth + 1, true});
@@ -472,9 +472,9 @@ void Crawler::ReadPage(unsigned depth, const Taken &taken) {
   }
 }
 
-void Crawler::ReadSitemap(const Taken &taken) {
+void Crawler::ReadSitemap(const Taken& taken) {
   if (!taken.sitemap) return;
-  for (const std::string &loc : taken.sitemap->locs) {
+  for (const std::string& loc : taken.sitemap->locs) {
     std::optional<Url> url = ParseUrl(Utf16(loc));
     if (!url || !IsCrawlable(*url) || !site_.Takes(*url)) continue;
     if (taken.sitemap->index) {
@@ -486,27 +486,27 @@ void Crawler::ReadSitemap(const Taken &taken) {
   }
 }
 
-milliseconds Crawler::DelayOf(const std::string &host) const {
+milliseconds Crawler::DelayOf(const std::string& host) const {
   const auto found = hosts_.find(host);
   return std::max(options_.delay,
                   found == hosts_.end() ? milliseconds(0) : found->second.crawl_delay);
 }
 
-bool Crawler::HostMayStart(const std::string &host, Clock::time_point now,
-                           std::optional<Clock::time_point> &wake) {
+bool Crawler::HostMayStart(const std::string& host, Clock::time_point now,
+                           std::optional<Clock::time_point>& wake) {
   if (DelayOf(host) <= milliseconds(0)) return true;
-  const Host &state = hosts_[host];
+  const Host& state = hosts_[host];
   if (state.running > 0) return false;  // its end sets the next start
   if (now >= state.next_start) return true;
   wake = wake ? std::min(*wake, state.next_start) : state.next_start;
   return false;
 }
 
-void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_point> &wake) {
+void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_point>& wake) {
   const std::size_t window = std::min(items_.size(), kWindow);
   bool sitemap_before = false;  // an earlier sitemap is not read yet
   for (std::size_t k = 0; k < window; ++k) {
-    Item &item = items_[k];
+    Item& item = items_[k];
     if (item.kind == Kind::kSitemap) {
       // One at a time, each only while sitemaps are wanted: what one gives
       // decides whether the next is read.
@@ -520,9 +520,9 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
     // Answers wait for those before them: while they hold much, only the
     // front one may start.
     if (k > 0 && held_bytes_ > kMostHeldBytes) break;
-    Taken &taken = TakenOf(item);
+    Taken& taken = TakenOf(item);
     if (!options_.ignore_robots && item.redirects > 0) {  // admitted ones were checked
-      const Robots *robots = RobotsFor(taken.url);
+      const Robots* robots = RobotsFor(taken.url);
       if (robots == nullptr) continue;
       if (!robots->Allowed(PathAndQuery(taken.url))) {
         taken.records.push_back(RefusedByRobots(taken.url, item.depth));
@@ -537,7 +537,7 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
   }
   // After the items, which may have asked for some.
   for (auto key = robots_to_fetch_.begin(); key != robots_to_fetch_.end();) {
-    const Url &url = robots_.at(*key).url;
+    const Url& url = robots_.at(*key).url;
     if (!HostMayStart(url.host, now, wake)) {
       ++key;
       continue;
@@ -547,36 +547,36 @@ void Crawler::StartWhatMay(Clock::time_point now, std::optional<Clock::time_poin
   }
 }
 
-void Crawler::Start(const Url &url, std::uint64_t item, std::string robots) {
+void Crawler::Start(const Url& url, std::uint64_t item, std::string robots) {
   ++hosts_[url.host].running;
   const std::uint64_t id = next_request_++;
   requests_.emplace(id, Request{item, std::move(robots)});
   fetcher_.Start(id, url.HrefWithoutFragment());
 }
 
-void Crawler::Finished(Fetched &fetched) {
+void Crawler::Finished(Fetched& fetched) {
   const auto found = requests_.find(fetched.id);
   if (found == requests_.end()) return;  // not one of ours
   const Request request = std::move(found->second);
   requests_.erase(found);
   if (request.robots.empty()) {
-    Item &item = items_[request.item - first_item_];
-    const std::string &host_name = item.taken->url.host;
-    Host &host = hosts_[host_name];
+    Item& item = items_[request.item - first_item_];
+    const std::string& host_name = item.taken->url.host;
+    Host& host = hosts_[host_name];
     --host.running;
     host.next_start = Clock::now() + DelayOf(host_name);
     FinishedItem(request.item, item, fetched.response);
   } else {
-    RobotsFile &file = robots_.at(request.robots);
-    Host &host = hosts_[file.url.host];
+    RobotsFile& file = robots_.at(request.robots);
+    Host& host = hosts_[file.url.host];
     --host.running;
     host.next_start = Clock::now() + DelayOf(file.url.host);
     FinishedRobots(request.robots, fetched.response);
   }
 }
 
-void Crawler::FinishedRobots(const std::string &key, const Response &response) {
-  RobotsFile &file = robots_.at(key);
+void Crawler::FinishedRobots(const std::string& key, const Response& response) {
+  RobotsFile& file = robots_.at(key);
   PageRecord record = RecordOf(file.url, RecordKind::kRobots, 0, response);
   record.redirect = static_cast<unsigned>(file.redirects);
   result_.pages.Add(record);
@@ -607,16 +607,16 @@ void Crawler::FinishedRobots(const std::string &key, const Response &response) {
     const auto delay = std::min(
         milliseconds(static_cast<std::int64_t>(std::min(*seconds, 1e6) * 1000)), kMaxCrawlDelay);
     // The delay rules the host the robots.txt was asked of.
-    Host &host = hosts_[robots_.at(key).url.host];
+    Host& host = hosts_[robots_.at(key).url.host];
     host.crawl_delay = std::max(host.crawl_delay, delay);
   }
 }
 
-void Crawler::FinishedItem(std::uint64_t number, Item &item, Response &response) {
+void Crawler::FinishedItem(std::uint64_t number, Item& item, Response& response) {
   item.fetching = false;
-  Taken &taken = *item.taken;
+  Taken& taken = *item.taken;
   const RecordKind kind = item.kind == Kind::kPage ? RecordKind::kPage : RecordKind::kSitemap;
-  PageRecord &record =
+  PageRecord& record =
       taken.records.emplace_back(RecordOf(taken.url, kind, item.depth, response));
   record.redirect = item.redirects;
   if (IsRedirect(response.status)) {
@@ -641,8 +641,8 @@ void Crawler::FinishedItem(std::uint64_t number, Item &item, Response &response)
 void Crawler::TakeWhatWasRead() {
   if (readers_.Pending() == 0) return;
   for (auto &[number, links] : readers_.TakeRead()) {
-    Item &item = items_[number - first_item_];
-    Taken &taken = *item.taken;
+    Item& item = items_[number - first_item_];
+    Taken& taken = *item.taken;
     held_bytes_ -= taken.held_bytes;
     taken.held_bytes = links ? links->bytes : 0;
     held_bytes_ += taken.held_bytes;
@@ -652,9 +652,9 @@ void Crawler::TakeWhatWasRead() {
   }
 }
 
-void Crawler::Redirected(Item &item, const Response &response) {
-  Taken &taken = *item.taken;
-  PageRecord &record = taken.records.back();
+void Crawler::Redirected(Item& item, const Response& response) {
+  Taken& taken = *item.taken;
+  PageRecord& record = taken.records.back();
   item.done = true;
   if (response.location.empty()) {
     record.problem = PageProblem::kRedirectWithoutLocation;
@@ -684,8 +684,8 @@ void Crawler::Redirected(Item &item, const Response &response) {
   }
 }
 
-PageRecord Crawler::RecordOf(const Url &url, RecordKind kind, unsigned depth,
-                             const Response &response) const {
+PageRecord Crawler::RecordOf(const Url& url, RecordKind kind, unsigned depth,
+                             const Response& response) const {
   PageRecord record;
   record.url = url.Shown();
   record.kind = kind;
@@ -708,12 +708,12 @@ PageRecord Crawler::RecordOf(const Url &url, RecordKind kind, unsigned depth,
 
 }  // namespace
 
-CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options, CrawlProgress &progress) {
+CrawlResult Crawl(Fetcher& fetcher, const CrawlOptions& options, CrawlProgress& progress) {
   return Crawler(fetcher, options, progress).Run();
 }
 
 LinkOccurrence LinkOccurrences::operator[](std::size_t i) const {
-  const Record &record = records_[i];
+  const Record& record = records_[i];
   return {pages_[record.page], record.link, rels_.Strings()[record.rel],
           anchors_.Strings()[record.anchor], record.nofollow != 0};
 }

@@ -41,8 +41,8 @@ std::u16string Utf16(std::string_view text) {
   return {decoded.begin(), decoded.end()};
 }
 
-Site::Site(const std::vector<Url> &starts, bool subdomains) {
-  for (const Url &start : starts) {
+Site::Site(const std::vector<Url>& starts, bool subdomains) {
+  for (const Url& start : starts) {
     std::string host(WithoutFinalDot(start.host));
     if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
     if (subdomains && !::tessarin::internal::IsIpAddress(host)) {
@@ -63,32 +63,32 @@ Site::Site(const std::vector<Url> &starts, bool subdomains) {
 bool Site::Contains(std::string_view host) const {
   host = WithoutFinalDot(host);
   if (hosts_.contains(std::string(host))) return true;
-  return std::ranges::any_of(domains_, [&](const std::string &domain) {
+  return std::ranges::any_of(domains_, [&](const std::string& domain) {
     return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
                               host[host.size() - domain.size() - 1] == '.');
   });
 }
 
-bool Site::Takes(Url &url) const {
+bool Site::Takes(Url& url) const {
   if (!Contains(url.host)) return false;
   url.host = WithoutFinalDot(url.host);
   return true;
 }
 
 std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view content_type,
-                                       const Url &url, const Site &site) {
+                                       const Url& url, const Site& site) {
   const ContentType type = ParseContentType(content_type);
   if (!IsHtml(type.media_type)) return std::nullopt;
   PageLinks links = ExtractLinks(DecodePage(body, type.charset));
-  const Url *base = &url;
+  const Url* base = &url;
   std::optional<Url> base_href;
   if (links.base_href && (base_href = ParseUrl(*links.base_href, &url))) base = &*base_href;
   const bool follow = !links.meta_nofollow;
   std::optional<ReadLinks> read(std::in_place);  // returned where it is made: no move
-  ReadLinks &found = *read;
+  ReadLinks& found = *read;
   std::size_t characters = 0;
   std::string href;  // each page's, in turn
-  for (const PageLink &link : links.links) {
+  for (const PageLink& link : links.links) {
     std::optional<Url> resolved = ParseUrl(link.href, base);
     if (!resolved || !IsCrawlable(*resolved)) continue;
     resolved->fragment.reset();
@@ -113,7 +113,7 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
   return read;
 }
 
-PageReaders::PageReaders(const Site &site, unsigned threads) : site_(site) {
+PageReaders::PageReaders(const Site& site, unsigned threads) : site_(site) {
   for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { Work(); });
 }
 
@@ -123,7 +123,7 @@ PageReaders::~PageReaders() {
     ending_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread &thread : threads_) thread.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void PageReaders::Read(std::uint64_t item, std::string body, std::string content_type, Url url) {

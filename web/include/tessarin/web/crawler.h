@@ -207,7 +207,7 @@ struct PageRecord {
 // Returns why `record`'s request failed, in `language` (messages.h); the
 // empty string when nothing did. The detail is as it came (ShownText makes
 // it safe for a terminal or a message box).
-[[nodiscard]] std::string ProblemText(const PageRecord &record, Language language);
+[[nodiscard]] std::string ProblemText(const PageRecord& record, Language language);
 
 // A crawl's records, in the order added. A crawl of a million pages makes a
 // million, so each is kept in some 32 bytes and its URL's characters;
@@ -230,7 +230,7 @@ class PageTable {
 
   // Appends `record`. Its byte count and time are kept up to 4 GiB and 49
   // days.
-  void Add(const PageRecord &record);
+  void Add(const PageRecord& record);
   // Gives record `i` the problem `problem` with `detail`.
   void SetProblem(std::size_t i, PageProblem problem, std::string_view detail);
 
@@ -289,7 +289,7 @@ struct CrawlTally {
   std::size_t site_files = 0;         // robots.txt and sitemap requests
   std::size_t site_files_failed = 0;  // of them, those that failed
 };
-[[nodiscard]] CrawlTally TallyOf(const CrawlResult &result);
+[[nodiscard]] CrawlTally TallyOf(const CrawlResult& result);
 
 // How far a crawl is, at the moment.
 struct CrawlCounts {
@@ -307,7 +307,7 @@ class CrawlProgress {
   virtual ~CrawlProgress() = default;
 
   // Called after each page is done.
-  virtual void Advanced(const CrawlCounts & /*counts*/) {}
+  virtual void Advanced(const CrawlCounts& /*counts*/) {}
 
   // Asks the crawl to end soon, with what it has found so far.
   void Stop() { stopped_.store(true); }
@@ -323,8 +323,8 @@ class CrawlProgress {
 // are left to the fetcher). A start URL that does not parse as http or
 // https, or that robots.txt disallows, is recorded as a page with its
 // problem.
-[[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
-                                CrawlProgress &progress);
+[[nodiscard]] CrawlResult Crawl(Fetcher& fetcher, const CrawlOptions& options,
+                                CrawlProgress& progress);
 
 // Returns why no start URL could be fetched, for the user, in `language`:
 // the first start URL, what its last request met (its problem, or its HTTP
@@ -332,7 +332,7 @@ class CrawlProgress {
 // was fetched: a 2xx answer with a body, or without one and whole. The
 // start URLs and their redirects are the pages at depth 0.
 // Texts from the network in it are escaped (ShownText).
-[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result,
+[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult& result,
                                                       Language language = CurrentLanguage());
 
 }  // namespace tessarin::web
