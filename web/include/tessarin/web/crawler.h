@@ -3,9 +3,9 @@
 // and what counts as a link are decided here, the same on every platform.
 //
 //   CrawlProgress progress;  // Stop() from Ctrl+C or the window
-//   const CrawlResult result = Crawl(*fetcher, {.start_urls =
-//   {"https://a.example/"}}, progress); for (std::string_view link :
-//   result.links) ...
+//   const CrawlResult result =
+//       Crawl(*fetcher, {.start_urls = {"https://a.example/"}}, progress);
+//   for (std::string_view link : result.links) ...
 //
 // The rules:
 //   - The site: the hosts of the start URLs, each with and without "www.";
@@ -63,6 +63,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/string_list.h"
 #include "tessarin/web/fetch.h"
+#include "tessarin/web/link_occurrences.h"
 
 namespace tessarin::web {
 
@@ -109,47 +110,6 @@ struct CrawlOptions {
   bool keep_occurrences = true;
   // The product token that robots.txt's User-agent lines are matched with.
   std::string agent = "Tessarin";
-};
-
-// One <a> or <area> of a page that links outside the site, as
-// LinkOccurrences hands it out: its texts view the store, and stay valid as
-// long as it does.
-struct LinkOccurrence {
-  std::string_view page;       // the page's URL (after its redirects), without fragment
-  std::size_t link = 0;        // the link resolved, without fragment: its index in the links
-  std::u16string_view rel;     // rel's tokens, lower case, joined by spaces
-  std::u16string_view anchor;  // the text (or an image's alt), as PageLink has it
-  // Whether rel holds "nofollow" or the page's meta robots says nofollow.
-  bool nofollow = false;
-};
-
-// Every occurrence of an external link, in the order found. A crawl of many
-// pages finds millions, so each is kept in 16 bytes: its page, rel and
-// anchor as numbers in tables of the distinct ones.
-class LinkOccurrences {
- public:
-  [[nodiscard]] std::size_t size() const { return records_.size(); }
-  [[nodiscard]] bool empty() const { return records_.empty(); }
-  [[nodiscard]] LinkOccurrence operator[](std::size_t i) const;
-
-  // Adds an occurrence; pages come in runs (a page's links one after the
-  // other), and only a page that differs from the last one's is stored anew.
-  void Add(std::string_view page, std::size_t link, std::u16string_view rel,
-           std::u16string_view anchor, bool nofollow);
-
- private:
-  struct Record {
-    std::uint32_t page;
-    std::uint32_t link;
-    std::uint32_t rel : 31;
-    std::uint32_t nofollow : 1;
-    std::uint32_t anchor;
-  };
-
-  std::deque<Record> records_;  // deque: no copy of them all as they grow
-  StringList pages_;
-  U16StringSet rels_;
-  U16StringSet anchors_;  // menus and footers repeat theirs on every page
 };
 
 // What a request was made for.
