@@ -2,8 +2,8 @@
 // malformed sequence (a byte that begins no sequence, or the longest start
 // of one that breaks off) as one U+FFFD, where the platforms' own decoders
 // differ (Wine's MultiByteToWideChar among them). List files (list_file.h)
-// and fetched pages are decoded so. Defined in list_decoding.cpp, beside the
-// decoding of a list in pieces, which takes the same steps.
+// and fetched pages are decoded so. Defined in utf8_decoding.cpp, with the
+// steps that the decoding of a list in pieces takes too (list_pieces.h).
 #ifndef TESSARIN_CORE_INTERNAL_UTF8_DECODING_H_
 #define TESSARIN_CORE_INTERNAL_UTF8_DECODING_H_
 

@@ -6,28 +6,17 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "first_touch.h"
 #include "parallel.h"
+#include "list_pieces.h"
 #include "utf16.h"
 
 namespace tessarin::internal {
 namespace {
-
-constexpr char16_t kReplacementCharacter = u'\uFFFD';
-
-// What one piece holds and what it decoded to.
-struct DecodedPiece {
-  std::size_t breaks = 0;    // its line breaks before the text's end
-  bool ends_text = false;    // it holds the text's first U+0000
-  std::size_t used = 0;      // the units of its lines
-  std::size_t text_end = 0;  // where its text ends in the list's buffer
-  Utf8Tally tally;           // UTF-8: before the U+0000, if any
-};
 
 // Splits a piece's text into lines as LinkList::FromFileText does, as the
 // units are written: CR LF, a lone CR and a lone LF each end a line. The
@@ -64,162 +53,7 @@ class LineIndex {
   bool ends_list_;
 };
 
-// Counts the line breaks of units [begin, end) that `unit_at` reads, before
-// the first U+0000, into `piece`; `after_cr`: a CR stands before `begin`.
-template <class UnitAt>
-void CountBreaks(UnitAt unit_at, std::size_t begin, std::size_t end, bool after_cr,
-                 DecodedPiece& piece) {
-  for (std::size_t at = begin; at < end; ++at) {
-    const char16_t unit = unit_at(at);
-    if (unit == 0) {
-      piece.ends_text = true;
-      return;
-    }
-    piece.breaks += unit == u'\r' || (unit == u'\n' && !after_cr);
-    after_cr = unit == u'\r';
-  }
-}
-
 #if defined(__SSE2__)
-// Returns the sum of the 16 bytes of `counts`.
-std::size_t SumOfBytes(__m128i counts) {
-  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-}
-#endif
-
-// Counts the line breaks of bytes [begin, end) of the UTF-8 `in`, as
-// CountBreaks does: in UTF-8 every CR, LF and U+0000 is that byte.
-void CountUtf8Breaks(const unsigned char* in, std::size_t begin, std::size_t end,
-                     DecodedPiece& piece) {
-  const auto byte_at = [in](std::size_t at) { return static_cast<char16_t>(in[at]); };
-  std::size_t at = begin;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each with the byte before it: an LF breaks a
-  // line unless a CR stands before it. The counts add up in bytes, emptied
-  // before they overflow.
-  if (at == end) return;
-  CountBreaks(byte_at, at, at + 1, false, piece);  // the first, with no byte before it
-  if (piece.ends_text) return;
-  ++at;
-  __m128i counts = _mm_setzero_si128();
-  for (unsigned rounds = 0; at + 16 <= end; at += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at - 1));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())) != 0) break;
-    const __m128i breaks =
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                     _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
-                                      _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
-    counts = _mm_sub_epi8(counts, breaks);  // a break compares as -1
-    if (++rounds == 255) {
-      piece.breaks += SumOfBytes(counts);
-      counts = _mm_setzero_si128();
-      rounds = 0;
-    }
-  }
-  piece.breaks += SumOfBytes(counts);
-#endif
-  CountBreaks(byte_at, at, end, at > begin && in[at - 1] == '\r', piece);
-}
-
-#if defined(__SSE2__)
-// Returns the 8 units of UTF-16 at `in`, in the machine's order.
-__m128i LoadUnits(const unsigned char* in, bool big_endian) {
-  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  return big_endian ? _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8)) : units;
-}
-
-// Returns the sum of the 8 16-bit lanes of `counts`.
-std::size_t SumOfUnits(__m128i counts) {
-  const __m128i sums = _mm_madd_epi16(counts, _mm_set1_epi16(1));
-  alignas(16) std::int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
-  return static_cast<std::size_t>(lanes[0]) + static_cast<std::size_t>(lanes[1]) +
-         static_cast<std::size_t>(lanes[2]) + static_cast<std::size_t>(lanes[3]);
-}
-#endif
-
-// Counts the line breaks of units [begin, end) of the UTF-16 `in`, as
-// CountBreaks does.
-template <class UnitAt>
-void CountUtf16Breaks(const unsigned char* in, bool big_endian, UnitAt unit_at,
-                      std::size_t begin, std::size_t end, DecodedPiece& piece) {
-  std::size_t at = begin;
-#if defined(__SSE2__)
-  // Eight units at a time, each with the unit before it, as in UTF-8.
-  if (at == end) return;
-  CountBreaks(unit_at, at, at + 1, false, piece);  // the first, with no unit before it
-  if (piece.ends_text) return;
-  ++at;
-  __m128i counts = _mm_setzero_si128();
-  for (unsigned rounds = 0; at + 8 <= end; at += 8) {
-    const __m128i units = LoadUnits(in + 2 * at, big_endian);
-    const __m128i before = LoadUnits(in + 2 * at - 2, big_endian);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())) != 0) break;
-    const __m128i breaks =
-        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\r')),
-                     _mm_andnot_si128(_mm_cmpeq_epi16(before, _mm_set1_epi16('\r')),
-                                      _mm_cmpeq_epi16(units, _mm_set1_epi16('\n'))));
-    counts = _mm_sub_epi16(counts, breaks);  // a break compares as -1
-    if (++rounds == 32767) {
-      piece.breaks += SumOfUnits(counts);
-      counts = _mm_setzero_si128();
-      rounds = 0;
-    }
-  }
-  piece.breaks += SumOfUnits(counts);
-#endif
-  CountBreaks(unit_at, at, end, at > begin && unit_at(at - 1) == u'\r', piece);
-}
-
-// Returns the code point of the well-formed UTF-8 sequence of `length` bytes
-// at `in`.
-char32_t CodePointOf(const unsigned char* in, std::size_t length) {
-  switch (length) {
-    case 2:
-      return (in[0] & 0x1Fu) << 6 | (in[1] & 0x3Fu);
-    case 3:
-      return (in[0] & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
-    default:
-      return (in[0] & 0x07u) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 |
-             (in[3] & 0x3Fu);
-  }
-}
-
-// Decodes the UTF-8 sequence from 0x80 up that begins at byte `at` of
-// `bytes` into text[out] on, as U+FFFD where it is malformed, and moves
-// `out` past it; tallies it in `tally`. Returns its length in bytes, never
-// less than the units it takes.
-std::size_t DecodeSequence(std::string_view bytes, std::size_t at, char16_t* text,
-                           std::size_t& out, Utf8Tally& tally) {
-  const Utf8Step step = NextUtf8Step(bytes, at);
-  if (!step.well_formed) {
-    text[out++] = kReplacementCharacter;
-    ++tally.malformed;
-    tally.malformed_bytes += step.length;
-    return step.length;
-  }
-  const char32_t c =
-      CodePointOf(reinterpret_cast<const unsigned char*>(bytes.data()) + at, step.length);
-  if (c < 0x10000) {
-    text[out++] = static_cast<char16_t>(c);
-  } else {
-    text[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-    text[out++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-  }
-  ++tally.multibyte;
-  return step.length;
-}
-
-#if defined(__SSE2__)
-// Widens the 16 ASCII bytes of `chunk` to units at `out`.
-void StoreAscii(__m128i chunk, char16_t* out) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
-                   _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
-}
-
 // Returns the mask of the units among the 8 in `units` that are CR, LF or
 // U+0000, two bits a unit, as _mm_movemask_epi8 gives it.
 int BreaksOrEndInUnits(__m128i units) {
@@ -298,15 +132,6 @@ void DecodeUtf8Piece(std::string_view bytes, std::size_t begin, std::size_t end,
   lines.End(out);
 }
 
-// Returns a reader of unit `at` of the UTF-16 `bytes`.
-auto Utf16Units(std::string_view bytes, bool big_endian) {
-  return [in = reinterpret_cast<const unsigned char*>(bytes.data()), big_endian](std::size_t at) {
-    const unsigned first = in[2 * at];
-    const unsigned second = in[2 * at + 1];
-    return static_cast<char16_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
-  };
-}
-
 // Decodes units [begin, end) of the UTF-16 `bytes` into text[begin, end),
 // and its lines into `lines_out` on (see LineIndex for `ends_list`).
 template <class Span>
@@ -382,32 +207,6 @@ std::vector<std::size_t> PieceEnds(std::string_view bytes, PieceEncoding encodin
 
 }  // namespace
 
-TextBuffer DecodeListUtf8(std::string_view bytes, Utf8Tally* tally) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  TextBuffer text(bytes.size(), u'\0');  // no byte gives more than one unit
-  Utf8Tally counted;
-  Utf8Tally after_text;  // what follows the first U+0000 is not counted
-  std::size_t out = 0;
-  std::size_t at = 0;
-  const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
-  while (at < bytes.size()) {
-#if defined(__SSE2__)
-    for (; at + 16 <= bytes.size(); at += 16, out += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-      if (_mm_movemask_epi8(chunk) != 0) break;  // a byte from 0x80 up
-      StoreAscii(chunk, text.data() + out);
-    }
-#endif
-    for (; at < bytes.size() && in[at] < 0x80; ++at) text[out++] = in[at];
-    if (at < bytes.size()) {
-      at += DecodeSequence(bytes, at, text.data(), out, at < text_end ? counted : after_text);
-    }
-  }
-  text.resize(out);
-  if (tally != nullptr) *tally = counted;
-  return text;
-}
-
 LinkList ListDecoding::Decode(std::string_view bytes, PieceEncoding encoding, unsigned threads,
                               std::size_t piece_bytes, Utf8Tally* tally) {
   return Lines(bytes, encoding, threads, piece_bytes, tally, nullptr);
@@ -463,7 +262,7 @@ LinkList ListDecoding::Lines(std::string_view bytes, PieceEncoding encoding, uns
                       end_of(k), pieces[k]);
     } else {
       CountUtf16Breaks(reinterpret_cast<const unsigned char*>(bytes.data()), big_endian,
-                       Utf16Units(bytes, big_endian), begin_of(k), end_of(k), pieces[k]);
+                       begin_of(k), end_of(k), pieces[k]);
     }
   });
   // The text ends in the first piece that holds a U+0000, or in the last.

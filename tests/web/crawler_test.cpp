@@ -44,7 +44,7 @@ class FakeFetcher : public Fetcher {
   std::vector<std::string> started;  // every URL asked for, in order
   std::vector<std::chrono::steady_clock::time_point> start_times;
 
-  void Start(std::uint64_t id, const std::string &url) override {
+  void Start(std::uint64_t id, const std::string& url) override {
     started.push_back(url);
     start_times.push_back(std::chrono::steady_clock::now());
     pending_.push_back({id, url});
@@ -60,12 +60,12 @@ class FakeFetcher : public Fetcher {
 
   [[nodiscard]] std::size_t Running() const override { return pending_.size(); }
 
-  [[nodiscard]] bool Asked(const std::string &url) const {
+  [[nodiscard]] bool Asked(const std::string& url) const {
     return std::ranges::find(started, url) != started.end();
   }
 
  private:
-  Response AnswerTo(const std::string &url) const {
+  Response AnswerTo(const std::string& url) const {
     if (const auto found = answers.find(url); found != answers.end()) return found->second;
     if (generated) {
       if (std::optional<Response> made = generated(url)) return *made;
@@ -76,7 +76,7 @@ class FakeFetcher : public Fetcher {
   std::vector<std::pair<std::uint64_t, std::string>> pending_;
 };
 
-CrawlResult Crawled(FakeFetcher &web, CrawlOptions options) {
+CrawlResult Crawled(FakeFetcher& web, CrawlOptions options) {
   CrawlProgress progress;
   return Crawl(web, options, progress);
 }
@@ -88,34 +88,34 @@ CrawlOptions From(std::string start) {
 }
 
 // The records of pages, without those of robots.txt and sitemaps.
-std::vector<PageRecord> PagesOf(const CrawlResult &result) {
+std::vector<PageRecord> PagesOf(const CrawlResult& result) {
   std::vector<PageRecord> pages;
   std::ranges::copy_if(result.pages, std::back_inserter(pages),
-                       [](const PageRecord &record) { return record.kind == RecordKind::kPage; });
+                       [](const PageRecord& record) { return record.kind == RecordKind::kPage; });
   return pages;
 }
 
-std::vector<std::string> PageUrls(const CrawlResult &result) {
+std::vector<std::string> PageUrls(const CrawlResult& result) {
   std::vector<std::string> urls;
-  for (const PageRecord &page : PagesOf(result)) urls.push_back(page.url);
+  for (const PageRecord& page : PagesOf(result)) urls.push_back(page.url);
   return urls;
 }
 
-std::optional<PageRecord> FindPage(const CrawlResult &result, const std::string &url) {
-  for (const PageRecord &record : result.pages) {
+std::optional<PageRecord> FindPage(const CrawlResult& result, const std::string& url) {
+  for (const PageRecord& record : result.pages) {
     if (record.url == url) return record;
   }
   return std::nullopt;
 }
 
 // The words of a record's problem, as the tables write them.
-std::string ErrorOf(const std::optional<PageRecord> &record) {
+std::string ErrorOf(const std::optional<PageRecord>& record) {
   return record ? ProblemText(*record, Language::kEnglish) : "(no record)";
 }
 
 // The links of one page at https://a.example/dir/page.html.
 struct LinkCase {
-  const char *name;
+  const char* name;
   std::string html;
   std::vector<std::string> links;
 };
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a href='https://c.example/'><area href='https://b.example/'>"
                  "<a href='https://c.example/'><a href='https://d.example/'>",
                  {"https://c.example/", "https://b.example/", "https://d.example/"}}),
-    [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST(CrawlerTest, FollowsRelativeLinksWithinTheSiteBreadthFirst) {
   FakeFetcher web;
@@ -219,7 +219,7 @@ TEST(CrawlerTest, SubdomainsReachTheRegistrableDomain) {
 #endif
 
 struct RedirectCase {
-  const char *name;
+  const char* name;
   Response answer;
   std::string error;     // of the redirect's record
   bool target_followed;  // whether https://a.example/target was fetched
@@ -254,14 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "redirect to a URL that is not http or https: "
                      "ftp://a.example/target",
                      false}),
-    [](const testing::TestParamInfo<RedirectCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.name); });
 
 TEST(CrawlerTest, RedirectsEndAfterTenAndLoopsEndAtOnce) {
   FakeFetcher web;
   web.answers["https://a.example/"] = Html("<a href='/loop'>l</a><a href='/r?0'>r</a>");
   web.answers["https://a.example/loop"] = Redirect(301, "/loop2");
   web.answers["https://a.example/loop2"] = Redirect(301, "/loop");
-  web.generated = [](const std::string &url) -> std::optional<Response> {
+  web.generated = [](const std::string& url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/r?";
     if (!url.starts_with(prefix)) return std::nullopt;
     return Redirect(302, "/r?" + std::to_string(std::stoi(url.substr(prefix.size())) + 1));
@@ -430,7 +430,7 @@ TEST(CrawlerTest, SitemapsAndTheirIndexesSeedTheCrawl) {
 
 TEST(CrawlerTest, ACalendarTrapEndsAtMaxPages) {
   FakeFetcher web;
-  web.generated = [](const std::string &url) -> std::optional<Response> {
+  web.generated = [](const std::string& url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/cal?m=";
     if (!url.starts_with(prefix)) return std::nullopt;
     const int month = std::stoi(url.substr(prefix.size()));
@@ -462,7 +462,7 @@ TEST(CrawlerTest, DepthLimitsTheLinksFollowed) {
 }
 
 struct EncodingCase {
-  const char *name;
+  const char* name;
   std::string content_type;
   std::string body;
 };
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xFE\xFF" + Utf16(u"<a href='https://b.example/'>Привет</a>", true)},
         EncodingCase{"Utf16ByContentType", "text/html; charset=UTF-16LE",
                      Utf16(u"<a href='https://b.example/'>Привет</a>", false)}),
-    [](const testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 // Malformed UTF-8 reads as ICU reads it on every platform, each malformed
 // sequence one U+FFFD: E0 80 is two (no 80 follows E0), F0 90 80 one (the
@@ -547,9 +547,9 @@ TEST(CrawlerTest, TheOrderOfAnswersChangesNothing) {
   EXPECT_EQ(first.links, second.links);
   EXPECT_EQ(PageUrls(first), PageUrls(second));
   // The robots.txt and sitemap records too, in their places.
-  const auto urls = [](const CrawlResult &result) {
+  const auto urls = [](const CrawlResult& result) {
     std::vector<std::string> all;
-    for (const PageRecord &record : result.pages) all.push_back(record.url);
+    for (const PageRecord& record : result.pages) all.push_back(record.url);
     return all;
   };
   EXPECT_EQ(urls(first), urls(second));
@@ -559,7 +559,7 @@ TEST(CrawlerTest, TheOrderOfAnswersChangesNothing) {
 TEST(CrawlerTest, StoppingReturnsWhatWasFound) {
   class StopAfterFive : public CrawlProgress {
    public:
-    void Advanced(const CrawlCounts &counts) override {
+    void Advanced(const CrawlCounts& counts) override {
       last = counts;
       if (counts.pages_done == 5) Stop();
     }
@@ -628,13 +628,13 @@ TEST(CrawlerTest, APageRobotsTxtClosesIsTakenAndRecordedUnfetched) {
 
 // What ended the start page, after its redirects, is what the failure says.
 TEST(CrawlerTest, StartFailureTellsWhatTheLastRequestMet) {
-  const auto chain = [](const std::string &url) -> std::optional<Response> {
+  const auto chain = [](const std::string& url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/chain?";
     if (!url.starts_with(prefix)) return std::nullopt;
     return Redirect(301, "/chain?" + std::to_string(std::stoi(url.substr(prefix.size())) + 1));
   };
   const struct {
-    const char *name;
+    const char* name;
     std::map<std::string, Response> answers;
     std::string failure;
   } kCases[] = {
@@ -658,7 +658,7 @@ TEST(CrawlerTest, StartFailureTellsWhatTheLastRequestMet) {
        "cannot fetch https://a.example/: redirect to a URL that is not http or https: "
        "javascript:\\x1B]0;title\\x07\\x1B[2J\\x1B[31mFAKE"},
   };
-  for (const auto &c : kCases) {
+  for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     FakeFetcher web;
     web.answers = c.answers;
@@ -702,7 +702,7 @@ TEST(CrawlerTest, SitemapsAreReadOnlyForPagesStillToTake) {
   index += "</sitemapindex>";
   FakeFetcher web;
   web.answers["https://a.example/sitemap.xml"] = Answer(200, index);
-  web.generated = [](const std::string &url) -> std::optional<Response> {
+  web.generated = [](const std::string& url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/s";
     if (!url.starts_with(prefix) || !url.ends_with(".xml")) return std::nullopt;
     const std::string k = url.substr(prefix.size(), url.size() - prefix.size() - 4);
@@ -727,7 +727,7 @@ TEST(CrawlerTest, SitemapsAreReadOnlyForPagesStillToTake) {
 
 TEST(CrawlerTest, TheLinkLimitEndsTheCrawlOnThePageThatReachedIt) {
   FakeFetcher web;
-  web.generated = [](const std::string &url) -> std::optional<Response> {
+  web.generated = [](const std::string& url) -> std::optional<Response> {
     const std::string prefix = "https://a.example/p";
     if (!url.starts_with(prefix)) return std::nullopt;
     const std::string k = url.substr(prefix.size());

@@ -1,5 +1,5 @@
-// Reading a page for its links, and the hosts that make the site they are
-// told apart by: the crawl's share of work that needs no state of its own,
+// Reading a page for its links, told apart by the hosts of the site
+// (site_scope.h): the crawl's share of work that needs no state of its own,
 // done on threads beside the one that fetches and queues.
 //
 //   const Site site(start_urls, subdomains);
@@ -19,11 +19,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "tessarin/string_list.h"
+#include "site_scope.h"
 #include "tessarin/web/url.h"
 
 namespace tessarin::web::internal {
@@ -32,23 +32,6 @@ namespace tessarin::web::internal {
 // sitemaps and headers) as UTF-16, as ParseUrl takes it; malformed bytes
 // read as U+FFFD.
 [[nodiscard]] std::u16string Utf16(std::string_view text);
-
-// The hosts that make the site: those of the start URLs, with and without
-// "www." and a final dot, or every subdomain of their registrable domains.
-// Read from any thread.
-class Site {
- public:
-  Site(const std::vector<Url>& starts, bool subdomains);
-  [[nodiscard]] bool Contains(std::string_view host) const;
-  // Returns whether `url` is on the site; when it is, its host loses the
-  // final dot it may have had, so that it names its page as the site's
-  // other links do (and as resolvers find it).
-  [[nodiscard]] bool Takes(Url& url) const;
-
- private:
-  std::unordered_set<std::string> hosts_;
-  std::vector<std::string> domains_;  // each with all its subdomains
-};
 
 // What a page links to, resolved against it and its <base href>, in a few
 // blocks: a page read on one thread is taken apart on another, and each

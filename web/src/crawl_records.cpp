@@ -29,7 +29,7 @@ Message MessageOf(FetchFailure failure) {
 // The words of a failed request: its kind, then the transport's own. The
 // transport speaks English: in Russian its words are added only to a
 // failure of no kind of its own, where they are all there is to say.
-std::string FetchText(FetchFailure failure, const std::string &detail, Language language) {
+std::string FetchText(FetchFailure failure, const std::string& detail, Language language) {
   const Message kind = MessageOf(failure);
   const std::string reason = Text(language, kind);
   const bool detailed =
@@ -39,7 +39,7 @@ std::string FetchText(FetchFailure failure, const std::string &detail, Language 
 
 // What to do about the failure of `record`, a start page's last request;
 // nothing where there is no advice to give.
-std::optional<Message> HintFor(const PageRecord &record) {
+std::optional<Message> HintFor(const PageRecord& record) {
   const bool fetching = record.problem == PageProblem::kFetch ||
                         record.problem == PageProblem::kRobotsNotFetched;
   if (fetching) {
@@ -60,14 +60,14 @@ std::optional<Message> HintFor(const PageRecord &record) {
 
 // Whether record `i` is the last request of its page or file: the next one
 // is not a redirect of it.
-bool IsLastOfItsOwn(const PageRecord &record, const std::optional<PageRecord> &next) {
+bool IsLastOfItsOwn(const PageRecord& record, const std::optional<PageRecord>& next) {
   return !next || next->redirect == 0 || next->kind != record.kind;
 }
 
 // Calls `visit` with the last record of each page, robots.txt and sitemap
 // (the one after its redirects), in order, while it returns true.
 template <class Visit>
-void ForEachLast(const PageTable &records, Visit visit) {
+void ForEachLast(const PageTable& records, Visit visit) {
   std::optional<PageRecord> next;
   if (!records.empty()) next = records[0];
   for (std::size_t i = 1; next; ++i) {
@@ -81,7 +81,7 @@ void ForEachLast(const PageTable &records, Visit visit) {
 }  // namespace
 
 PageRecord PageTable::operator[](std::size_t i) const {
-  const Row &row = rows_[i];
+  const Row& row = rows_[i];
   PageRecord record;
   record.url = urls_[row.url];
   record.kind = row.kind;
@@ -97,7 +97,7 @@ PageRecord PageTable::operator[](std::size_t i) const {
   return record;
 }
 
-void PageTable::Add(const PageRecord &record) {
+void PageTable::Add(const PageRecord& record) {
   const auto saturated = [](auto value) {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(value), 0xFFFFFFFF));
@@ -122,13 +122,13 @@ void PageTable::Add(const PageRecord &record) {
 }
 
 void PageTable::SetProblem(std::size_t i, PageProblem problem, std::string_view detail) {
-  Row &row = rows_[i];
+  Row& row = rows_[i];
   row.problem = problem;
   row.detail = detail.empty() ? kNoDetail : static_cast<std::uint32_t>(details_.Add(detail));
 }
 
-std::string ProblemText(const PageRecord &record, Language language) {
-  const std::string &detail = record.detail;
+std::string ProblemText(const PageRecord& record, Language language) {
+  const std::string& detail = record.detail;
   switch (record.problem) {
     case PageProblem::kNone: return {};
     case PageProblem::kFetch: return FetchText(record.failure, detail, language);
@@ -153,9 +153,9 @@ std::string ProblemText(const PageRecord &record, Language language) {
   return {};
 }
 
-std::optional<std::string> StartFailure(const CrawlResult &result, Language language) {
+std::optional<std::string> StartFailure(const CrawlResult& result, Language language) {
   std::optional<PageRecord> first;
-  ForEachLast(result.pages, [&](const PageRecord &page) {
+  ForEachLast(result.pages, [&](const PageRecord& page) {
     if (page.kind != RecordKind::kPage || page.depth != 0) return true;
     // An answer that broke off in its body was had in part: its links
     // were read. One that broke off before (headers too large) was not.
@@ -180,9 +180,9 @@ std::optional<std::string> StartFailure(const CrawlResult &result, Language lang
   return text;
 }
 
-CrawlTally TallyOf(const CrawlResult &result) {
+CrawlTally TallyOf(const CrawlResult& result) {
   CrawlTally tally;
-  ForEachLast(result.pages, [&](const PageRecord &record) {
+  ForEachLast(result.pages, [&](const PageRecord& record) {
     if (record.kind == RecordKind::kPage) {
       ++tally.pages;
       if (record.Failed()) ++tally.pages_failed;

@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "host_labels.h"
 #include "page_decoding.h"
 #include "tessarin/web/html_links.h"
 #include "text_services.h"
 
 namespace tessarin::web::internal {
 namespace {
-
-std::string Narrowed(std::u16string_view ascii) {
-  std::string narrow;
-  for (const char16_t c : ascii) narrow.push_back(static_cast<char>(c));
-  return narrow;
-}
-
-// Returns `host` without the final dot that names the same host ("a.example."
-// is "a.example").
-std::string_view WithoutFinalDot(std::string_view host) {
-  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
-  return host;
-}
 
 bool HasToken(std::u16string_view tokens, std::u16string_view token) {
   for (std::size_t at = 0; at <= tokens.size();) {
@@ -41,54 +27,20 @@ std::u16string Utf16(std::string_view text) {
   return {decoded.begin(), decoded.end()};
 }
 
-Site::Site(const std::vector<Url> &starts, bool subdomains) {
-  for (const Url &start : starts) {
-    std::string host(WithoutFinalDot(start.host));
-    if (host.starts_with("www.") && host.size() > 4) host.erase(0, 4);
-    if (subdomains && !::tessarin::internal::IsIpAddress(host)) {
-      // Where the platform has no public suffix list (Windows), the host
-      // itself, without "www.", stands for the registrable domain: its
-      // subdomains are the site's.
-      const std::u16string wide = Utf16(host);
-      const std::u16string_view domain = ::tessarin::internal::RegistrableDomain(wide);
-      if (!domain.empty()) host = Narrowed(domain);
-      domains_.push_back(host);
-    } else {
-      hosts_.insert(host);
-      hosts_.insert("www." + host);
-    }
-  }
-}
-
-bool Site::Contains(std::string_view host) const {
-  host = WithoutFinalDot(host);
-  if (hosts_.contains(std::string(host))) return true;
-  return std::ranges::any_of(domains_, [&](const std::string &domain) {
-    return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
-                              host[host.size() - domain.size() - 1] == '.');
-  });
-}
-
-bool Site::Takes(Url &url) const {
-  if (!Contains(url.host)) return false;
-  url.host = WithoutFinalDot(url.host);
-  return true;
-}
-
 std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view content_type,
-                                       const Url &url, const Site &site) {
+                                       const Url& url, const Site& site) {
   const ContentType type = ParseContentType(content_type);
   if (!IsHtml(type.media_type)) return std::nullopt;
   PageLinks links = ExtractLinks(DecodePage(body, type.charset));
-  const Url *base = &url;
+  const Url* base = &url;
   std::optional<Url> base_href;
   if (links.base_href && (base_href = ParseUrl(*links.base_href, &url))) base = &*base_href;
   const bool follow = !links.meta_nofollow;
   std::optional<ReadLinks> read(std::in_place);  // returned where it is made: no move
-  ReadLinks &found = *read;
+  ReadLinks& found = *read;
   std::size_t characters = 0;
   std::string href;  // each page's, in turn
-  for (const PageLink &link : links.links) {
+  for (const PageLink& link : links.links) {
     std::optional<Url> resolved = ParseUrl(link.href, base);
     if (!resolved || !IsCrawlable(*resolved)) continue;
     resolved->fragment.reset();
@@ -113,7 +65,7 @@ std::optional<ReadLinks> ReadPageLinks(std::string_view body, std::string_view c
   return read;
 }
 
-PageReaders::PageReaders(const Site &site, unsigned threads) : site_(site) {
+PageReaders::PageReaders(const Site& site, unsigned threads) : site_(site) {
   for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { Work(); });
 }
 
@@ -123,7 +75,7 @@ PageReaders::~PageReaders() {
     ending_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread &thread : threads_) thread.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void PageReaders::Read(std::uint64_t item, std::string body, std::string content_type, Url url) {

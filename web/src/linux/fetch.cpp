@@ -3,9 +3,9 @@
 // queues, one per host, until both limits let them start, so that Start never
 // blocks and a request's time-outs run only from when it really starts.
 //
-// The head of every answer passes through CheckHead, which refuses what
-// libcurl would take: headers beyond kMaxHeaderBytes in all, and
-// Content-Length headers that disagree. The certificate authorities are
+// The head of every answer passes through CheckHead (curl_transfer.h),
+// which refuses what libcurl would take: headers beyond kMaxHeaderBytes in
+// all, and Content-Length headers that disagree. The certificate authorities are
 // FetchOptions::ca_file, read once, or else those the environment names as
 // it does for the curl tool, or else the system's.
 #include "tessarin/web/fetch.h"
@@ -13,7 +13,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -23,15 +22,19 @@
 #include <utility>
 #include <vector>
 
-#include "answer_framing.h"
 #include "ascii_text.h"
 #include "ca_file.h"
 #include "cookies.h"
+#include "linux/curl_transfer.h"
 
 namespace tessarin::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using internal::CheckHead;
+using internal::KeepBody;
+using internal::Refuse;
+using internal::Transfer;
 
 // Calls curl_global_init once for the process; libcurl is never cleaned up,
 // as it may serve more than one fetcher.
@@ -57,13 +60,6 @@ std::string HostOf(const std::string& url) {
   std::transform(host.begin(), host.end(), host.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return host;
-}
-
-// Returns the value of the answer's header `name` as sent, or "".
-std::string HeaderOf(CURL* easy, const char* name) {
-  curl_header* header = nullptr;
-  if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK) return {};
-  return header->value;
 }
 
 struct Request {
@@ -99,128 +95,6 @@ Authorities AuthoritiesFor(const FetchOptions& options) {
     authorities.folder = Environment("SSL_CERT_DIR");
   }
   return authorities;
-}
-
-// One request under way: its easy handle and what has come back so far.
-struct Transfer {
-  std::uint64_t id = 0;
-  std::string host;
-  std::size_t max_body = 0;
-  Clock::time_point start;
-  Response response;
-  std::array<char, CURL_ERROR_SIZE> error{};
-  CURL* easy = nullptr;
-  // What CheckHead saw of the answer's head so far.
-  std::size_t head_bytes = 0;
-  bool head_ended = false;
-  std::vector<std::string> content_lengths;  // of the latest answer in the head
-};
-
-// Records `error` of `kind` as the end of `transfer`, unless it already
-// has its own.
-void Refuse(Transfer& transfer, FetchFailure kind, std::string error) {
-  if (transfer.response.failure != FetchFailure::kNone) return;
-  transfer.response.failure = kind;
-  transfer.response.error = std::move(error);
-}
-
-// Takes each line of an answer's head as libcurl reads it (the status line,
-// the headers, the empty line that ends them, for each interim answer too;
-// trailers after the body), and aborts the transfer once the head passes its
-// bound or, at its end, when its Content-Length headers disagree.
-std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
-  transfer->head_bytes += line.size();
-  if (transfer->head_bytes > internal::kMaxHeaderBytes) {
-    Refuse(*transfer, FetchFailure::kHeadersTooLarge, internal::HeadersTooLargeError());
-    return 0;
-  }
-  if (line.starts_with("HTTP/")) {  // a status line: a new answer begins
-    transfer->head_ended = false;
-    transfer->content_lengths.clear();
-    return line.size();
-  }
-  if (transfer->head_ended) return line.size();  // a trailer
-  const std::string_view text = internal::Trim(line, " \t\r\n");
-  if (text.empty()) {
-    transfer->head_ended = true;
-    std::string wrong = internal::ContentLengthError(transfer->content_lengths);
-    if (wrong.empty()) return line.size();
-    Refuse(*transfer, FetchFailure::kBadAnswer, std::move(wrong));
-    return 0;
-  }
-  constexpr std::string_view kLength = "content-length:";
-  if (internal::StartsIgnoringCase(text, kLength)) {
-    transfer->content_lengths.emplace_back(internal::Trim(text.substr(kLength.size()), " \t"));
-  }
-  return line.size();
-}
-
-// Returns the kind of failure that `result` is, for a transfer whose head
-// was `head_ended` or not.
-FetchFailure FailureOf(CURLcode result, bool head_ended) {
-  switch (result) {
-    case CURLE_OK:
-      return FetchFailure::kNone;
-    case CURLE_OPERATION_TIMEDOUT:
-      return FetchFailure::kTimeout;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return FetchFailure::kNoSuchHost;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      return FetchFailure::kNoConnection;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return FetchFailure::kCertificate;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_RANGE_ERROR:
-      return FetchFailure::kBadAnswer;
-#if LIBCURL_VERSION_NUM >= 0x080600
-    case CURLE_TOO_LARGE:
-      return FetchFailure::kHeadersTooLarge;
-#endif
-    case CURLE_OUT_OF_MEMORY:
-      // How libcurl before 8.6 refuses a header line beyond its own bound
-      // (100 KB), before CheckHead sees it.
-      return head_ended ? FetchFailure::kOther : FetchFailure::kHeadersTooLarge;
-    default:
-      return FetchFailure::kOther;
-  }
-}
-
-// Keeps the decoded body up to max_body; the first byte beyond it marks the
-// body cut and aborts the transfer, so no more is read or decoded.
-std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  std::string& body = transfer->response.body;
-  const std::size_t room = transfer->max_body - body.size();
-  if (length <= room) {
-    body.append(data, length);
-    return length;
-  }
-  body.append(data, room);
-  transfer->response.cut = true;
-  return 0;
 }
 
 class CurlFetcher final : public Fetcher {
@@ -424,40 +298,13 @@ class CurlFetcher final : public Fetcher {
       if (found == transfers_.end()) continue;
       std::unique_ptr<Transfer> transfer = std::move(found->second);
       transfers_.erase(found);
-      Finish(*transfer, message->data.result);
+      internal::FinishTransfer(*transfer, message->data.result);
       KeepCookies(transfer->easy);
       curl_multi_remove_handle(multi_, transfer->easy);
       curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
       End(std::move(transfer));
     }
     return std::exchange(ended_, {});
-  }
-
-  // Reads the status and headers of an ended transfer and names its failure.
-  static void Finish(Transfer& transfer, CURLcode result) {
-    Response& response = transfer.response;
-    long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    response.status = static_cast<int>(status);
-    if (status != 0) {
-      response.location = HeaderOf(transfer.easy, "Location");
-      response.content_type = HeaderOf(transfer.easy, "Content-Type");
-    }
-    // A body stopped at max_body is not a failure: `cut` says so; nor is
-    // CheckHead's abort one of libcurl's.
-    const bool stopped_at_limit = result == CURLE_WRITE_ERROR && response.cut;
-    if (result == CURLE_OK || stopped_at_limit || response.failure != FetchFailure::kNone) {
-      return;
-    }
-    const FetchFailure kind = FailureOf(result, transfer.head_ended);
-    if (result == CURLE_OUT_OF_MEMORY && kind == FetchFailure::kHeadersTooLarge) {
-      Refuse(transfer, kind,
-             "a header line of the answer is longer than libcurl's bound of " +
-                 std::to_string(CURL_MAX_HTTP_HEADER >> 10) + " KB");
-      return;
-    }
-    Refuse(transfer, kind,
-           transfer.error[0] != '\0' ? transfer.error.data() : curl_easy_strerror(result));
   }
 
   // Records `transfer` as ended, to be returned by Wait, and frees its slot.

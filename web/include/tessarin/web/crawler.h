@@ -3,9 +3,9 @@
 // and what counts as a link are decided here, the same on every platform.
 //
 //   CrawlProgress progress;  // Stop() from Ctrl+C or the window
-//   const CrawlResult result = Crawl(*fetcher, {.start_urls =
-//   {"https://a.example/"}}, progress); for (std::string_view link :
-//   result.links) ...
+//   const CrawlResult result =
+//       Crawl(*fetcher, {.start_urls = {"https://a.example/"}}, progress);
+//   for (std::string_view link : result.links) ...
 //
 // The rules:
 //   - The site: the hosts of the start URLs, each with and without "www.";
@@ -63,6 +63,7 @@
 #include "tessarin/messages.h"
 #include "tessarin/string_list.h"
 #include "tessarin/web/fetch.h"
+#include "tessarin/web/link_occurrences.h"
 
 namespace tessarin::web {
 
@@ -109,47 +110,6 @@ struct CrawlOptions {
   bool keep_occurrences = true;
   // The product token that robots.txt's User-agent lines are matched with.
   std::string agent = "Tessarin";
-};
-
-// One <a> or <area> of a page that links outside the site, as
-// LinkOccurrences hands it out: its texts view the store, and stay valid as
-// long as it does.
-struct LinkOccurrence {
-  std::string_view page;       // the page's URL (after its redirects), without fragment
-  std::size_t link = 0;        // the link resolved, without fragment: its index in the links
-  std::u16string_view rel;     // rel's tokens, lower case, joined by spaces
-  std::u16string_view anchor;  // the text (or an image's alt), as PageLink has it
-  // Whether rel holds "nofollow" or the page's meta robots says nofollow.
-  bool nofollow = false;
-};
-
-// Every occurrence of an external link, in the order found. A crawl of many
-// pages finds millions, so each is kept in 16 bytes: its page, rel and
-// anchor as numbers in tables of the distinct ones.
-class LinkOccurrences {
- public:
-  [[nodiscard]] std::size_t size() const { return records_.size(); }
-  [[nodiscard]] bool empty() const { return records_.empty(); }
-  [[nodiscard]] LinkOccurrence operator[](std::size_t i) const;
-
-  // Adds an occurrence; pages come in runs (a page's links one after the
-  // other), and only a page that differs from the last one's is stored anew.
-  void Add(std::string_view page, std::size_t link, std::u16string_view rel,
-           std::u16string_view anchor, bool nofollow);
-
- private:
-  struct Record {
-    std::uint32_t page;
-    std::uint32_t link;
-    std::uint32_t rel : 31;
-    std::uint32_t nofollow : 1;
-    std::uint32_t anchor;
-  };
-
-  std::deque<Record> records_;  // deque: no copy of them all as they grow
-  StringList pages_;
-  U16StringSet rels_;
-  U16StringSet anchors_;  // menus and footers repeat theirs on every page
 };
 
 // What a request was made for.
@@ -207,7 +167,7 @@ struct PageRecord {
 // Returns why `record`'s request failed, in `language` (messages.h); the
 // empty string when nothing did. The detail is as it came (ShownText makes
 // it safe for a terminal or a message box).
-[[nodiscard]] std::string ProblemText(const PageRecord &record, Language language);
+[[nodiscard]] std::string ProblemText(const PageRecord& record, Language language);
 
 // A crawl's records, in the order added. A crawl of a million pages makes a
 // million, so each is kept in some 32 bytes and its URL's characters;
@@ -230,7 +190,7 @@ class PageTable {
 
   // Appends `record`. Its byte count and time are kept up to 4 GiB and 49
   // days.
-  void Add(const PageRecord &record);
+  void Add(const PageRecord& record);
   // Gives record `i` the problem `problem` with `detail`.
   void SetProblem(std::size_t i, PageProblem problem, std::string_view detail);
 
@@ -289,7 +249,7 @@ struct CrawlTally {
   std::size_t site_files = 0;         // robots.txt and sitemap requests
   std::size_t site_files_failed = 0;  // of them, those that failed
 };
-[[nodiscard]] CrawlTally TallyOf(const CrawlResult &result);
+[[nodiscard]] CrawlTally TallyOf(const CrawlResult& result);
 
 // How far a crawl is, at the moment.
 struct CrawlCounts {
@@ -307,7 +267,7 @@ class CrawlProgress {
   virtual ~CrawlProgress() = default;
 
   // Called after each page is done.
-  virtual void Advanced(const CrawlCounts & /*counts*/) {}
+  virtual void Advanced(const CrawlCounts& /*counts*/) {}
 
   // Asks the crawl to end soon, with what it has found so far.
   void Stop() { stopped_.store(true); }
@@ -323,8 +283,8 @@ class CrawlProgress {
 // are left to the fetcher). A start URL that does not parse as http or
 // https, or that robots.txt disallows, is recorded as a page with its
 // problem.
-[[nodiscard]] CrawlResult Crawl(Fetcher &fetcher, const CrawlOptions &options,
-                                CrawlProgress &progress);
+[[nodiscard]] CrawlResult Crawl(Fetcher& fetcher, const CrawlOptions& options,
+                                CrawlProgress& progress);
 
 // Returns why no start URL could be fetched, for the user, in `language`:
 // the first start URL, what its last request met (its problem, or its HTTP
@@ -332,7 +292,7 @@ class CrawlProgress {
 // was fetched: a 2xx answer with a body, or without one and whole. The
 // start URLs and their redirects are the pages at depth 0.
 // Texts from the network in it are escaped (ShownText).
-[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult &result,
+[[nodiscard]] std::optional<std::string> StartFailure(const CrawlResult& result,
                                                       Language language = CurrentLanguage());
 
 }  // namespace tessarin::web
