@@ -164,15 +164,7 @@ Parser::State Parser::Relative(char32_t c) {
   }
   url_.path = base_->path;
   url_.query = base_->query;
-  if (c == '?') {
-    url_.query = "";
-    return StartBuffer(State::kQuery, 1);
-  }
-  if (c == '#') {
-    url_.fragment = "";
-    return State::kFragment;
-  }
-  return state_;
+  return AfterPath(c);
 }
 
 Parser::State Parser::RelativeSlash(char32_t c) {
@@ -274,6 +266,10 @@ Parser::State Parser::Path(char32_t c) {
     if (!IsSlash(c)) url_.path += '/';
   }
   if (IsSlash(c)) return StartSegment();
+  return AfterPath(c);
+}
+
+Parser::State Parser::AfterPath(char32_t c) {
   if (c == '?') {
     url_.query = "";
     return StartBuffer(State::kQuery, 1);

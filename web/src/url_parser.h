@@ -64,6 +64,9 @@ class Parser {
   State Host(char32_t c);
   State Port(char32_t c);
   State Path(char32_t c);
+  // At the end of the path: a '?' starts the query, a '#' the fragment;
+  // anything else leaves the state as it is.
+  State AfterPath(char32_t c);
   State Query(char32_t c);
   State Fail(UrlError error) {
     failure_.error = error;
