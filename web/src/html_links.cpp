@@ -2,11 +2,13 @@
 // (the states links depend on), with the little of its tree builder that
 // decides which tags are links and where an anchor's text ends.
 //
-// Here: the tokeniser's states (data, tags and their attributes, comments,
-// raw text and script data). The tree builder's part is
-// html_tree_builder.cpp's, character references html_references.cpp's, the
-// collapsing of anchor texts collapsed_text.cpp's, and the tags that matter
-// html_tags.cpp's.
+// Here: the tokeniser's states for data, tags and their attributes,
+// comments and markup declarations, and what the tree builder does with
+// the tags of HTML content (links, anchors, templates). The ends of raw
+// text and script data are html_raw_text.cpp's, foreign content (SVG and
+// MathML) html_foreign_content.cpp's, character references
+// html_references.cpp's, the collapsing of anchor texts collapsed_text.cpp's,
+// and the tags that matter html_tags.cpp's.
 #include "tessarin/web/html_links.h"
 
 #include <algorithm>
@@ -19,6 +21,15 @@
 
 namespace tessarin::web {
 namespace html_parts {
+namespace {
+
+// The HTML elements that stand for no element or have no contents, and so
+// are never open.
+constexpr std::string_view kNeverOpen[] = {
+    "area", "base", "basefont", "bgsound", "body", "br", "col", "embed", "frame", "frameset",
+    "head", "hr", "html", "image", "img", "input", "keygen", "link", "meta", "param", "source",
+    "track", "wbr"};
+}  // namespace
 
 LinkScanner::LinkScanner(std::u16string_view html) : text_(html) {
   // Newlines as the input stream preprocesses them: CR LF and CR are LF.
@@ -35,7 +46,11 @@ LinkScanner::LinkScanner(std::u16string_view html) : text_(html) {
   text_ = normalized_;
 }
 
-PageLinks LinkScanner::Run() {
+// Flattened: every member this file defines that the loop calls is folded
+// into it. They are the scanner's, whose linkage is external, and the
+// compiler would leave most of them calls of their own, one for each tag
+// and attribute of a page, where it folds in functions of one file alone.
+[[gnu::flatten]] PageLinks LinkScanner::Run() {
   std::size_t p = 0;
   while (p < text_.size()) {
     const std::size_t text_end = Find(text_, p, u'<');
@@ -190,6 +205,125 @@ std::size_t LinkScanner::ReadAttribute(std::size_t p) {
   return p;
 }
 
+std::size_t LinkScanner::HtmlStartTag(const TagToken& token, bool self_closing, std::size_t p) {
+  if (!StartTag(token.tag)) return p;
+  if (token.tag == Tag::kSvg || token.tag == Tag::kMath) {
+    if (!self_closing) Open(token, token.tag == Tag::kSvg ? Space::kSvg : Space::kMathMl);
+    return p;
+  }
+  if (!open_.empty() && !IsOneOf(token.name, kNeverOpen)) {
+    const bool opened_link = token.tag == Tag::kA && anchor_ == page_.links.size() - 1;
+    Open(token, Space::kHtml, opened_link ? *anchor_ : kNoLink);
+  }
+  return SkipContents(token.tag, p);
+}
+
+PageLink& LinkScanner::AddLink(std::u16string& href) {
+  // Room for the links of most pages at once.
+  constexpr std::size_t kLinksAtFirst = 32;
+  if (page_.links.empty()) page_.links.reserve(kLinksAtFirst);
+  PageLink& link = page_.links.emplace_back();
+  link.href = std::move(href);
+  if (const std::u16string* rel = Value(kRel)) link.rel = RelTokens(*rel);
+  return link;
+}
+
+bool LinkScanner::IsForeignStartTag(const TagToken& token) const {
+  if (open_.empty() || open_.back().space == Space::kHtml) return false;
+  switch (open_.back().integration) {
+    case Integration::kNone:
+      return true;
+    case Integration::kHtml:
+      return false;
+    case Integration::kText:
+      return EqualsIgnoringCase(token.name, "mglyph") ||
+             EqualsIgnoringCase(token.name, "malignmark");
+    case Integration::kAnnotation:
+      return token.tag != Tag::kSvg;
+  }
+  return true;
+}
+
+bool LinkScanner::StartTag(Tag tag) {
+  if (!templates_.empty()) return StartTagInTemplate(tag);
+  if (tag == Tag::kTemplate) {
+    templates_.push_back(TemplateContents::kUnknown);
+    return true;
+  }
+  switch (tag) {
+    case Tag::kA:
+      CloseAnchor();  // an <a> closes the one open
+      if (std::u16string* href = Value(kHref)) {
+        AddLink(*href);
+        anchor_ = page_.links.size() - 1;
+      }
+      break;
+    case Tag::kArea:
+      if (std::u16string* href = Value(kHref)) {
+        PageLink& link = AddLink(*href);
+        if (Value(kAlt)) link.anchor = Collapse(*Value(kAlt));
+        link.area = true;
+      }
+      break;
+    case Tag::kImg:
+      if (anchor_ && !image_alt_ && Value(kAlt)) image_alt_ = Collapse(*Value(kAlt));
+      break;
+    case Tag::kBase:
+      if (!page_.base_href && Value(kHref)) page_.base_href = *Value(kHref);
+      break;
+    case Tag::kMeta:
+      if (Value(kName) && Value(kContent) && EqualsIgnoringCase(*Value(kName), "robots") &&
+          SaysNofollow(*Value(kContent))) {
+        page_.meta_nofollow = true;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool LinkScanner::StartTagInTemplate(Tag tag) {
+  TemplateContents& contents = templates_.back();
+  if (contents == TemplateContents::kUnknown && !IsOfHead(tag)) {
+    contents = tag == Tag::kCol ? TemplateContents::kColumns : TemplateContents::kOther;
+  }
+  const bool ignored =
+      contents == TemplateContents::kColumns && tag != Tag::kCol && tag != Tag::kTemplate;
+  if (tag == Tag::kTemplate) templates_.push_back(TemplateContents::kUnknown);
+  return !ignored;
+}
+
+bool LinkScanner::IsOfHead(Tag tag) {
+  switch (tag) {
+    case Tag::kBase:
+    case Tag::kMeta:
+    case Tag::kOtherOfHead:
+    case Tag::kNoframes:
+    case Tag::kScript:
+    case Tag::kStyle:
+    case Tag::kTemplate:
+    case Tag::kTitle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LinkScanner::EndTag(Tag tag) {
+  if (tag == Tag::kTemplate && !templates_.empty()) templates_.pop_back();
+  if (tag == Tag::kA && templates_.empty()) CloseAnchor();
+}
+
+void LinkScanner::CloseAnchor() {
+  if (!anchor_) return;
+  std::u16string text = anchor_text_.Take();
+  if (text.empty() && image_alt_) text = std::move(*image_alt_);
+  page_.links[*anchor_].anchor = std::move(text);
+  anchor_.reset();
+  image_alt_.reset();
+}
+
 std::size_t LinkScanner::SkipContents(Tag tag, std::size_t p) {
   std::size_t end;
   switch (tag) {
@@ -215,81 +349,6 @@ std::size_t LinkScanner::SkipContents(Tag tag, std::size_t p) {
     default:
       return p;
   }
-}
-
-bool LinkScanner::IsEndTag(Tag tag, std::size_t p) const {
-  const std::string_view name = NameOf(tag);
-  if (!StartsWith(p, "</", false) || !StartsWith(p + 2, name, true)) return false;
-  const std::size_t after = p + 2 + name.size();
-  return after < text_.size() &&
-         (IsWhite(text_[after]) || text_[after] == u'/' || text_[after] == u'>');
-}
-
-std::size_t LinkScanner::RawTextEnd(Tag tag, std::size_t p) const {
-  for (;;) {
-    p = Find(text_, p, u'<');
-    if (p == text_.size()) return p;
-    if (IsEndTag(tag, p)) return p;
-    ++p;
-  }
-}
-
-std::size_t LinkScanner::ScriptEnd(std::size_t p) const {
-  const std::size_t n = text_.size();
-  enum { kData, kEscaped, kDoubleEscaped } state = kData;
-  int dashes = 0;  // the dashes just read (escaped states)
-  while (p < n) {
-    const char16_t c = text_[p];
-    if (c == u'-') {
-      ++dashes;
-      ++p;
-      continue;
-    }
-    const bool after_dashes = dashes >= 2;
-    dashes = 0;
-    if (c == u'>' && after_dashes && state != kData) {
-      state = kData;
-      ++p;
-      continue;
-    }
-    if (c != u'<') {
-      ++p;
-      continue;
-    }
-    switch (state) {
-      case kData:
-        if (IsEndTag(Tag::kScript, p)) return p;
-        if (StartsWith(p, "<!--", false)) {
-          state = kEscaped;
-          dashes = 2;
-          p += 4;
-          continue;
-        }
-        break;
-      case kEscaped:
-        if (IsEndTag(Tag::kScript, p)) return p;
-        if (IsScriptWord(p + 1)) {
-          state = kDoubleEscaped;
-          p += 7;
-          continue;
-        }
-        break;
-      case kDoubleEscaped:
-        if (text_.compare(p, 2, u"</") == 0 && IsScriptWord(p + 2)) {
-          state = kEscaped;
-          p += 8;
-          continue;
-        }
-        break;
-    }
-    ++p;
-  }
-  return n;
-}
-
-bool LinkScanner::IsScriptWord(std::size_t p) const {
-  return StartsWith(p, "script", true) && p + 6 < text_.size() &&
-         (IsWhite(text_[p + 6]) || text_[p + 6] == u'/' || text_[p + 6] == u'>');
 }
 
 }  // namespace html_parts

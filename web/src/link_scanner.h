@@ -1,6 +1,8 @@
-// The scanner behind ExtractLinks: the tokeniser's states, in html_links.cpp,
-// and the little of the tree builder that links depend on, in
-// html_tree_builder.cpp.
+// The scanner behind ExtractLinks: the tokeniser's states and the little of
+// the tree builder that links depend on. Its members are defined in
+// html_links.cpp (data, tags, attributes, and the tags of HTML content),
+// html_raw_text.cpp (the ends of raw text and script data) and
+// html_foreign_content.cpp (SVG and MathML).
 #ifndef TESSARIN_WEB_SRC_LINK_SCANNER_H_
 #define TESSARIN_WEB_SRC_LINK_SCANNER_H_
 

@@ -1,8 +1,7 @@
-// The little of the HTML tree builder that links depend on: which start
-// tags make links, where an anchor ends, template contents, and the
-// elements open in foreign content.
+// Foreign content, SVG and MathML, as the tree builder reads it: the start
+// tags that leave it, the elements open in it, their integration points,
+// and the end tags that close them.
 #include <string_view>
-#include <utility>
 
 #include "html_text.h"
 #include "link_scanner.h"
@@ -19,13 +18,7 @@ constexpr std::string_view kBreakoutTags[] = {
     "nobr", "ol", "p",          "pre",   "ruby",   "s",      "small",  "span",   "strong",
     "strike", "sub", "sup",     "table", "tt",     "u",      "ul",     "var"};
 
-// The HTML elements that stand for no element or have no contents (and
-// so are never open), and those that bound the elements an end tag may end
-// (its scope).
-constexpr std::string_view kNeverOpen[] = {
-    "area", "base", "basefont", "bgsound", "body", "br", "col", "embed", "frame", "frameset",
-    "head", "hr", "html", "image", "img", "input", "keygen", "link", "meta", "param", "source",
-    "track", "wbr"};
+// The HTML elements that bound the elements an end tag may end (its scope).
 constexpr std::string_view kScopeBounds[] = {"applet", "caption", "html", "marquee", "object",
                                              "table", "td", "template", "th"};
 
@@ -36,45 +29,6 @@ constexpr std::size_t kMostOpen = 1024;
 constexpr std::size_t kLongestSearch = 32;
 
 }  // namespace
-
-std::size_t LinkScanner::HtmlStartTag(const TagToken& token, bool self_closing, std::size_t p) {
-  if (!StartTag(token.tag)) return p;
-  if (token.tag == Tag::kSvg || token.tag == Tag::kMath) {
-    if (!self_closing) Open(token, token.tag == Tag::kSvg ? Space::kSvg : Space::kMathMl);
-    return p;
-  }
-  if (!open_.empty() && !IsOneOf(token.name, kNeverOpen)) {
-    const bool opened_link = token.tag == Tag::kA && anchor_ == page_.links.size() - 1;
-    Open(token, Space::kHtml, opened_link ? *anchor_ : kNoLink);
-  }
-  return SkipContents(token.tag, p);
-}
-
-PageLink& LinkScanner::AddLink(std::u16string& href) {
-  // Room for the links of most pages at once.
-  constexpr std::size_t kLinksAtFirst = 32;
-  if (page_.links.empty()) page_.links.reserve(kLinksAtFirst);
-  PageLink& link = page_.links.emplace_back();
-  link.href = std::move(href);
-  if (const std::u16string* rel = Value(kRel)) link.rel = RelTokens(*rel);
-  return link;
-}
-
-bool LinkScanner::IsForeignStartTag(const TagToken& token) const {
-  if (open_.empty() || open_.back().space == Space::kHtml) return false;
-  switch (open_.back().integration) {
-    case Integration::kNone:
-      return true;
-    case Integration::kHtml:
-      return false;
-    case Integration::kText:
-      return EqualsIgnoringCase(token.name, "mglyph") ||
-             EqualsIgnoringCase(token.name, "malignmark");
-    case Integration::kAnnotation:
-      return token.tag != Tag::kSvg;
-  }
-  return true;
-}
 
 std::size_t LinkScanner::ForeignStartTag(const TagToken& token, bool self_closing, std::size_t p) {
   if (IsOneOf(token.name, kBreakoutTags) ||
@@ -185,86 +139,6 @@ void LinkScanner::HtmlEndTagInForeign(const TagToken& token) {
     }
     if (IsOneOf(ElementName(element), kScopeBounds)) return;
   }
-}
-
-bool LinkScanner::StartTag(Tag tag) {
-  if (!templates_.empty()) return StartTagInTemplate(tag);
-  if (tag == Tag::kTemplate) {
-    templates_.push_back(TemplateContents::kUnknown);
-    return true;
-  }
-  switch (tag) {
-    case Tag::kA:
-      CloseAnchor();  // an <a> closes the one open
-      if (std::u16string* href = Value(kHref)) {
-        AddLink(*href);
-        anchor_ = page_.links.size() - 1;
-      }
-      break;
-    case Tag::kArea:
-      if (std::u16string* href = Value(kHref)) {
-        PageLink& link = AddLink(*href);
-        if (Value(kAlt)) link.anchor = Collapse(*Value(kAlt));
-        link.area = true;
-      }
-      break;
-    case Tag::kImg:
-      if (anchor_ && !image_alt_ && Value(kAlt)) image_alt_ = Collapse(*Value(kAlt));
-      break;
-    case Tag::kBase:
-      if (!page_.base_href && Value(kHref)) page_.base_href = *Value(kHref);
-      break;
-    case Tag::kMeta:
-      if (Value(kName) && Value(kContent) && EqualsIgnoringCase(*Value(kName), "robots") &&
-          SaysNofollow(*Value(kContent))) {
-        page_.meta_nofollow = true;
-      }
-      break;
-    default:
-      break;
-  }
-  return true;
-}
-
-bool LinkScanner::StartTagInTemplate(Tag tag) {
-  TemplateContents& contents = templates_.back();
-  if (contents == TemplateContents::kUnknown && !IsOfHead(tag)) {
-    contents = tag == Tag::kCol ? TemplateContents::kColumns : TemplateContents::kOther;
-  }
-  const bool ignored =
-      contents == TemplateContents::kColumns && tag != Tag::kCol && tag != Tag::kTemplate;
-  if (tag == Tag::kTemplate) templates_.push_back(TemplateContents::kUnknown);
-  return !ignored;
-}
-
-bool LinkScanner::IsOfHead(Tag tag) {
-  switch (tag) {
-    case Tag::kBase:
-    case Tag::kMeta:
-    case Tag::kOtherOfHead:
-    case Tag::kNoframes:
-    case Tag::kScript:
-    case Tag::kStyle:
-    case Tag::kTemplate:
-    case Tag::kTitle:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void LinkScanner::EndTag(Tag tag) {
-  if (tag == Tag::kTemplate && !templates_.empty()) templates_.pop_back();
-  if (tag == Tag::kA && templates_.empty()) CloseAnchor();
-}
-
-void LinkScanner::CloseAnchor() {
-  if (!anchor_) return;
-  std::u16string text = anchor_text_.Take();
-  if (text.empty() && image_alt_) text = std::move(*image_alt_);
-  page_.links[*anchor_].anchor = std::move(text);
-  anchor_.reset();
-  image_alt_.reset();
 }
 
 }  // namespace tessarin::web::html_parts
