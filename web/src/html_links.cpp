@@ -29,6 +29,7 @@ constexpr std::string_view kNeverOpen[] = {
     "area", "base", "basefont", "bgsound", "body", "br", "col", "embed", "frame", "frameset",
     "head", "hr", "html", "image", "img", "input", "keygen", "link", "meta", "param", "source",
     "track", "wbr"};
+
 }  // namespace
 
 LinkScanner::LinkScanner(std::u16string_view html) : text_(html) {
