@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "grains.h"
+#include "host_names.h"
 #include "occurrences.h"
 #include "parallel.h"
 #include "text_services.h"
@@ -44,101 +45,6 @@ constexpr bool IsWhiteSpace(char16_t unit) {
   return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
          unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
          unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
-}
-
-bool IsAscii(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
-bool HasPunycodeLabel(std::u16string_view host) {
-  return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
-}
-
-// Whether `name`, the result of a UTS #46 conversion, is a host name that
-// a browser takes: empty, or free of the code points that no host name
-// holds (controls, space, "#", "%", "/", ":", "<", ">", "?", "@", "[", "\",
-// "]", "^", "|", DEL). UTS #46 itself lets a space through (U+00A0 maps to
-// one).
-bool IsValidHostName(std::u16string_view name) {
-  constexpr std::u16string_view kForbidden = u" #%/:<>?@[\\]^|\x7F";
-  return std::none_of(name.begin(), name.end(), [&](char16_t unit) {
-    return unit < 0x20 || kForbidden.find(unit) != std::u16string_view::npos;
-  });
-}
-
-// Returns `host` converted by UTS #46 (ToASCII or ToUnicode), or the empty
-// string where the conversion reports an error or gives no valid host name.
-std::u16string ConvertedHostName(std::u16string_view host, bool to_ascii) {
-  std::u16string converted = internal::IdnaConvert(host, to_ascii);
-  return IsValidHostName(converted) ? converted : std::u16string();
-}
-
-// Returns the other IDNA form of `host`: ToASCII of a host holding any
-// non-ASCII unit, ToUnicode of an ASCII host with a label that starts with
-// "xn--". Returns the empty string for any other host, when the conversion
-// reports an error or gives no valid host name, and when the other form is
-// the host itself.
-std::u16string OtherIdnaForm(std::u16string_view host) {
-  const bool ascii = IsAscii(host);
-  if (host.empty() || (ascii && !HasPunycodeLabel(host))) return {};
-  std::u16string other = ConvertedHostName(host, !ascii);
-  return other == host ? std::u16string() : other;
-}
-
-// Returns `host` without the port that may follow it: "a.example:8080" and
-// "a.example:" give "a.example".
-std::u16string_view WithoutPort(std::u16string_view host) {
-  const std::size_t colon = host.rfind(u':');
-  if (colon == std::u16string_view::npos) return host;
-  const std::u16string_view port = host.substr(colon + 1);
-  const bool digits =
-      std::all_of(port.begin(), port.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; });
-  return digits ? host.substr(0, colon) : host;
-}
-
-// Names in their ASCII form, label by label: a label holding any non-ASCII
-// unit becomes its ToASCII form, where that is a valid label; every other
-// label stays as it is. So the names of one domain in Unicode, in punycode,
-// or partly in each, have one ASCII form. Labels recently converted are
-// kept, for the top-level domains that many names share.
-class AsciiNames {
- public:
-  // Returns the ASCII form of `name`, which views `name` itself or this
-  // object's storage until the next call.
-  std::u16string_view Of(std::u16string_view name) {
-    if (IsAscii(name)) return name;
-    name_.clear();
-    for (std::size_t start = 0;;) {
-      const std::size_t dot = std::min(name.find(u'.', start), name.size());
-      name_ += Label(name.substr(start, dot - start));
-      if (dot == name.size()) break;
-      name_ += u'.';
-      start = dot + 1;
-    }
-    return name_;
-  }
-
- private:
-  static constexpr std::size_t kLabelsKept = 256;
-
-  std::u16string_view Label(std::u16string_view label) {
-    if (IsAscii(label)) return label;
-    const auto kept = labels_.find(std::u16string(label));
-    if (kept != labels_.end()) return kept->second;
-    std::u16string ascii = ConvertedHostName(label, true);
-    if (ascii.empty() || ascii.find(u'.') != std::u16string::npos) ascii = label;
-    if (labels_.size() == kLabelsKept) labels_.clear();
-    return labels_.emplace(label, std::move(ascii)).first->second;
-  }
-
-  std::u16string name_;
-  std::unordered_map<std::u16string, std::u16string> labels_;
-};
-
-// Returns the registrable domain of `host` (see RegistrableDomain), its
-// port aside, in its ASCII form; empty where it has none.
-std::u16string SiteOf(std::u16string_view host, AsciiNames& ascii) {
-  return std::u16string(ascii.Of(internal::RegistrableDomain(WithoutPort(host))));
 }
 
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
@@ -201,7 +107,7 @@ class SearchPatterns {
       forms_[i].trimmed = Add(trimmed);
     }
     if (entry.starts_with(kWwwPrefix)) forms_[i].www_rest = Add(entry.substr(kWwwPrefix.size()));
-    const std::u16string other = OtherIdnaForm(entry);
+    const std::u16string other = internal::OtherIdnaForm(entry);
     if (other.empty()) return;
     idna_text_ += other;
     idna_ends_.emplace_back(i, idna_text_.size());
@@ -326,9 +232,9 @@ class LookedForDomains {
     internal::ParallelFor(
         unexplained.size(), kEntriesPerRange, internal::kSameSiteGrainEntries, threads,
         [&](std::size_t begin, std::size_t end) {
-          AsciiNames ascii;
+          internal::AsciiNames ascii;
           for (std::size_t k = begin; k < end; ++k) {
-            std::u16string domain = SiteOf(rows[unexplained[k]].entry, ascii);
+            std::u16string domain = internal::SiteOf(rows[unexplained[k]].entry, ascii);
             const std::uint64_t hash = HashOf(domain);
             looked_for_[k] = LookedFor{hash, std::move(domain), unexplained[k]};
           }
@@ -353,8 +259,8 @@ class LookedForDomains {
   // Returns whether the ASCII form of `host` (its port aside) is, or ends
   // in "." and, a domain looked for. A registrable domain is a public suffix
   // and a label before it, so a tail without a dot is never one.
-  [[nodiscard]] bool EndsInOne(std::u16string_view host, AsciiNames& ascii) const {
-    host = ascii.Of(WithoutPort(host));
+  [[nodiscard]] bool EndsInOne(std::u16string_view host, internal::AsciiNames& ascii) const {
+    host = ascii.Of(internal::WithoutPort(host));
     std::uint64_t hash = 0;
     bool dotted = false;
     for (std::size_t i = host.size(); i-- > 0;) {
@@ -442,7 +348,7 @@ void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
       lines, kLinesPerIdle, internal::kSameSiteGrainLines, threads,
       [&](std::size_t begin, std::size_t end) {
         std::vector<Line>& range = maybe[begin / kLinesPerIdle];
-        AsciiNames ascii;
+        internal::AsciiNames ascii;
         for (auto j = static_cast<Line>(begin); j < static_cast<Line>(end); ++j) {
           if (looked_for.EndsInOne(site.View(j), ascii)) range.push_back(j);
         }
@@ -450,13 +356,13 @@ void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
       [&](std::size_t /*lines*/) {
         if (idle) idle();
       });
-  AsciiNames ascii;
+  internal::AsciiNames ascii;
   for (const std::vector<Line>& range : maybe) {
     for (const Line j : range) {
       // A domain taken by an earlier line is looked for no more.
       const std::u16string_view host = site.View(j);
       if (!looked_for.EndsInOne(host, ascii)) continue;
-      for (const std::size_t r : looked_for.Take(SiteOf(host, ascii))) {
+      for (const std::size_t r : looked_for.Take(internal::SiteOf(host, ascii))) {
         SetHint(rows[r], Hint::kSameSite, j, loaded_site);
       }
     }

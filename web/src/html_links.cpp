@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarin/ascii.h"
+#include "utf16.h"
+
 namespace tessarin::web {
 namespace {
 
@@ -24,34 +27,12 @@ constexpr std::uint64_t kTagNameEnd = kWhite | 1ULL << u'/' | 1ULL << u'>';
 constexpr std::uint64_t kAttributeNameEnd = kTagNameEnd | 1ULL << u'=';
 
 bool IsWhite(char16_t c) { return IsAmong(c, kWhite); }
-bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// Returns whether `text` is `lower` (ASCII lower case) but for ASCII case.
-bool EqualsIgnoringCase(std::u16string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != static_cast<char16_t>(lower[i])) return false;
-  }
-  return true;
-}
-
-// Returns whether `a` and `b` are the same but for ASCII case.
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Lower(x) == Lower(y);
-         });
-}
-
 // Returns whether `text` is one of `names` (ASCII lower case) but for ASCII
 // case.
 template <std::size_t N>
 bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
   return std::any_of(std::begin(names), std::end(names),
-                     [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
+                     [text](std::string_view name) { return EqualsIgnoringAsciiCase(text, name); });
 }
 
 // Returns the position of the first `a` (or `b`, when kEither) in `text`
@@ -112,7 +93,7 @@ class NameTable {
     for (std::size_t k = first_[name.size()]; k < first_[name.size() + 1]; ++k) {
       const std::string_view known = names_[order_[k]];
       if (std::equal(name.begin(), name.end(), known.begin(),
-                     [](char16_t c, char lower) { return Lower(c) == static_cast<char16_t>(lower); })) {
+                     [](char16_t c, char lower) { return AsciiToLower(c) == static_cast<char16_t>(lower); })) {
         return order_[k];
       }
     }
@@ -124,15 +105,6 @@ class NameTable {
   std::array<std::size_t, N> order_{};  // the names' indices, shortest first
   std::array<std::size_t, kLongest + 1> first_{};  // where the names of each length start in order_
 };
-
-void AppendCodePoint(char32_t point, std::u16string& out) {
-  if (point < 0x10000) {
-    out += static_cast<char16_t>(point);
-  } else {
-    out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-    out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-  }
-}
 
 struct Entity {
   const char* name;
@@ -181,7 +153,7 @@ char32_t NumericReferenceValue(std::uint32_t value) {
       0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value == 0 || value > 0x10FFFF || ::tessarin::internal::IsSurrogate(value)) return 0xFFFD;
   if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
   return value;
 }
@@ -202,10 +174,10 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
     for (; q < text.size(); ++q) {
       const char16_t c = text[q];
       std::uint32_t digit;
-      if (IsDigit(c)) {
+      if (IsAsciiDigit(c)) {
         digit = c - u'0';
-      } else if (hex && Lower(c) >= u'a' && Lower(c) <= u'f') {
-        digit = Lower(c) - u'a' + 10;
+      } else if (hex && AsciiToLower(c) >= u'a' && AsciiToLower(c) <= u'f') {
+        digit = AsciiToLower(c) - u'a' + 10;
       } else {
         break;
       }
@@ -216,23 +188,23 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
       return digits;
     }
     if (q < text.size() && text[q] == u';') ++q;
-    AppendCodePoint(NumericReferenceValue(value), out);
+    ::tessarin::internal::AppendUtf16(out, NumericReferenceValue(value));
     return q;
   }
   std::size_t run = p;
-  while (run < text.size() && run - p < kLongestName && IsAlnum(text[run])) ++run;
+  while (run < text.size() && run - p < kLongestName && IsAsciiAlnum(text[run])) ++run;
   std::string name;
   for (std::size_t i = p; i < run; ++i) name += static_cast<char>(text[i]);
   std::size_t length = 0;
   const Entity* entity = LongestEntity(name, run < text.size() && text[run] == u';', length);
   const std::size_t end = p + length;
   if (entity == nullptr || (in_attribute && text[end - 1] != u';' && end < text.size() &&
-                            (text[end] == u'=' || IsAlnum(text[end])))) {
+                            (text[end] == u'=' || IsAsciiAlnum(text[end])))) {
     out += u'&';
     return p;
   }
-  AppendCodePoint(entity->first, out);
-  if (entity->second != 0) AppendCodePoint(entity->second, out);
+  ::tessarin::internal::AppendUtf16(out, entity->first);
+  if (entity->second != 0) ::tessarin::internal::AppendUtf16(out, entity->second);
   return end;
 }
 
@@ -262,8 +234,8 @@ class CollapsedText {
       return;
     }
     if (c == 0) return;
-    const bool continues_pair = c >= 0xDC00 && c <= 0xDFFF && !text_.empty() &&
-                                text_.back() >= 0xD800 && text_.back() <= 0xDBFF;
+    const bool continues_pair = ::tessarin::internal::IsTrailSurrogate(c) && !text_.empty() &&
+                                ::tessarin::internal::IsLeadSurrogate(text_.back());
     if (continues_pair) {
       if (!cut_) text_ += c;
       return;
@@ -302,7 +274,7 @@ class CollapsedText {
  private:
   // Whether `c` is a character of its own that Append(c) would append as it
   // is: no white space, no NUL, no surrogate.
-  static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && (c < 0xD800 || c > 0xDFFF); }
+  static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && !::tessarin::internal::IsSurrogate(c); }
 
   // Appends the space that white space left before a character; returns
   // false where there is no room for it, and the text is cut.
@@ -351,7 +323,7 @@ std::u16string RelTokens(std::u16string_view rel) {
     }
     if (space) tokens += u' ';
     space = false;
-    tokens += Lower(c);
+    tokens += AsciiToLower(c);
   }
   return tokens;
 }
@@ -362,7 +334,7 @@ bool SaysNofollow(std::u16string_view content) {
   for (std::size_t i = 0; i <= content.size(); ++i) {
     if (i == content.size() || content[i] == u',' || IsWhite(content[i])) {
       const std::u16string_view token = content.substr(start, i - start);
-      if (EqualsIgnoringCase(token, "nofollow") || EqualsIgnoringCase(token, "none")) return true;
+      if (EqualsIgnoringAsciiCase(token, "nofollow") || EqualsIgnoringAsciiCase(token, "none")) return true;
       start = i + 1;
     }
   }
@@ -534,11 +506,11 @@ class LinkScanner {
   std::size_t TagOpen(std::size_t p) {
     const std::size_t n = text_.size();
     const std::size_t q = p + 1;
-    if (q < n && IsAlpha(text_[q])) return ReadTag(q, /*end_tag=*/false);
+    if (q < n && IsAsciiAlpha(text_[q])) return ReadTag(q, /*end_tag=*/false);
     if (q < n && text_[q] == u'!') return MarkupDeclaration(q + 1);
     if (q < n && text_[q] == u'?') return SkipPast(u'>', q);
     if (q < n && text_[q] == u'/') {
-      if (q + 1 < n && IsAlpha(text_[q + 1])) return ReadTag(q + 1, /*end_tag=*/true);
+      if (q + 1 < n && IsAsciiAlpha(text_[q + 1])) return ReadTag(q + 1, /*end_tag=*/true);
       if (q + 1 < n && text_[q + 1] == u'>') return q + 2;
       if (q + 1 < n) return SkipPast(u'>', q + 1);  // a bogus comment
       AddText(p, n, false);
@@ -556,7 +528,7 @@ class LinkScanner {
   bool StartsWith(std::size_t p, std::string_view lower, bool ignore_case) const {
     if (text_.size() - p < lower.size()) return false;
     for (std::size_t i = 0; i < lower.size(); ++i) {
-      const char16_t c = ignore_case ? Lower(text_[p + i]) : text_[p + i];
+      const char16_t c = ignore_case ? AsciiToLower(text_[p + i]) : text_[p + i];
       if (c != static_cast<char16_t>(lower[i])) return false;
     }
     return true;
@@ -739,8 +711,8 @@ class LinkScanner {
       case Integration::kHtml:
         return false;
       case Integration::kText:
-        return EqualsIgnoringCase(token.name, "mglyph") ||
-               EqualsIgnoringCase(token.name, "malignmark");
+        return EqualsIgnoringAsciiCase(token.name, "mglyph") ||
+               EqualsIgnoringAsciiCase(token.name, "malignmark");
       case Integration::kAnnotation:
         return token.tag != Tag::kSvg;
     }
@@ -788,10 +760,10 @@ class LinkScanner {
       static constexpr std::string_view kTextPoints[] = {"mi", "mo", "mn", "ms", "mtext"};
       if (IsOneOf(token.name, kTextPoints)) {
         integration = Integration::kText;
-      } else if (EqualsIgnoringCase(token.name, "annotation-xml")) {
+      } else if (EqualsIgnoringAsciiCase(token.name, "annotation-xml")) {
         const std::u16string* encoding = Value(kEncoding);
-        integration = encoding && (EqualsIgnoringCase(*encoding, "text/html") ||
-                                   EqualsIgnoringCase(*encoding, "application/xhtml+xml"))
+        integration = encoding && (EqualsIgnoringAsciiCase(*encoding, "text/html") ||
+                                   EqualsIgnoringAsciiCase(*encoding, "application/xhtml+xml"))
                           ? Integration::kHtml
                           : Integration::kAnnotation;
       }
@@ -806,7 +778,7 @@ class LinkScanner {
     while (open_.size() > keep) {
       const OpenElement& element = open_.back();
       if (element.link != kNoLink && anchor_ == element.link) CloseAnchor();
-      if (element.space == Space::kHtml && EqualsIgnoringCase(ElementName(element), "template") &&
+      if (element.space == Space::kHtml && EqualsIgnoringAsciiCase(ElementName(element), "template") &&
           !templates_.empty()) {
         templates_.pop_back();
       }
@@ -838,7 +810,7 @@ class LinkScanner {
   // </p> leave foreign content up to its integration point and act there as
   // in HTML.
   void ForeignEndTag(const TagToken& token) {
-    if (EqualsIgnoringCase(token.name, "br") || EqualsIgnoringCase(token.name, "p")) {
+    if (EqualsIgnoringAsciiCase(token.name, "br") || EqualsIgnoringAsciiCase(token.name, "p")) {
       CloseToIntegrationPoint();
       if (!open_.empty() && open_.back().space == Space::kHtml) HtmlEndTagInForeign(token);
       return;
@@ -849,7 +821,7 @@ class LinkScanner {
         HtmlEndTagInForeign(token);
         return;
       }
-      if (SameIgnoringCase(ElementName(element), token.name)) {
+      if (EqualsIgnoringAsciiCase(ElementName(element), token.name)) {
         CloseFrom(at - 1);
         return;
       }
@@ -872,7 +844,7 @@ class LinkScanner {
         if (element.integration != Integration::kNone) return;
         continue;
       }
-      if (SameIgnoringCase(ElementName(element), token.name)) {
+      if (EqualsIgnoringAsciiCase(ElementName(element), token.name)) {
         CloseFrom(at - 1);
         return;
       }
@@ -909,7 +881,7 @@ class LinkScanner {
         if (!page_.base_href && Value(kHref)) page_.base_href = *Value(kHref);
         break;
       case Tag::kMeta:
-        if (Value(kName) && Value(kContent) && EqualsIgnoringCase(*Value(kName), "robots") &&
+        if (Value(kName) && Value(kContent) && EqualsIgnoringAsciiCase(*Value(kName), "robots") &&
             SaysNofollow(*Value(kContent))) {
           page_.meta_nofollow = true;
         }

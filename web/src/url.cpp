@@ -18,7 +18,9 @@
 #include <string_view>
 #include <utility>
 
+#include "tessarin/ascii.h"
 #include "tessarin/messages.h"
+#include "host_names.h"
 #include "text_services.h"
 #include "url_internal.h"
 #include "utf16.h"
@@ -41,16 +43,6 @@ const SpecialScheme* FindSpecialScheme(std::string_view scheme) {
     if (special.name == scheme) return &special;
   }
   return nullptr;
-}
-
-constexpr bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsAsciiHexDigit(char32_t c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-constexpr bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr char32_t AsciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-constexpr unsigned HexValue(char32_t c) {
-  return IsAsciiDigit(c) ? c - '0' : AsciiLower(c) - 'a' + 10;
 }
 
 // The percent-encode sets, each the one before it and more.
@@ -158,7 +150,7 @@ std::optional<std::uint64_t> ParseIpv4Number(std::string_view part) {
   for (const char c : part) {
     const bool digit = radix == 16 ? IsAsciiHexDigit(c) : c >= '0' && c < '0' + static_cast<int>(radix);
     if (!digit) return std::nullopt;
-    value = std::min<std::uint64_t>(value * radix + HexValue(c), std::uint64_t{1} << 40);
+    value = std::min<std::uint64_t>(value * radix + AsciiHexDigitValue(c), std::uint64_t{1} << 40);
   }
   return value;
 }
@@ -230,7 +222,7 @@ std::optional<std::array<std::uint16_t, 8>> ParseIpv6(std::u16string_view input)
     }
     unsigned value = 0, length = 0;
     while (length < 4 && IsAsciiHexDigit(c())) {
-      value = value * 0x10 + HexValue(c());
+      value = value * 0x10 + AsciiHexDigitValue(c());
       ++at;
       ++length;
     }
@@ -317,25 +309,14 @@ std::u16string_view PercentDecodedHost(std::u16string_view host, std::u16string&
   for (std::size_t at = 0; at < host.size();) {
     if (host[at] == '%' && at + 2 < host.size() && IsAsciiHexDigit(host[at + 1]) &&
         IsAsciiHexDigit(host[at + 2])) {
-      bytes.push_back(static_cast<char>(HexValue(host[at + 1]) * 16 + HexValue(host[at + 2])));
+      bytes.push_back(static_cast<char>(AsciiHexDigitValue(host[at + 1]) * 16 + AsciiHexDigitValue(host[at + 2])));
       at += 3;
     } else {
       const char32_t c = ::tessarin::internal::NextCodePoint(host, at);
       ::tessarin::internal::AppendUtf8(bytes, ::tessarin::internal::IsSurrogate(c) ? U'\uFFFD' : c);
     }
   }
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ::tessarin::internal::Utf8Step step = ::tessarin::internal::NextUtf8Step(bytes, at);
-    const char32_t c = step.well_formed ? ::tessarin::internal::DecodedUtf8(std::string_view(bytes).substr(at, step.length))
-                                        : U'\uFFFD';
-    if (c < 0x10000) {
-      decoded += static_cast<char16_t>(c);
-    } else {
-      decoded += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      decoded += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    at += step.length;
-  }
+  ::tessarin::internal::AppendDecodedUtf8(decoded, bytes);
   return decoded;
 }
 
@@ -344,7 +325,7 @@ bool IsAsciiOnly(std::u16string_view text) {
 }
 
 bool StartsWithAce(std::u16string_view label) {
-  return label.size() >= 4 && AsciiLower(label[0]) == 'x' && AsciiLower(label[1]) == 'n' &&
+  return label.size() >= 4 && AsciiToLower(label[0]) == 'x' && AsciiToLower(label[1]) == 'n' &&
          label[2] == '-' && label[3] == '-';
 }
 
@@ -367,7 +348,7 @@ std::optional<std::string> DomainToAscii(std::u16string_view domain) {
     const std::size_t dot = std::min(domain.find(u'.', start), domain.size());
     const std::u16string_view label = domain.substr(start, dot - start);
     if (IsAsciiOnly(label) && !StartsWithAce(label)) {
-      for (const char16_t c : label) ascii += static_cast<char>(AsciiLower(c));
+      for (const char16_t c : label) ascii += static_cast<char>(AsciiToLower(c));
     } else {
       const std::u16string converted = ::tessarin::internal::IdnaConvert(label, true);
       if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
@@ -387,17 +368,6 @@ std::optional<std::string> DomainToAscii(std::u16string_view domain) {
   return ascii;
 }
 
-constexpr AsciiTable kForbiddenInDomain = [] {
-  AsciiTable forbidden{};
-  for (std::size_t c = 0; c <= 0x20; ++c) forbidden[c] = true;
-  forbidden[0x7F] = true;
-  for (const char c : std::string_view("#%/:<>?@[\\]^|")) forbidden[static_cast<unsigned char>(c)] = true;
-  return forbidden;
-}();
-
-// Of a domain in ASCII.
-bool IsForbiddenDomainCodePoint(char c) { return kForbiddenInDomain[static_cast<unsigned char>(c)]; }
-
 // The host parser for a special scheme, `input` not empty; sets `failure`
 // where it fails.
 std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& failure) {
@@ -415,7 +385,7 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
     failure.error = UrlError::kIdna;
     return std::nullopt;
   }
-  const auto forbidden = std::find_if(domain->begin(), domain->end(), IsForbiddenDomainCodePoint);
+  const auto forbidden = std::find_if(domain->begin(), domain->end(), ::tessarin::internal::IsForbiddenDomainCodePoint);
   if (forbidden != domain->end()) {
     failure = {UrlError::kHostCharacter, static_cast<unsigned char>(*forbidden)};
     return std::nullopt;
@@ -473,7 +443,7 @@ template <class Char>
 std::size_t DotAt(std::basic_string_view<Char> segment, std::size_t at) {
   if (at < segment.size() && segment[at] == '.') return 1;
   const bool encoded = at + 2 < segment.size() && segment[at] == '%' && segment[at + 1] == '2' &&
-                       AsciiLower(segment[at + 2]) == 'e';
+                       AsciiToLower(segment[at + 2]) == 'e';
   return encoded ? 3 : 0;
 }
 
@@ -692,7 +662,7 @@ Parser::State Parser::Scheme(char32_t c) {
     next_ = 0;  // from the start again
     return State::kNoScheme;
   }
-  for (const char16_t letter : Buffer()) url_.scheme += static_cast<char>(AsciiLower(letter));
+  for (const char16_t letter : Buffer()) url_.scheme += static_cast<char>(AsciiToLower(letter));
   special_ = FindSpecialScheme(url_.scheme);
   if (special_ == nullptr) {
     url_ = OpaqueUrl(std::move(url_.scheme), input_.substr(pointer_ + 1));

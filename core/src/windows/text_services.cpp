@@ -175,7 +175,7 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
   constexpr std::size_t kLargestPiece = 1u << 30;
   while (length > 0) {
     std::size_t piece = std::min(length, kLargestPiece);
-    if (piece < length && piece > 1 && units[piece - 1] >= 0xD800 && units[piece - 1] <= 0xDBFF) {
+    if (piece < length && piece > 1 && IsLeadSurrogate(units[piece - 1])) {
       --piece;
     }
     CharLowerBuffW(units, static_cast<DWORD>(piece));
@@ -186,14 +186,7 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
 
 bool IsLetterDigitOrMark(char32_t c) {
   wchar_t units[2];
-  int length = 1;
-  if (c > 0xFFFF) {
-    units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    length = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(c);
-  }
+  const int length = static_cast<int>(WriteUtf16(c, units));
   WORD types[2] = {};
   if (GetStringTypeW(CT_CTYPE1, units, length, types) && (types[0] & (C1_ALPHA | C1_DIGIT))) {
     return true;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "answer_framing.h"
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 #include "ca_file.h"
 #include "cookies.h"
 
@@ -142,7 +142,7 @@ std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* use
     return line.size();
   }
   if (transfer->head_ended) return line.size();  // a trailer
-  const std::string_view text = internal::Trim(line, " \t\r\n");
+  const std::string_view text = TrimAscii(line, " \t\r\n");
   if (text.empty()) {
     transfer->head_ended = true;
     std::string wrong = internal::ContentLengthError(transfer->content_lengths);
@@ -151,8 +151,8 @@ std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* use
     return 0;
   }
   constexpr std::string_view kLength = "content-length:";
-  if (internal::StartsIgnoringCase(text, kLength)) {
-    transfer->content_lengths.emplace_back(internal::Trim(text.substr(kLength.size()), " \t"));
+  if (StartsWithIgnoringAsciiCase(text, kLength)) {
+    transfer->content_lengths.emplace_back(TrimAscii(text.substr(kLength.size()), " \t"));
   }
   return line.size();
 }
@@ -403,7 +403,7 @@ class CurlFetcher final : public Fetcher {
     std::vector<std::string> set_cookies;
     for (curl_header* header = nullptr;
          (header = curl_easy_nextheader(easy, CURLH_HEADER, -1, header)) != nullptr;) {
-      if (internal::EqualIgnoringCase(header->name, "Set-Cookie")) {
+      if (EqualsIgnoringAsciiCase(header->name, "Set-Cookie")) {
         set_cookies.emplace_back(header->value);
       }
     }
