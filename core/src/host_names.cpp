@@ -11,10 +11,6 @@
 namespace tessarin::internal {
 namespace {
 
-bool IsAscii(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
 bool HasPunycodeLabel(std::u16string_view host) {
   return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
 }

@@ -121,7 +121,7 @@ bool IsPublicSuffix(std::string_view domain) {
 std::optional<std::string> CanonicalDomain(std::string_view value) {
   if (value.starts_with('.')) value.remove_prefix(1);
   std::string domain;
-  if (std::ranges::all_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (IsAscii(value)) {
     std::ranges::transform(value, std::back_inserter(domain), AsciiToLower<char>);
     return domain;
   }

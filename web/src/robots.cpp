@@ -35,7 +35,7 @@ std::string PercentDecoded(std::string_view text) {
 std::string_view ProductToken(std::string_view value) {
   if (value.starts_with('*')) return "*";
   const auto is_token = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    return IsAsciiAlpha(c) || c == '-' || c == '_';
   };
   return value.substr(0, std::find_if_not(value.begin(), value.end(), is_token) - value.begin());
 }

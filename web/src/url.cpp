@@ -320,10 +320,6 @@ std::u16string_view PercentDecodedHost(std::u16string_view host, std::u16string&
   return decoded;
 }
 
-bool IsAsciiOnly(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-}
-
 bool StartsWithAce(std::u16string_view label) {
   return label.size() >= 4 && AsciiToLower(label[0]) == 'x' && AsciiToLower(label[1]) == 'n' &&
          label[2] == '-' && label[3] == '-';
@@ -347,11 +343,11 @@ std::optional<std::string> DomainToAscii(std::u16string_view domain) {
   for (std::size_t start = 0;;) {
     const std::size_t dot = std::min(domain.find(u'.', start), domain.size());
     const std::u16string_view label = domain.substr(start, dot - start);
-    if (IsAsciiOnly(label) && !StartsWithAce(label)) {
+    if (IsAscii(label) && !StartsWithAce(label)) {
       for (const char16_t c : label) ascii += static_cast<char>(AsciiToLower(c));
     } else {
       const std::u16string converted = ::tessarin::internal::IdnaConvert(label, true);
-      if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
+      if (converted.empty() || !IsAscii(converted)) return std::nullopt;
       // Punycode must decode, and back to itself: Windows passes some that
       // do not (xn--a) through unchecked.
       if (StartsWithAce(label) &&

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tessarin {
@@ -82,6 +83,21 @@ constexpr bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_vi
 constexpr bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Returns whether every unit of `text` is ASCII.
+constexpr bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+constexpr bool IsAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
+// Returns `text` with its ASCII capitals in lower case.
+inline std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = AsciiToLower(c);
+  return lowered;
 }
 
 // Returns `text` without the bytes of `blanks` at either end.

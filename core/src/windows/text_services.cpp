@@ -6,6 +6,7 @@
 // code page is UTF-8 and the user's language has no code page, a list that
 // is not UTF-8 is read in windows-1252, unless a Cyrillic or Greek code page
 // reads it more plausibly (CodePage::FallbackFor).
+#include "tessarin/ascii.h"
 #include "text_services.h"
 #include "utf16.h"
 
@@ -43,13 +44,6 @@ constexpr NamedPage kNamedPages[] = {
     {20932, {"EUC-JP", "eucjp"}},
 };
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return lowered;
-}
 
 // Returns the number that ends `text` after `prefix`, or 0.
 UINT NumberAfter(std::string_view text, std::string_view prefix) {
@@ -63,10 +57,10 @@ UINT NumberAfter(std::string_view text, std::string_view prefix) {
 // Returns the number of the code page that `name` names ("windows-1251",
 // "cp1251", "1251", "ISO-8859-5", "KOI8-R", ...), or 0.
 UINT PageNumber(std::string_view name) {
-  const std::string lowered = Lowered(name);
+  const std::string lowered = AsciiLowered(name);
   for (const NamedPage& page : kNamedPages) {
     for (const std::string_view known : page.names) {
-      if (!known.empty() && Lowered(known) == lowered) return page.number;
+      if (!known.empty() && AsciiLowered(known) == lowered) return page.number;
     }
   }
   if (const UINT part = NumberAfter(lowered, "iso-8859-"); part >= 1 && part <= 15) {
