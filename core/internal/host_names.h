@@ -19,7 +19,8 @@ inline constexpr std::array<bool, 0x80> kForbiddenInDomain = [] {
   std::array<bool, 0x80> forbidden{};
   for (std::size_t c = 0; c <= 0x20; ++c) forbidden[c] = true;
   forbidden[0x7F] = true;
-  for (const char c : std::string_view("#%/:<>?@[\\]^|")) forbidden[static_cast<unsigned char>(c)] = true;
+  for (const char c : std::string_view("#%/:<>?@[\\]^|"))
+    forbidden[static_cast<unsigned char>(c)] = true;
   return forbidden;
 }();
 

@@ -143,10 +143,9 @@ class LookedForDomains {
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, Line>> SameSiteHints(const LinkList& site, const ReportRows& rows,
-                                                        const std::vector<std::size_t>& unexplained,
-                                                        const std::function<void()>& idle,
-                                                        unsigned threads) {
+std::vector<std::pair<std::size_t, Line>> SameSiteHints(
+    const LinkList& site, const ReportRows& rows, const std::vector<std::size_t>& unexplained,
+    const std::function<void()>& idle, unsigned threads) {
   LookedForDomains looked_for(rows, unexplained, threads);
   std::vector<std::pair<std::size_t, Line>> hints;
   if (looked_for.empty()) return hints;

@@ -11,18 +11,23 @@ namespace {
 // character, matches no UTF-16 unit, and no letter beyond ASCII folds to one
 // within it (the Kelvin sign, the dotted capital I, the long s).
 TEST(AsciiTest, ComparesTextsOfAnyUnitsButForAsciiCaseAlone) {
-  EXPECT_TRUE(EqualsIgnoringAsciiCase(std::string_view("Set-Cookie"), std::string_view("set-COOKIE")));
+  EXPECT_TRUE(
+      EqualsIgnoringAsciiCase(std::string_view("Set-Cookie"), std::string_view("set-COOKIE")));
   EXPECT_TRUE(EqualsIgnoringAsciiCase(std::u16string_view(u"ScRiPt"), std::string_view("script")));
-  EXPECT_TRUE(EqualsIgnoringAsciiCase(std::u16string_view(u"TEMPLATE"), std::u16string_view(u"template")));
-  EXPECT_TRUE(EqualsIgnoringAsciiCase(std::string_view("caf\xC3\xA9"), std::string_view("CAF\xC3\xA9")));
+  EXPECT_TRUE(
+      EqualsIgnoringAsciiCase(std::u16string_view(u"TEMPLATE"), std::u16string_view(u"template")));
+  EXPECT_TRUE(
+      EqualsIgnoringAsciiCase(std::string_view("caf\xC3\xA9"), std::string_view("CAF\xC3\xA9")));
 
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::u16string_view(u"\u00C3"), std::string_view("\xC3")));
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::u16string_view(u"\uFFC3"), std::string_view("\xC3")));
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::u16string_view(u"\u212Aey"), std::string_view("key")));
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::u16string_view(u"\u0130d"), std::string_view("id")));
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("\xC5\xBF"), std::string_view("s")));
-  EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("a@"), std::string_view("a`")));  // 0x40, 0x60
-  EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("[b"), std::string_view("{b")));  // 0x5B, 0x7B
+  EXPECT_FALSE(
+      EqualsIgnoringAsciiCase(std::string_view("a@"), std::string_view("a`")));  // 0x40, 0x60
+  EXPECT_FALSE(
+      EqualsIgnoringAsciiCase(std::string_view("[b"), std::string_view("{b")));  // 0x5B, 0x7B
   EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("ab"), std::string_view("abc")));
 
   EXPECT_TRUE(StartsWithIgnoringAsciiCase("Content-Length: 5", "content-length:"));
@@ -39,12 +44,18 @@ TEST(AsciiTest, ClassifiesAndLowersAsciiOnly) {
     char32_t lower;
   };
   const Case kCases[] = {
-      {U'0', false, true, true, 0, U'0'},          {U'9', false, true, true, 9, U'9'},
-      {U'a', true, false, true, 10, U'a'},         {U'F', true, false, true, 15, U'f'},
-      {U'g', true, false, false, -1, U'g'},        {U'Z', true, false, false, -1, U'z'},
-      {U'@', false, false, false, -1, U'@'},       {U'[', false, false, false, -1, U'['},
-      {U'`', false, false, false, -1, U'`'},       {U'/', false, false, false, -1, U'/'},
-      {U':', false, false, false, -1, U':'},       {U'\u00C0', false, false, false, -1, U'\u00C0'},
+      {U'0', false, true, true, 0, U'0'},
+      {U'9', false, true, true, 9, U'9'},
+      {U'a', true, false, true, 10, U'a'},
+      {U'F', true, false, true, 15, U'f'},
+      {U'g', true, false, false, -1, U'g'},
+      {U'Z', true, false, false, -1, U'z'},
+      {U'@', false, false, false, -1, U'@'},
+      {U'[', false, false, false, -1, U'['},
+      {U'`', false, false, false, -1, U'`'},
+      {U'/', false, false, false, -1, U'/'},
+      {U':', false, false, false, -1, U':'},
+      {U'\u00C0', false, false, false, -1, U'\u00C0'},
       {U'\uFF21', false, false, false, -1, U'\uFF21'},  // FULLWIDTH A
       {U'\U00010041', false, false, false, -1, U'\U00010041'},
   };

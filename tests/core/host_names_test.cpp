@@ -10,8 +10,10 @@ namespace {
 
 TEST(HostNamesTest, ForbidsControlsSpaceDelAndTheDelimiters) {
   for (char32_t c = 0; c < 0x80; ++c) {
-    const bool delimiter = std::u32string_view(U" #%/:<>?@[\\]^|").find(c) != std::u32string_view::npos;
-    EXPECT_EQ(IsForbiddenDomainCodePoint(c), c < 0x20 || c == 0x7F || delimiter) << static_cast<unsigned>(c);
+    const bool delimiter =
+        std::u32string_view(U" #%/:<>?@[\\]^|").find(c) != std::u32string_view::npos;
+    EXPECT_EQ(IsForbiddenDomainCodePoint(c), c < 0x20 || c == 0x7F || delimiter)
+        << static_cast<unsigned>(c);
   }
   for (const char32_t c : {U'\u0080', U'\u00A0', U'\uFF0F', U'\U0001F600'}) {
     EXPECT_FALSE(IsForbiddenDomainCodePoint(c)) << static_cast<unsigned>(c);
@@ -20,10 +22,14 @@ TEST(HostNamesTest, ForbidsControlsSpaceDelAndTheDelimiters) {
 
 TEST(HostNamesTest, DropsOnlyAPortOfDigits) {
   const std::pair<std::u16string_view, std::u16string_view> kCases[] = {
-      {u"a.example:8080", u"a.example"}, {u"a.example:", u"a.example"},
-      {u"a.example", u"a.example"},      {u"a.example:80a", u"a.example:80a"},
-      {u"[::1]:443", u"[::1]"},          {u"a:b:12", u"a:b"},
-      {u":", u""},                       {u"", u""},
+      {u"a.example:8080", u"a.example"},
+      {u"a.example:", u"a.example"},
+      {u"a.example", u"a.example"},
+      {u"a.example:80a", u"a.example:80a"},
+      {u"[::1]:443", u"[::1]"},
+      {u"a:b:12", u"a:b"},
+      {u":", u""},
+      {u"", u""},
   };
   for (const auto& [host, without] : kCases) EXPECT_EQ(WithoutPort(host), without);
 }

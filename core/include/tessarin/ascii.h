@@ -17,7 +17,9 @@ namespace tessarin {
 // The classes take any unit as a code point: a byte from 0x80 up (a
 // negative char) is none of them.
 constexpr bool IsAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-constexpr bool IsAsciiAlpha(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+constexpr bool IsAsciiAlpha(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
 constexpr bool IsAsciiAlnum(char32_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
 constexpr bool IsAsciiHexDigit(char32_t c) {
   return IsAsciiDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
@@ -25,8 +27,8 @@ constexpr bool IsAsciiHexDigit(char32_t c) {
 
 // A unit of text: char (UTF-8 or other bytes), char16_t, char32_t.
 template <class Unit>
-concept TextUnit = std::same_as<Unit, char> || std::same_as<Unit, char16_t> ||
-                   std::same_as<Unit, char32_t>;
+concept TextUnit =
+    std::same_as<Unit, char> || std::same_as<Unit, char16_t> || std::same_as<Unit, char32_t>;
 
 // Returns `c` in lower case where it is an ASCII capital, else `c` itself.
 template <TextUnit Unit>
@@ -77,7 +79,8 @@ constexpr bool EqualsIgnoringAsciiCase(std::u16string_view a, std::string_view b
 }
 
 constexpr bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 constexpr bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
@@ -87,7 +90,8 @@ constexpr bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view
 
 // Returns whether every unit of `text` is ASCII.
 constexpr bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 constexpr bool IsAscii(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
