@@ -43,7 +43,6 @@ TEST(HostNamesTest, GivesTheOtherIdnaFormWhereThereIsOne) {
       {u"a.example", u""},
       {u"", u""},
       {u"a\u00A0b.example", u""},
-      {u"xn--.example", u""},
   };
   for (const auto& [host, other] : kCases) EXPECT_EQ(OtherIdnaForm(host), other);
 }

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <utility>
 
-#include "tessarin/ascii.h"
 #include "host_labels.h"
+#include "tessarin/ascii.h"
 #include "text_services.h"
 
 namespace tessarin::web::internal {
@@ -163,8 +163,9 @@ Attributes ParseAttributes(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::size_t equals = av.find('=');
     const std::string_view name = TrimAscii(av.substr(0, equals), kBlanks);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : TrimAscii(av.substr(equals + 1), kBlanks);
+    const std::string_view value = equals == std::string_view::npos
+                                       ? std::string_view()
+                                       : TrimAscii(av.substr(equals + 1), kBlanks);
     if (EqualsIgnoringAsciiCase(name, "expires")) {
       if (const std::optional<CookieTime> date = ParseCookieDate(value)) attributes.expires = date;
     } else if (EqualsIgnoringAsciiCase(name, "max-age")) {
@@ -278,7 +279,8 @@ std::optional<Cookie> ParseSetCookie(std::string_view set_cookie, const Url& url
   Cookie cookie;
   // A pair without "=" is a value without a name, as browsers take it.
   if (equals != std::string_view::npos) cookie.name = TrimAscii(pair.substr(0, equals), kBlanks);
-  cookie.value = TrimAscii(equals == std::string_view::npos ? pair : pair.substr(equals + 1), kBlanks);
+  cookie.value =
+      TrimAscii(equals == std::string_view::npos ? pair : pair.substr(equals + 1), kBlanks);
   if (cookie.name.empty() && cookie.value.empty()) return std::nullopt;
   const Attributes attributes = ParseAttributes(
       semicolon == std::string_view::npos ? std::string_view() : set_cookie.substr(semicolon + 1));

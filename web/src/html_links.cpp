@@ -92,8 +92,9 @@ class NameTable {
     if (name.size() >= kLongest) return N;
     for (std::size_t k = first_[name.size()]; k < first_[name.size() + 1]; ++k) {
       const std::string_view known = names_[order_[k]];
-      if (std::equal(name.begin(), name.end(), known.begin(),
-                     [](char16_t c, char lower) { return AsciiToLower(c) == static_cast<char16_t>(lower); })) {
+      if (std::equal(name.begin(), name.end(), known.begin(), [](char16_t c, char lower) {
+            return AsciiToLower(c) == static_cast<char16_t>(lower);
+          })) {
         return order_[k];
       }
     }
@@ -274,7 +275,9 @@ class CollapsedText {
  private:
   // Whether `c` is a character of its own that Append(c) would append as it
   // is: no white space, no NUL, no surrogate.
-  static bool IsOneCharacter(char16_t c) { return !IsWhite(c) && c != 0 && !::tessarin::internal::IsSurrogate(c); }
+  static bool IsOneCharacter(char16_t c) {
+    return !IsWhite(c) && c != 0 && !::tessarin::internal::IsSurrogate(c);
+  }
 
   // Appends the space that white space left before a character; returns
   // false where there is no room for it, and the text is cut.
@@ -334,7 +337,8 @@ bool SaysNofollow(std::u16string_view content) {
   for (std::size_t i = 0; i <= content.size(); ++i) {
     if (i == content.size() || content[i] == u',' || IsWhite(content[i])) {
       const std::u16string_view token = content.substr(start, i - start);
-      if (EqualsIgnoringAsciiCase(token, "nofollow") || EqualsIgnoringAsciiCase(token, "none")) return true;
+      if (EqualsIgnoringAsciiCase(token, "nofollow") || EqualsIgnoringAsciiCase(token, "none"))
+        return true;
       start = i + 1;
     }
   }
@@ -778,8 +782,8 @@ class LinkScanner {
     while (open_.size() > keep) {
       const OpenElement& element = open_.back();
       if (element.link != kNoLink && anchor_ == element.link) CloseAnchor();
-      if (element.space == Space::kHtml && EqualsIgnoringAsciiCase(ElementName(element), "template") &&
-          !templates_.empty()) {
+      if (element.space == Space::kHtml &&
+          EqualsIgnoringAsciiCase(ElementName(element), "template") && !templates_.empty()) {
         templates_.pop_back();
       }
       open_.pop_back();

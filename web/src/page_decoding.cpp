@@ -67,7 +67,8 @@ ContentType ParseContentType(std::string_view content_type) {
   type.media_type = AsciiLowered(TrimAscii(content_type.substr(0, semicolon), kBlanks));
   for (std::size_t at = semicolon; at != std::string_view::npos && type.charset.empty();) {
     const std::size_t end = content_type.find(';', at + 1);
-    const std::string_view parameter = TrimAscii(content_type.substr(at + 1, end - at - 1), kBlanks);
+    const std::string_view parameter =
+        TrimAscii(content_type.substr(at + 1, end - at - 1), kBlanks);
     if (StartsWithIgnoringAsciiCase(parameter, "charset=")) {
       type.charset = AsciiLowered(TrimAscii(parameter.substr(8), "\"' \t"));
     }

@@ -21,7 +21,8 @@ std::string PercentDecoded(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && AsciiHexDigitValue(text[i + 1]) >= 0 &&
         AsciiHexDigitValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(AsciiHexDigitValue(text[i + 1]) * 16 + AsciiHexDigitValue(text[i + 2]));
+      decoded +=
+          static_cast<char>(AsciiHexDigitValue(text[i + 1]) * 16 + AsciiHexDigitValue(text[i + 2]));
       i += 2;
     } else {
       decoded += text[i];
@@ -34,9 +35,7 @@ std::string PercentDecoded(std::string_view text) {
 // "-" and "_" it starts with.
 std::string_view ProductToken(std::string_view value) {
   if (value.starts_with('*')) return "*";
-  const auto is_token = [](char c) {
-    return IsAsciiAlpha(c) || c == '-' || c == '_';
-  };
+  const auto is_token = [](char c) { return IsAsciiAlpha(c) || c == '-' || c == '_'; };
   return value.substr(0, std::find_if_not(value.begin(), value.end(), is_token) - value.begin());
 }
 

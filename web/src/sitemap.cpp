@@ -16,9 +16,7 @@ namespace {
 constexpr std::string_view kXmlBlanks = " \t\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view TrimXmlBlanks(std::string_view text) {
-  return TrimAscii(text, kXmlBlanks);
-}
+std::string_view TrimXmlBlanks(std::string_view text) { return TrimAscii(text, kXmlBlanks); }
 
 // Returns the code point a character reference's body ("#38", "#x26")
 // names, if it is a valid one.

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <utility>
 
+#include "host_names.h"
 #include "tessarin/ascii.h"
 #include "tessarin/messages.h"
-#include "host_names.h"
 #include "text_services.h"
 #include "url_internal.h"
 #include "utf16.h"
@@ -309,7 +309,8 @@ std::u16string_view PercentDecodedHost(std::u16string_view host, std::u16string&
   for (std::size_t at = 0; at < host.size();) {
     if (host[at] == '%' && at + 2 < host.size() && IsAsciiHexDigit(host[at + 1]) &&
         IsAsciiHexDigit(host[at + 2])) {
-      bytes.push_back(static_cast<char>(AsciiHexDigitValue(host[at + 1]) * 16 + AsciiHexDigitValue(host[at + 2])));
+      bytes.push_back(static_cast<char>(AsciiHexDigitValue(host[at + 1]) * 16 +
+                                        AsciiHexDigitValue(host[at + 2])));
       at += 3;
     } else {
       const char32_t c = ::tessarin::internal::NextCodePoint(host, at);
@@ -381,7 +382,8 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
     failure.error = UrlError::kIdna;
     return std::nullopt;
   }
-  const auto forbidden = std::find_if(domain->begin(), domain->end(), ::tessarin::internal::IsForbiddenDomainCodePoint);
+  const auto forbidden = std::find_if(domain->begin(), domain->end(),
+                                      ::tessarin::internal::IsForbiddenDomainCodePoint);
   if (forbidden != domain->end()) {
     failure = {UrlError::kHostCharacter, static_cast<unsigned char>(*forbidden)};
     return std::nullopt;

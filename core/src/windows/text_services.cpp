@@ -6,8 +6,8 @@
 // code page is UTF-8 and the user's language has no code page, a list that
 // is not UTF-8 is read in windows-1252, unless a Cyrillic or Greek code page
 // reads it more plausibly (CodePage::FallbackFor).
-#include "tessarin/ascii.h"
 #include "text_services.h"
+#include "tessarin/ascii.h"
 #include "utf16.h"
 
 #include <windows.h>
@@ -43,7 +43,6 @@ constexpr NamedPage kNamedPages[] = {
     {54936, {"GB18030", "gb-18030"}},
     {20932, {"EUC-JP", "eucjp"}},
 };
-
 
 // Returns the number that ends `text` after `prefix`, or 0.
 UINT NumberAfter(std::string_view text, std::string_view prefix) {

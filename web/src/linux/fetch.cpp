@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "answer_framing.h"
-#include "tessarin/ascii.h"
 #include "ca_file.h"
 #include "cookies.h"
+#include "tessarin/ascii.h"
 
 namespace tessarin::web {
 namespace {
