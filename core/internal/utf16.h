@@ -57,6 +57,10 @@ constexpr std::size_t WriteUtf16(char32_t c, Unit* out) {
 
 // Appends code point `c` (not a surrogate) in UTF-16.
 inline void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+    return;
+  }
   char16_t units[2];
   out.append(units, WriteUtf16(c, units));
 }
