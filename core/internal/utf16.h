@@ -140,7 +140,8 @@ constexpr char32_t DecodedUtf8(std::string_view bytes) {
 
 // Appends the UTF-8 `bytes` in UTF-16, each malformed sequence (a step that
 // NextUtf8Step says is malformed) as one U+FFFD, as DecodeListUtf8 reads
-// them (utf8_decoding.h), on every platform.
+// them (utf8_decoding.h), alike on every platform, where DecodeUtf8
+// (text_services.h) gives what the platform's decoder gives.
 inline void AppendDecodedUtf8(std::u16string& out, std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const Utf8Step step = NextUtf8Step(bytes, at);

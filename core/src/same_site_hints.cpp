@@ -25,13 +25,13 @@ constexpr std::size_t kLinesPerIdle = 4096;
 constexpr std::size_t kEntriesPerRange = 1024;
 
 // The registrable domains that the same-site pass looks for, with the rows
-// that look for each, in their ASCII form (see AsciiNames). A host has the
-// registrable domain D only when its ASCII form is D or ends in "." and D,
-// so a host is worth asking the public suffix list about only when such a
-// tail of it is looked for. To rule most hosts out in one pass over their
-// units, the tails are hashed from the host's end, and a small table that
-// counts the domains looked for by their hash is tried before the domains
-// themselves, which are kept in the order of their hash.
+// that look for each, in their ASCII form (see AsciiNames, host_names.h). A
+// host has the registrable domain D only when its ASCII form is D or ends
+// in "." and D, so a host is worth asking the public suffix list about only
+// when such a tail of it is looked for. To rule most hosts out in one pass
+// over their units, the tails are hashed from the host's end, and a small
+// table that counts the domains looked for by their hash is tried before
+// the domains themselves, which are kept in the order of their hash.
 class LookedForDomains {
  public:
   // Looks for the registrable domains of the entries of rows[r], for every r
