@@ -1,6 +1,5 @@
 #include "collect_command.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +8,7 @@
 
 #include "command_output.h"
 #include "options.h"
+#include "tessarin/ascii.h"
 #include "tessarin/errors.h"
 #include "tessarin/list_file.h"
 #include "tessarin/messages.h"
@@ -181,11 +181,7 @@ int Collect(const CollectLine& line, std::ostream& out, std::ostream& err,
 
 ReportFormat FormatByExtension(std::string_view path) {
   const auto ends_with = [&](std::string_view suffix) {
-    return path.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
-                      [](char lower, char c) {
-                        return (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) == lower;
-                      });
+    return EndsWithIgnoringAsciiCase(path, suffix);
   };
   return ends_with(".jsonl") || ends_with(".json") ? ReportFormat::kJsonLines : ReportFormat::kCsv;
 }

@@ -1,7 +1,7 @@
-// Reading code points out of UTF-16 and writing them as UTF-8, telling
-// well-formed UTF-8 from malformed, and reading the bytes of UTF-16. A lone
-// surrogate is read as a code point of its own (its unit's value), as the
-// Unicode libraries do.
+// Reading code points out of UTF-16 and writing them as UTF-8 or UTF-16,
+// telling well-formed UTF-8 from malformed and decoding it, and reading the
+// bytes of UTF-16. A lone surrogate is read as a code point of its own (its
+// unit's value), as the Unicode libraries do.
 #ifndef TESSARIN_CORE_INTERNAL_UTF16_H_
 #define TESSARIN_CORE_INTERNAL_UTF16_H_
 
@@ -39,6 +39,30 @@ constexpr char32_t PreviousCodePoint(std::u16string_view text, std::size_t& at) 
     return FromSurrogates(text[--at], unit);
   }
   return unit;
+}
+
+// Writes code point `c` (not a surrogate) at `out` in UTF-16, one unit or,
+// beyond the Basic Multilingual Plane, a surrogate pair; returns how many
+// units it wrote. `Unit` is char16_t, or wchar_t where that is UTF-16.
+template <class Unit>
+constexpr std::size_t WriteUtf16(char32_t c, Unit* out) {
+  if (c < 0x10000) {
+    out[0] = static_cast<Unit>(c);
+    return 1;
+  }
+  out[0] = static_cast<Unit>(0xD800 + ((c - 0x10000) >> 10));
+  out[1] = static_cast<Unit>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  return 2;
+}
+
+// Appends code point `c` (not a surrogate) in UTF-16.
+inline void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+    return;
+  }
+  char16_t units[2];
+  out.append(units, WriteUtf16(c, units));
 }
 
 // Appends code point `c` (not a surrogate) as UTF-8.
@@ -112,6 +136,18 @@ constexpr char32_t DecodedUtf8(std::string_view bytes) {
   char32_t c = byte(0) & kLeadBits[bytes.size()];
   for (std::size_t k = 1; k < bytes.size(); ++k) c = (c << 6) | (byte(k) & 0x3F);
   return c;
+}
+
+// Appends the UTF-8 `bytes` in UTF-16, each malformed sequence (a step that
+// NextUtf8Step says is malformed) as one U+FFFD, as DecodeListUtf8 reads
+// them (utf8_decoding.h), alike on every platform, where DecodeUtf8
+// (text_services.h) gives what the platform's decoder gives.
+inline void AppendDecodedUtf8(std::u16string& out, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Utf8Step step = NextUtf8Step(bytes, at);
+    AppendUtf16(out, step.well_formed ? DecodedUtf8(bytes.substr(at, step.length)) : U'\uFFFD');
+    at += step.length;
+  }
 }
 
 // Returns the UTF-16 `bytes`, big-endian or little-endian, as text, every

@@ -84,12 +84,7 @@ inline std::size_t DecodeSequence(std::string_view bytes, std::size_t at, char16
   }
   const char32_t c =
       CodePointOf(reinterpret_cast<const unsigned char*>(bytes.data()) + at, step.length);
-  if (c < 0x10000) {
-    text[out++] = static_cast<char16_t>(c);
-  } else {
-    text[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-    text[out++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-  }
+  out += WriteUtf16(c, text + out);
   ++tally.multibyte;
   return step.length;
 }

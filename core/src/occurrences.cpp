@@ -16,6 +16,7 @@
 #include "occurrences.h"
 
 #include "automaton.h"
+#include "tessarin/ascii.h"
 #include "tessarin/big_buffer.h"
 #include "text_services.h"
 #include "utf16.h"
@@ -45,8 +46,7 @@ constexpr char32_t kZeroWidthJoiner = 0x200D;
 // mark or a joiner of any script, "-" or "_".
 bool IsHostChar(char32_t c) {
   if (c < 0x80) {  // most are ASCII: no need to ask the character database
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           (c >= 'A' && c <= 'Z');
+    return IsAsciiAlnum(c) || c == '-' || c == '_';
   }
   return c == kZeroWidthNonJoiner || c == kZeroWidthJoiner || internal::IsLetterDigitOrMark(c);
 }

@@ -9,19 +9,18 @@
 // hint explains.
 #include "tessarin/report.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
+#include <cstddef>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "grains.h"
 #include "occurrences.h"
 #include "parallel.h"
-#include "text_services.h"
-#include "tessarin/big_buffer.h"
+#include "same_site_hints.h"
+#include "search_patterns.h"
 #include "tessarin/normalize.h"
 
 namespace tessarin {
@@ -29,198 +28,10 @@ namespace {
 
 using Line = LinkList::Index;
 
-// How many site lines the same-site pass goes through between two calls of
-// `idle`, and how many entries one thread takes at a time (their rows filled
-// in, or their registrable domains looked up).
-constexpr std::size_t kLinesPerIdle = 4096;
+using internal::SearchPatterns;
+
+// How many entries one thread takes at a time, their rows filled in.
 constexpr std::size_t kEntriesPerRange = 1024;
-
-constexpr std::u16string_view kWwwPrefix = u"www.";
-
-// Whether `unit` is white space: the characters with Unicode's White_Space
-// property, a list that has stayed the same since Unicode 6.0. All are in the
-// Basic Multilingual Plane, so one unit each.
-constexpr bool IsWhiteSpace(char16_t unit) {
-  return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
-         unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
-         unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
-}
-
-bool IsAscii(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
-}
-
-bool HasPunycodeLabel(std::u16string_view host) {
-  return host.starts_with(u"xn--") || host.find(u".xn--") != std::u16string_view::npos;
-}
-
-// Whether `name`, the result of a UTS #46 conversion, is a host name that
-// a browser takes: empty, or free of the code points that no host name
-// holds (controls, space, "#", "%", "/", ":", "<", ">", "?", "@", "[", "\",
-// "]", "^", "|", DEL). UTS #46 itself lets a space through (U+00A0 maps to
-// one).
-bool IsValidHostName(std::u16string_view name) {
-  constexpr std::u16string_view kForbidden = u" #%/:<>?@[\\]^|\x7F";
-  return std::none_of(name.begin(), name.end(), [&](char16_t unit) {
-    return unit < 0x20 || kForbidden.find(unit) != std::u16string_view::npos;
-  });
-}
-
-// Returns `host` converted by UTS #46 (ToASCII or ToUnicode), or the empty
-// string where the conversion reports an error or gives no valid host name.
-std::u16string ConvertedHostName(std::u16string_view host, bool to_ascii) {
-  std::u16string converted = internal::IdnaConvert(host, to_ascii);
-  return IsValidHostName(converted) ? converted : std::u16string();
-}
-
-// Returns the other IDNA form of `host`: ToASCII of a host holding any
-// non-ASCII unit, ToUnicode of an ASCII host with a label that starts with
-// "xn--". Returns the empty string for any other host, when the conversion
-// reports an error or gives no valid host name, and when the other form is
-// the host itself.
-std::u16string OtherIdnaForm(std::u16string_view host) {
-  const bool ascii = IsAscii(host);
-  if (host.empty() || (ascii && !HasPunycodeLabel(host))) return {};
-  std::u16string other = ConvertedHostName(host, !ascii);
-  return other == host ? std::u16string() : other;
-}
-
-// Returns `host` without the port that may follow it: "a.example:8080" and
-// "a.example:" give "a.example".
-std::u16string_view WithoutPort(std::u16string_view host) {
-  const std::size_t colon = host.rfind(u':');
-  if (colon == std::u16string_view::npos) return host;
-  const std::u16string_view port = host.substr(colon + 1);
-  const bool digits =
-      std::all_of(port.begin(), port.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; });
-  return digits ? host.substr(0, colon) : host;
-}
-
-// Names in their ASCII form, label by label: a label holding any non-ASCII
-// unit becomes its ToASCII form, where that is a valid label; every other
-// label stays as it is. So the names of one domain in Unicode, in punycode,
-// or partly in each, have one ASCII form. Labels recently converted are
-// kept, for the top-level domains that many names share.
-class AsciiNames {
- public:
-  // Returns the ASCII form of `name`, which views `name` itself or this
-  // object's storage until the next call.
-  std::u16string_view Of(std::u16string_view name) {
-    if (IsAscii(name)) return name;
-    name_.clear();
-    for (std::size_t start = 0;;) {
-      const std::size_t dot = std::min(name.find(u'.', start), name.size());
-      name_ += Label(name.substr(start, dot - start));
-      if (dot == name.size()) break;
-      name_ += u'.';
-      start = dot + 1;
-    }
-    return name_;
-  }
-
- private:
-  static constexpr std::size_t kLabelsKept = 256;
-
-  std::u16string_view Label(std::u16string_view label) {
-    if (IsAscii(label)) return label;
-    const auto kept = labels_.find(std::u16string(label));
-    if (kept != labels_.end()) return kept->second;
-    std::u16string ascii = ConvertedHostName(label, true);
-    if (ascii.empty() || ascii.find(u'.') != std::u16string::npos) ascii = label;
-    if (labels_.size() == kLabelsKept) labels_.clear();
-    return labels_.emplace(label, std::move(ascii)).first->second;
-  }
-
-  std::u16string name_;
-  std::unordered_map<std::u16string, std::u16string> labels_;
-};
-
-// Returns the registrable domain of `host` (see RegistrableDomain), its
-// port aside, in its ASCII form; empty where it has none.
-std::u16string SiteOf(std::u16string_view host, AsciiNames& ascii) {
-  return std::u16string(ascii.Of(internal::RegistrableDomain(WithoutPort(host))));
-}
-
-std::u16string_view TrimWhiteSpace(std::u16string_view text) {
-  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// What the one search over the site list looks for: every expected entry,
-// as pattern i for expected line i, then the forms of the entries that the
-// space, www and idn hints look for, where they apply. Which entries are
-// missing is known only once the search is done, so every entry's forms are
-// looked for.
-class SearchPatterns {
- public:
-  static constexpr std::size_t kNoPattern = SIZE_MAX;
-  // The patterns of one entry's forms, or kNoPattern where a hint does not
-  // apply (the cut hint looks for the entry itself).
-  struct Forms {
-    std::size_t trimmed = kNoPattern;     // without leading and trailing white space
-    std::size_t www_rest = kNoPattern;    // what follows "www."
-    std::size_t other_idna = kNoPattern;  // the other IDNA form
-  };
-
-  explicit SearchPatterns(const LinkList& expected) {
-    const auto count = static_cast<std::size_t>(expected.Count());
-    patterns_.reserve(count + count / 2);
-    for (std::size_t i = 0; i < count; ++i) {
-      patterns_.push_back(expected.View(static_cast<Line>(i)));
-    }
-    forms_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!patterns_[i].empty()) AddFormsOf(i);
-    }
-    // The other IDNA forms are views into idna_text_ only now that it is
-    // complete.
-    std::size_t start = 0;
-    for (const auto& [i, end] : idna_ends_) {
-      forms_[i].other_idna = Add(std::u16string_view(idna_text_).substr(start, end - start));
-      start = end;
-    }
-  }
-
-  [[nodiscard]] std::span<const std::u16string_view> patterns() const { return patterns_; }
-  [[nodiscard]] const Forms& forms(std::size_t expected_line) const {
-    return forms_[expected_line];
-  }
-  // Returns how many expected lines there are, and how many of their
-  // entries are not empty.
-  [[nodiscard]] std::size_t lines() const { return forms_.size(); }
-  [[nodiscard]] std::size_t entries() const { return entries_; }
-
- private:
-  // Adds the forms of the entry of expected line i, the other IDNA form to
-  // idna_text_ for now.
-  void AddFormsOf(std::size_t i) {
-    ++entries_;
-    const std::u16string_view entry = patterns_[i];
-    if (const std::u16string_view trimmed = TrimWhiteSpace(entry); trimmed != entry) {
-      forms_[i].trimmed = Add(trimmed);
-    }
-    if (entry.starts_with(kWwwPrefix)) forms_[i].www_rest = Add(entry.substr(kWwwPrefix.size()));
-    const std::u16string other = OtherIdnaForm(entry);
-    if (other.empty()) return;
-    idna_text_ += other;
-    idna_ends_.emplace_back(i, idna_text_.size());
-  }
-
-  // Returns the pattern number of `form`, a new pattern, or kNoPattern for
-  // an empty one.
-  std::size_t Add(std::u16string_view form) {
-    if (form.empty()) return kNoPattern;
-    patterns_.push_back(form);
-    return patterns_.size() - 1;
-  }
-
-  BigVector<std::u16string_view> patterns_;
-  BigVector<Forms> forms_;    // by expected line
-  std::u16string idna_text_;  // the other IDNA forms, one after another
-  std::vector<std::pair<std::size_t, std::size_t>> idna_ends_;  // expected line, end in idna_text_
-  std::size_t entries_ = 0;
-};
 
 // The site lines longer than a line that is read, each read whole: as
 // normalising would leave it if it read the whole line (the line as it is
@@ -307,162 +118,6 @@ void FillRow(ReportRow& row, Line line, const SearchPatterns& search, const Find
   if (hint != Hint::kNone) SetHint(row, hint, hint_line, loaded_site);
 }
 
-// The registrable domains that the same-site pass looks for, with the rows
-// that look for each, in their ASCII form (see AsciiNames). A host has the
-// registrable domain D only when its ASCII form is D or ends in "." and D,
-// so a host is worth asking the public suffix list about only when such a
-// tail of it is looked for. To rule most hosts out in one pass over their
-// units, the tails are hashed from the host's end, and a small table that
-// counts the domains looked for by their hash is tried before the domains
-// themselves, which are kept in the order of their hash.
-class LookedForDomains {
- public:
-  // Looks for the registrable domains of the entries of rows[r], for every r
-  // of `unexplained`, asking the public suffix list on up to `threads`
-  // threads.
-  LookedForDomains(const ReportRows& rows, const std::vector<std::size_t>& unexplained,
-                   unsigned threads)
-      : looked_for_(unexplained.size()) {
-    internal::ParallelFor(
-        unexplained.size(), kEntriesPerRange, internal::kSameSiteGrainEntries, threads,
-        [&](std::size_t begin, std::size_t end) {
-          AsciiNames ascii;
-          for (std::size_t k = begin; k < end; ++k) {
-            std::u16string domain = SiteOf(rows[unexplained[k]].entry, ascii);
-            const std::uint64_t hash = HashOf(domain);
-            looked_for_[k] = LookedFor{hash, std::move(domain), unexplained[k]};
-          }
-        },
-        {});
-    std::erase_if(looked_for_, [](const LookedFor& l) { return l.domain.empty(); });
-    std::sort(looked_for_.begin(), looked_for_.end(), [](const LookedFor& a, const LookedFor& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
-    });
-    left_ = looked_for_.size();
-    const int bits = std::bit_width(left_ * 8);  // an eighth of the slots used at most
-    shift_ = 64 - bits;
-    counts_.assign(std::size_t{1} << bits, 0);
-    for (const LookedFor& l : looked_for_) {
-      std::uint8_t& count = counts_[Slot(l.hash)];
-      if (count != kSaturated) ++count;
-    }
-  }
-
-  [[nodiscard]] bool empty() const { return left_ == 0; }
-
-  // Returns whether the ASCII form of `host` (its port aside) is, or ends
-  // in "." and, a domain looked for. A registrable domain is a public suffix
-  // and a label before it, so a tail without a dot is never one.
-  [[nodiscard]] bool EndsInOne(std::u16string_view host, AsciiNames& ascii) const {
-    host = ascii.Of(WithoutPort(host));
-    std::uint64_t hash = 0;
-    bool dotted = false;
-    for (std::size_t i = host.size(); i-- > 0;) {
-      hash = hash * kMultiplier + host[i];
-      if (i == 0 || host[i - 1] == u'.') {
-        if (dotted && counts_[Slot(hash)] != 0 && !Matching(hash, host.substr(i)).empty()) {
-          return true;
-        }
-        dotted = true;
-      }
-    }
-    return false;
-  }
-
-  // Returns the rows that look for `domain`, an ASCII form, and looks for
-  // it no more.
-  std::vector<std::size_t> Take(std::u16string_view domain) {
-    std::vector<std::size_t> rows;
-    const std::uint64_t hash = HashOf(domain);
-    for (const std::size_t k : Matching(hash, domain)) {
-      looked_for_[k].taken = true;
-      rows.push_back(looked_for_[k].row);
-      std::uint8_t& count = counts_[Slot(hash)];
-      if (count != kSaturated) --count;  // a saturated count stays: "maybe"
-    }
-    left_ -= rows.size();
-    return rows;
-  }
-
- private:
-  static constexpr std::uint64_t kMultiplier = 0x100000001B3;
-  static constexpr std::uint8_t kSaturated = 255;
-
-  struct LookedFor {
-    std::uint64_t hash = 0;  // of the domain, as HashOf gives it
-    std::u16string domain;
-    std::size_t row = 0;
-    bool taken = false;
-  };
-
-  // The hash of a text from its end, as EndsInOne takes it.
-  static std::uint64_t HashOf(std::u16string_view text) {
-    std::uint64_t hash = 0;
-    for (std::size_t i = text.size(); i-- > 0;) hash = hash * kMultiplier + text[i];
-    return hash;
-  }
-  [[nodiscard]] std::size_t Slot(std::uint64_t hash) const {
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15) >> shift_);
-  }
-
-  // Returns where in looked_for_ `domain`, of hash `hash`, is looked for
-  // and not taken yet.
-  [[nodiscard]] std::vector<std::size_t> Matching(std::uint64_t hash,
-                                                  std::u16string_view domain) const {
-    std::vector<std::size_t> matching;
-    auto k = std::partition_point(looked_for_.begin(), looked_for_.end(),
-                                  [&](const LookedFor& l) { return l.hash < hash; });
-    for (; k != looked_for_.end() && k->hash == hash; ++k) {
-      if (!k->taken && k->domain == domain) matching.push_back(k - looked_for_.begin());
-    }
-    return matching;
-  }
-
-  std::vector<LookedFor> looked_for_;  // by hash, then row
-  std::size_t left_ = 0;               // how many are not taken yet
-  std::vector<std::uint8_t> counts_;   // by Slot of their hash: how many of looked_for_ are not taken
-  int shift_ = 64;
-};
-
-// Gives the same-site hint to the rows of `unexplained` whose entry has a
-// registrable domain that some site line's host has too (both without a
-// port, compared in their ASCII form), pointing at the first such line. The
-// lines whose host may end in a domain looked for are picked out on up to
-// `threads` threads; only those few are then taken in order, and the public
-// suffix list asked about them.
-void AddSameSiteHints(const LinkList& loaded_site, const LinkList& site,
-                      const std::vector<std::size_t>& unexplained, ReportRows& rows,
-                      const std::function<void()>& idle, unsigned threads) {
-  LookedForDomains looked_for(rows, unexplained, threads);
-  if (looked_for.empty()) return;
-  const auto lines = static_cast<std::size_t>(site.Count());
-  // By range of kLinesPerIdle lines: its lines that may be.
-  std::vector<std::vector<Line>> maybe((lines + kLinesPerIdle - 1) / kLinesPerIdle);
-  internal::ParallelFor(
-      lines, kLinesPerIdle, internal::kSameSiteGrainLines, threads,
-      [&](std::size_t begin, std::size_t end) {
-        std::vector<Line>& range = maybe[begin / kLinesPerIdle];
-        AsciiNames ascii;
-        for (auto j = static_cast<Line>(begin); j < static_cast<Line>(end); ++j) {
-          if (looked_for.EndsInOne(site.View(j), ascii)) range.push_back(j);
-        }
-      },
-      [&](std::size_t /*lines*/) {
-        if (idle) idle();
-      });
-  AsciiNames ascii;
-  for (const std::vector<Line>& range : maybe) {
-    for (const Line j : range) {
-      // A domain taken by an earlier line is looked for no more.
-      const std::u16string_view host = site.View(j);
-      if (!looked_for.EndsInOne(host, ascii)) continue;
-      for (const std::size_t r : looked_for.Take(SiteOf(host, ascii))) {
-        SetHint(rows[r], Hint::kSameSite, j, loaded_site);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 std::string_view HintName(Hint hint) {
@@ -530,7 +185,9 @@ ReportRows ReportMaker::Make(const LinkList& loaded_site, const LinkList& site,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (!rows[k].white && rows[k].hint == Hint::kNone) unexplained.push_back(k);
   }
-  AddSameSiteHints(loaded_site, site, unexplained, rows, idle, threads);
+  for (const auto& [k, line] : internal::SameSiteHints(site, rows, unexplained, idle, threads)) {
+    SetHint(rows[k], Hint::kSameSite, line, loaded_site);
+  }
   return rows;
 }
 

@@ -130,32 +130,11 @@ void AppendJsonString(std::string& out, std::u16string_view text) {
   out += '"';
 }
 
-// Returns `text` in UTF-16, each byte that is no part of well-formed UTF-8
-// as U+FFFD.
+// Returns `text` in UTF-16, each malformed sequence as U+FFFD.
 std::u16string FromUtf8(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const internal::Utf8Step step = internal::NextUtf8Step(bytes, at);
-    if (!step.well_formed) {
-      text += u'\uFFFD';
-    } else {
-      std::size_t i = 0;
-      char32_t c = static_cast<unsigned char>(bytes[at]);
-      if (step.length > 1) {
-        c &= 0x7F >> step.length;
-        for (i = 1; i < step.length; ++i)
-          c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
-      }
-      if (c >= 0x10000) {
-        text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        text += static_cast<char16_t>(c);
-      }
-    }
-    at += step.length;
-  }
+  internal::AppendDecodedUtf8(text, bytes);
   return text;
 }
 

@@ -1,6 +1,6 @@
 #include "answer_framing.h"
 
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -32,7 +32,7 @@ std::string ContentLengthError(const std::vector<std::string>& values) {
     while (true) {
       const std::size_t comma = rest.find(',');
       // The server's bytes are never shown but as the digits of a length.
-      const std::string_view item = LengthOf(Trim(rest.substr(0, comma), " \t"));
+      const std::string_view item = LengthOf(TrimAscii(rest.substr(0, comma), " \t"));
       if (item.empty()) return "the answer's Content-Length is not a length";
       if (length.empty()) length = item;
       if (item != length) {

@@ -6,18 +6,12 @@
 #include <array>
 #include <set>
 
+#include "tessarin/ascii.h"
+
 namespace tessarin::web {
 namespace {
 
 bool IsWhite(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  return lower;
-}
 
 std::string_view TrimWhite(std::string_view text) {
   while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
@@ -31,7 +25,7 @@ std::string PrescanLabel(std::string_view label) {
   static constexpr std::array<std::string_view, 9> kUtf16 = {
       "csunicode",   "iso-10646-ucs-2", "ucs-2",    "unicode", "unicodefeff",
       "unicodefffe", "utf-16",          "utf-16be", "utf-16le"};
-  std::string lower = LowerCase(TrimWhite(label));
+  std::string lower = AsciiLowered(TrimWhite(label));
   if (std::find(kUtf16.begin(), kUtf16.end(), lower) != kUtf16.end()) return "utf-8";
   if (lower == "x-user-defined") return "windows-1252";
   return lower;
@@ -40,7 +34,7 @@ std::string PrescanLabel(std::string_view label) {
 // The charset a Content-Type's value names ("text/html; charset=koi8-r"),
 // as the standard extracts one from a <meta>'s content.
 std::optional<std::string> CharsetOfContent(std::string_view content) {
-  const std::string lower = LowerCase(content);
+  const std::string lower = AsciiLowered(content);
   std::size_t p = 0;
   for (;;) {
     p = lower.find("charset", p);
@@ -86,7 +80,7 @@ class Prescan {
         if (std::optional<std::string> label = Meta()) return label;
         if (p_ >= bytes_.size()) return std::nullopt;
       } else if (bytes_[p_] == '<' &&
-                 (IsAlpha(At(p_ + 1)) || (At(p_ + 1) == '/' && IsAlpha(At(p_ + 2))))) {
+                 (IsAsciiAlpha(At(p_ + 1)) || (At(p_ + 1) == '/' && IsAsciiAlpha(At(p_ + 2))))) {
         while (p_ < bytes_.size() && !IsWhite(bytes_[p_]) && bytes_[p_] != '>') ++p_;
         while (NextAttribute()) {
         }
@@ -104,7 +98,7 @@ class Prescan {
   char At(std::size_t p) const { return p < bytes_.size() ? bytes_[p] : '\0'; }
   bool Starts(std::string_view text) const { return bytes_.substr(p_, text.size()) == text; }
   bool StartsIgnoringCase(std::string_view lower) const {
-    return LowerCase(bytes_.substr(p_, lower.size())) == lower;
+    return AsciiLowered(bytes_.substr(p_, lower.size())) == lower;
   }
 
   // After "<meta" and a space or '/': the label its attributes declare.
@@ -152,7 +146,7 @@ class Prescan {
       }
       if (IsWhite(c)) break;
       if (c == '/' || c == '>') return attribute;
-      attribute.name += Lower(c);
+      attribute.name += AsciiToLower(c);
     }
     while (p_ < n && IsWhite(bytes_[p_])) ++p_;
     if (p_ >= n) return std::nullopt;
@@ -167,14 +161,14 @@ class Prescan {
     if (p_ >= n) return std::nullopt;
     const char quote = bytes_[p_];
     if (quote == '"' || quote == '\'') {
-      for (++p_; p_ < n && bytes_[p_] != quote; ++p_) attribute.value += Lower(bytes_[p_]);
+      for (++p_; p_ < n && bytes_[p_] != quote; ++p_) attribute.value += AsciiToLower(bytes_[p_]);
       if (p_ >= n) return std::nullopt;
       ++p_;
       return attribute;
     }
     if (quote == '>') return attribute;
     for (; p_ < n && !IsWhite(bytes_[p_]) && bytes_[p_] != '>'; ++p_)
-      attribute.value += Lower(bytes_[p_]);
+      attribute.value += AsciiToLower(bytes_[p_]);
     if (p_ >= n) return std::nullopt;
     return attribute;
   }

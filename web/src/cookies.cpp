@@ -8,8 +8,8 @@
 #include <iterator>
 #include <utility>
 
-#include "ascii_text.h"
 #include "host_labels.h"
+#include "tessarin/ascii.h"
 #include "text_services.h"
 
 namespace tessarin::web::internal {
@@ -72,7 +72,7 @@ std::optional<int> DateMonth(std::string_view token) {
   constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
   for (std::size_t i = 0; i < std::size(kMonths); ++i) {
-    if (StartsIgnoringCase(token, kMonths[i])) return static_cast<int>(i) + 1;
+    if (StartsWithIgnoringAsciiCase(token, kMonths[i])) return static_cast<int>(i) + 1;
   }
   return std::nullopt;
 }
@@ -121,14 +121,14 @@ bool IsPublicSuffix(std::string_view domain) {
 std::optional<std::string> CanonicalDomain(std::string_view value) {
   if (value.starts_with('.')) value.remove_prefix(1);
   std::string domain;
-  if (std::ranges::all_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::ranges::transform(value, std::back_inserter(domain), AsciiLower);
+  if (IsAscii(value)) {
+    std::ranges::transform(value, std::back_inserter(domain), AsciiToLower<char>);
     return domain;
   }
   const std::u16string ascii = ::tessarin::internal::IdnaConvert(
       ::tessarin::internal::DecodeUtf8(value), /*to_ascii=*/true);
   if (ascii.empty()) return std::nullopt;
-  for (const char16_t c : ascii) domain.push_back(AsciiLower(static_cast<char>(c)));
+  for (const char16_t c : ascii) domain.push_back(AsciiToLower(static_cast<char>(c)));
   return domain;
 }
 
@@ -162,18 +162,19 @@ Attributes ParseAttributes(std::string_view text) {
     const std::string_view av = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::size_t equals = av.find('=');
-    const std::string_view name = Trim(av.substr(0, equals), kBlanks);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : Trim(av.substr(equals + 1), kBlanks);
-    if (EqualIgnoringCase(name, "expires")) {
+    const std::string_view name = TrimAscii(av.substr(0, equals), kBlanks);
+    const std::string_view value = equals == std::string_view::npos
+                                       ? std::string_view()
+                                       : TrimAscii(av.substr(equals + 1), kBlanks);
+    if (EqualsIgnoringAsciiCase(name, "expires")) {
       if (const std::optional<CookieTime> date = ParseCookieDate(value)) attributes.expires = date;
-    } else if (EqualIgnoringCase(name, "max-age")) {
+    } else if (EqualsIgnoringAsciiCase(name, "max-age")) {
       if (const std::optional<std::chrono::seconds> age = MaxAge(value)) attributes.max_age = age;
-    } else if (EqualIgnoringCase(name, "domain")) {
+    } else if (EqualsIgnoringAsciiCase(name, "domain")) {
       if (!value.empty()) attributes.domain = value;
-    } else if (EqualIgnoringCase(name, "path")) {
+    } else if (EqualsIgnoringAsciiCase(name, "path")) {
       attributes.path = value;
-    } else if (EqualIgnoringCase(name, "secure")) {
+    } else if (EqualsIgnoringAsciiCase(name, "secure")) {
       attributes.secure = true;
     }
     // HttpOnly, SameSite and the others are nothing to a crawler.
@@ -277,8 +278,9 @@ std::optional<Cookie> ParseSetCookie(std::string_view set_cookie, const Url& url
   const std::size_t equals = pair.find('=');
   Cookie cookie;
   // A pair without "=" is a value without a name, as browsers take it.
-  if (equals != std::string_view::npos) cookie.name = Trim(pair.substr(0, equals), kBlanks);
-  cookie.value = Trim(equals == std::string_view::npos ? pair : pair.substr(equals + 1), kBlanks);
+  if (equals != std::string_view::npos) cookie.name = TrimAscii(pair.substr(0, equals), kBlanks);
+  cookie.value =
+      TrimAscii(equals == std::string_view::npos ? pair : pair.substr(equals + 1), kBlanks);
   if (cookie.name.empty() && cookie.value.empty()) return std::nullopt;
   const Attributes attributes = ParseAttributes(
       semicolon == std::string_view::npos ? std::string_view() : set_cookie.substr(semicolon + 1));

@@ -9,6 +9,7 @@
 
 #include "host_labels.h"
 #include "host_scripts.h"
+#include "tessarin/ascii.h"
 #include "tessarin/web/url.h"
 #include "text_services.h"
 #include "utf16.h"
@@ -37,10 +38,6 @@ std::vector<char32_t> CodePoints(std::u16string_view text) {
     points.push_back(internal::NextCodePoint(text, at));
   }
   return points;
-}
-
-bool IsAscii(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
 }
 
 bool IsJapanese(char32_t c) {

@@ -68,10 +68,10 @@ void LinkScanner::Open(const TagToken& token, Space space, std::size_t link) {
     static constexpr std::string_view kTextPoints[] = {"mi", "mo", "mn", "ms", "mtext"};
     if (IsOneOf(token.name, kTextPoints)) {
       integration = Integration::kText;
-    } else if (EqualsIgnoringCase(token.name, "annotation-xml")) {
+    } else if (EqualsIgnoringAsciiCase(token.name, "annotation-xml")) {
       const std::u16string* encoding = Value(kEncoding);
-      integration = encoding && (EqualsIgnoringCase(*encoding, "text/html") ||
-                                 EqualsIgnoringCase(*encoding, "application/xhtml+xml"))
+      integration = encoding && (EqualsIgnoringAsciiCase(*encoding, "text/html") ||
+                                 EqualsIgnoringAsciiCase(*encoding, "application/xhtml+xml"))
                         ? Integration::kHtml
                         : Integration::kAnnotation;
     }
@@ -84,7 +84,7 @@ void LinkScanner::CloseFrom(std::size_t keep) {
   while (open_.size() > keep) {
     const OpenElement& element = open_.back();
     if (element.link != kNoLink && anchor_ == element.link) CloseAnchor();
-    if (element.space == Space::kHtml && EqualsIgnoringCase(ElementName(element), "template") &&
+    if (element.space == Space::kHtml && EqualsIgnoringAsciiCase(ElementName(element), "template") &&
         !templates_.empty()) {
       templates_.pop_back();
     }
@@ -103,7 +103,7 @@ void LinkScanner::CloseToIntegrationPoint() {
 }
 
 void LinkScanner::ForeignEndTag(const TagToken& token) {
-  if (EqualsIgnoringCase(token.name, "br") || EqualsIgnoringCase(token.name, "p")) {
+  if (EqualsIgnoringAsciiCase(token.name, "br") || EqualsIgnoringAsciiCase(token.name, "p")) {
     CloseToIntegrationPoint();
     if (!open_.empty() && open_.back().space == Space::kHtml) HtmlEndTagInForeign(token);
     return;
@@ -114,7 +114,7 @@ void LinkScanner::ForeignEndTag(const TagToken& token) {
       HtmlEndTagInForeign(token);
       return;
     }
-    if (SameIgnoringCase(ElementName(element), token.name)) {
+    if (EqualsIgnoringAsciiCase(ElementName(element), token.name)) {
       CloseFrom(at - 1);
       return;
     }
@@ -133,7 +133,7 @@ void LinkScanner::HtmlEndTagInForeign(const TagToken& token) {
       if (element.integration != Integration::kNone) return;
       continue;
     }
-    if (SameIgnoringCase(ElementName(element), token.name)) {
+    if (EqualsIgnoringAsciiCase(ElementName(element), token.name)) {
       CloseFrom(at - 1);
       return;
     }

@@ -78,11 +78,11 @@ void LinkScanner::AddText(std::size_t begin, std::size_t end, bool references) {
 std::size_t LinkScanner::TagOpen(std::size_t p) {
   const std::size_t n = text_.size();
   const std::size_t q = p + 1;
-  if (q < n && IsAlpha(text_[q])) return ReadTag(q, /*end_tag=*/false);
+  if (q < n && IsAsciiAlpha(text_[q])) return ReadTag(q, /*end_tag=*/false);
   if (q < n && text_[q] == u'!') return MarkupDeclaration(q + 1);
   if (q < n && text_[q] == u'?') return SkipPast(u'>', q);
   if (q < n && text_[q] == u'/') {
-    if (q + 1 < n && IsAlpha(text_[q + 1])) return ReadTag(q + 1, /*end_tag=*/true);
+    if (q + 1 < n && IsAsciiAlpha(text_[q + 1])) return ReadTag(q + 1, /*end_tag=*/true);
     if (q + 1 < n && text_[q + 1] == u'>') return q + 2;
     if (q + 1 < n) return SkipPast(u'>', q + 1);  // a bogus comment
     AddText(p, n, false);
@@ -237,8 +237,8 @@ bool LinkScanner::IsForeignStartTag(const TagToken& token) const {
     case Integration::kHtml:
       return false;
     case Integration::kText:
-      return EqualsIgnoringCase(token.name, "mglyph") ||
-             EqualsIgnoringCase(token.name, "malignmark");
+      return EqualsIgnoringAsciiCase(token.name, "mglyph") ||
+             EqualsIgnoringAsciiCase(token.name, "malignmark");
     case Integration::kAnnotation:
       return token.tag != Tag::kSvg;
   }
@@ -273,7 +273,7 @@ bool LinkScanner::StartTag(Tag tag) {
       if (!page_.base_href && Value(kHref)) page_.base_href = *Value(kHref);
       break;
     case Tag::kMeta:
-      if (Value(kName) && Value(kContent) && EqualsIgnoringCase(*Value(kName), "robots") &&
+      if (Value(kName) && Value(kContent) && EqualsIgnoringAsciiCase(*Value(kName), "robots") &&
           SaysNofollow(*Value(kContent))) {
         page_.meta_nofollow = true;
       }

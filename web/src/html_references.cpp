@@ -7,18 +7,10 @@
 #include <iterator>
 
 #include "html_text.h"
+#include "utf16.h"
 
 namespace tessarin::web::html_parts {
 namespace {
-
-void AppendCodePoint(char32_t point, std::u16string& out) {
-  if (point < 0x10000) {
-    out += static_cast<char16_t>(point);
-  } else {
-    out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-    out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-  }
-}
 
 struct Entity {
   const char* name;
@@ -86,10 +78,10 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
     for (; q < text.size(); ++q) {
       const char16_t c = text[q];
       std::uint32_t digit;
-      if (IsDigit(c)) {
+      if (IsAsciiDigit(c)) {
         digit = c - u'0';
-      } else if (hex && Lower(c) >= u'a' && Lower(c) <= u'f') {
-        digit = Lower(c) - u'a' + 10;
+      } else if (hex && AsciiToLower(c) >= u'a' && AsciiToLower(c) <= u'f') {
+        digit = AsciiToLower(c) - u'a' + 10;
       } else {
         break;
       }
@@ -100,23 +92,23 @@ std::size_t DecodeReference(std::u16string_view text, std::size_t amp, bool in_a
       return digits;
     }
     if (q < text.size() && text[q] == u';') ++q;
-    AppendCodePoint(NumericReferenceValue(value), out);
+    ::tessarin::internal::AppendUtf16(out, NumericReferenceValue(value));
     return q;
   }
   std::size_t run = p;
-  while (run < text.size() && run - p < kLongestName && IsAlnum(text[run])) ++run;
+  while (run < text.size() && run - p < kLongestName && IsAsciiAlnum(text[run])) ++run;
   std::string name;
   for (std::size_t i = p; i < run; ++i) name += static_cast<char>(text[i]);
   std::size_t length = 0;
   const Entity* entity = LongestEntity(name, run < text.size() && text[run] == u';', length);
   const std::size_t end = p + length;
   if (entity == nullptr || (in_attribute && text[end - 1] != u';' && end < text.size() &&
-                            (text[end] == u'=' || IsAlnum(text[end])))) {
+                            (text[end] == u'=' || IsAsciiAlnum(text[end])))) {
     out += u'&';
     return p;
   }
-  AppendCodePoint(entity->first, out);
-  if (entity->second != 0) AppendCodePoint(entity->second, out);
+  ::tessarin::internal::AppendUtf16(out, entity->first);
+  if (entity->second != 0) ::tessarin::internal::AppendUtf16(out, entity->second);
   return end;
 }
 

@@ -68,7 +68,7 @@ std::u16string RelTokens(std::u16string_view rel) {
     }
     if (space) tokens += u' ';
     space = false;
-    tokens += Lower(c);
+    tokens += AsciiToLower(c);
   }
   return tokens;
 }
@@ -78,7 +78,7 @@ bool SaysNofollow(std::u16string_view content) {
   for (std::size_t i = 0; i <= content.size(); ++i) {
     if (i == content.size() || content[i] == u',' || IsWhite(content[i])) {
       const std::u16string_view token = content.substr(start, i - start);
-      if (EqualsIgnoringCase(token, "nofollow") || EqualsIgnoringCase(token, "none")) return true;
+      if (EqualsIgnoringAsciiCase(token, "nofollow") || EqualsIgnoringAsciiCase(token, "none")) return true;
       start = i + 1;
     }
   }

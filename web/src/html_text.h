@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tessarin/ascii.h"
+
 namespace tessarin::web::html_parts {
 
 // Returns whether `c` is among `set`, characters below 64 (a bit each).
@@ -21,34 +23,13 @@ inline constexpr std::uint64_t kTagNameEnd = kWhite | 1ULL << u'/' | 1ULL << u'>
 inline constexpr std::uint64_t kAttributeNameEnd = kTagNameEnd | 1ULL << u'=';
 
 inline bool IsWhite(char16_t c) { return IsAmong(c, kWhite); }
-inline bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-inline bool IsAlnum(char16_t c) { return IsAlpha(c) || IsDigit(c); }
-inline char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// Returns whether `text` is `lower` (ASCII lower case) but for ASCII case.
-inline bool EqualsIgnoringCase(std::u16string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != static_cast<char16_t>(lower[i])) return false;
-  }
-  return true;
-}
-
-// Returns whether `a` and `b` are the same but for ASCII case.
-inline bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Lower(x) == Lower(y);
-         });
-}
 
 // Returns whether `text` is one of `names` (ASCII lower case) but for ASCII
 // case.
 template <std::size_t N>
 bool IsOneOf(std::u16string_view text, const std::string_view (&names)[N]) {
   return std::any_of(std::begin(names), std::end(names),
-                     [text](std::string_view name) { return EqualsIgnoringCase(text, name); });
+                     [text](std::string_view name) { return EqualsIgnoringAsciiCase(text, name); });
 }
 
 // Returns the position of the first `a` (or `b`, when kEither) in `text`
@@ -109,7 +90,7 @@ class NameTable {
     for (std::size_t k = first_[name.size()]; k < first_[name.size() + 1]; ++k) {
       const std::string_view known = names_[order_[k]];
       if (std::equal(name.begin(), name.end(), known.begin(),
-                     [](char16_t c, char lower) { return Lower(c) == static_cast<char16_t>(lower); })) {
+                     [](char16_t c, char lower) { return AsciiToLower(c) == static_cast<char16_t>(lower); })) {
         return order_[k];
       }
     }

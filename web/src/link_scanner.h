@@ -68,7 +68,7 @@ class LinkScanner {
   bool StartsWith(std::size_t p, std::string_view lower, bool ignore_case) const {
     if (text_.size() - p < lower.size()) return false;
     for (std::size_t i = 0; i < lower.size(); ++i) {
-      const char16_t c = ignore_case ? Lower(text_[p + i]) : text_[p + i];
+      const char16_t c = ignore_case ? AsciiToLower(text_[p + i]) : text_[p + i];
       if (c != static_cast<char16_t>(lower[i])) return false;
     }
     return true;

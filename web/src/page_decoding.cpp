@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 #include "tessarin/code_page.h"
 #include "tessarin/errors.h"
 #include "tessarin/web/charset_sniff.h"
@@ -62,19 +62,15 @@ TextBuffer DecodeUtf8Page(std::string_view bytes) {
 
 ContentType ParseContentType(std::string_view content_type) {
   constexpr std::string_view kBlanks = " \t";
-  auto lower = [](std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = AsciiLower(c);
-    return lowered;
-  };
   const std::size_t semicolon = content_type.find(';');
   ContentType type;
-  type.media_type = lower(Trim(content_type.substr(0, semicolon), kBlanks));
+  type.media_type = AsciiLowered(TrimAscii(content_type.substr(0, semicolon), kBlanks));
   for (std::size_t at = semicolon; at != std::string_view::npos && type.charset.empty();) {
     const std::size_t end = content_type.find(';', at + 1);
-    const std::string_view parameter = Trim(content_type.substr(at + 1, end - at - 1), kBlanks);
-    if (StartsIgnoringCase(parameter, "charset=")) {
-      type.charset = lower(Trim(parameter.substr(8), "\"' \t"));
+    const std::string_view parameter =
+        TrimAscii(content_type.substr(at + 1, end - at - 1), kBlanks);
+    if (StartsWithIgnoringAsciiCase(parameter, "charset=")) {
+      type.charset = AsciiLowered(TrimAscii(parameter.substr(8), "\"' \t"));
     }
     at = end;
   }

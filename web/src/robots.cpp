@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 
 namespace tessarin::web {
 namespace {
-
-using internal::EqualIgnoringCase;
-using internal::HexDigit;
-using internal::StartsIgnoringCase;
 
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -23,9 +19,10 @@ std::string PercentDecoded(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && AsciiHexDigitValue(text[i + 1]) >= 0 &&
+        AsciiHexDigitValue(text[i + 2]) >= 0) {
+      decoded +=
+          static_cast<char>(AsciiHexDigitValue(text[i + 1]) * 16 + AsciiHexDigitValue(text[i + 2]));
       i += 2;
     } else {
       decoded += text[i];
@@ -38,9 +35,7 @@ std::string PercentDecoded(std::string_view text) {
 // "-" and "_" it starts with.
 std::string_view ProductToken(std::string_view value) {
   if (value.starts_with('*')) return "*";
-  const auto is_token = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-  };
+  const auto is_token = [](char c) { return IsAsciiAlpha(c) || c == '-' || c == '_'; };
   return value.substr(0, std::find_if_not(value.begin(), value.end(), is_token) - value.begin());
 }
 
@@ -74,7 +69,7 @@ std::optional<double> Seconds(std::string_view value) {
 // after its scheme.
 bool IsHttpUrl(std::string_view value) {
   for (const std::string_view scheme : {"http://", "https://"}) {
-    if (StartsIgnoringCase(value, scheme) && value.size() > scheme.size()) {
+    if (StartsWithIgnoringAsciiCase(value, scheme) && value.size() > scheme.size()) {
       return value.find_first_of(kBlanks) == std::string_view::npos;
     }
   }
@@ -105,17 +100,17 @@ class RobotsParser {
     line = line.substr(0, line.find('#'));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    const std::string_view key = internal::Trim(line.substr(0, colon), kBlanks);
-    const std::string_view value = internal::Trim(line.substr(colon + 1), kBlanks);
-    if (EqualIgnoringCase(key, "user-agent")) {
+    const std::string_view key = TrimAscii(line.substr(0, colon), kBlanks);
+    const std::string_view value = TrimAscii(line.substr(colon + 1), kBlanks);
+    if (EqualsIgnoringAsciiCase(key, "user-agent")) {
       ReadAgent(value);
-    } else if (EqualIgnoringCase(key, "allow") || EqualIgnoringCase(key, "disallow")) {
+    } else if (EqualsIgnoringAsciiCase(key, "allow") || EqualsIgnoringAsciiCase(key, "disallow")) {
       StartRules();
-      if (!value.empty()) AddRule(MakeRule(EqualIgnoringCase(key, "allow"), value));
-    } else if (EqualIgnoringCase(key, "crawl-delay")) {
+      if (!value.empty()) AddRule(MakeRule(EqualsIgnoringAsciiCase(key, "allow"), value));
+    } else if (EqualsIgnoringAsciiCase(key, "crawl-delay")) {
       StartRules();
       if (const std::optional<double> seconds = Seconds(value)) AddDelay(*seconds);
-    } else if (EqualIgnoringCase(key, "sitemap")) {
+    } else if (EqualsIgnoringAsciiCase(key, "sitemap")) {
       if (IsHttpUrl(value) && sitemaps_seen_.emplace(value).second) {
         result_.sitemaps_.emplace_back(value);
       }
@@ -144,7 +139,7 @@ class RobotsParser {
     const std::string_view token = ProductToken(value);
     if (token == "*") {
       group_names_all_ = true;
-    } else if (!token.empty() && EqualIgnoringCase(token, agent_)) {
+    } else if (!token.empty() && EqualsIgnoringAsciiCase(token, agent_)) {
       group_names_agent_ = any_specific_ = true;
     }
   }

@@ -7,20 +7,16 @@
 #include <algorithm>
 #include <optional>
 
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 #include "utf16.h"
 
 namespace tessarin::web {
 namespace {
 
-using internal::EqualIgnoringCase;
-
 constexpr std::string_view kXmlBlanks = " \t\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view TrimXmlBlanks(std::string_view text) {
-  return internal::Trim(text, kXmlBlanks);
-}
+std::string_view TrimXmlBlanks(std::string_view text) { return TrimAscii(text, kXmlBlanks); }
 
 // Returns the code point a character reference's body ("#38", "#x26")
 // names, if it is a valid one.
@@ -30,7 +26,7 @@ std::optional<char32_t> CharacterReference(std::string_view body) {
   if (body.empty()) return std::nullopt;
   char32_t value = 0;
   for (const char c : body) {
-    const int digit = hex ? internal::HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int digit = hex ? AsciiHexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + digit;
     if (value > 0x10FFFF) return std::nullopt;
@@ -164,15 +160,15 @@ class SitemapScanner {
   void StartElement(std::string_view name, bool self_closing) {
     if (!root_seen_) {
       root_seen_ = true;
-      result_.index = EqualIgnoringCase(name, "sitemapindex");
-      done_ = !result_.index && !EqualIgnoringCase(name, "urlset");
+      result_.index = EqualsIgnoringAsciiCase(name, "sitemapindex");
+      done_ = !result_.index && !EqualsIgnoringAsciiCase(name, "urlset");
       depth_ = 1;
       return;
     }
     if (self_closing) return;
-    if (depth_ == 1 && EqualIgnoringCase(name, EntryName())) {
+    if (depth_ == 1 && EqualsIgnoringAsciiCase(name, EntryName())) {
       in_entry_ = true;
-    } else if (in_entry_ && depth_ == 2 && EqualIgnoringCase(name, "loc")) {
+    } else if (in_entry_ && depth_ == 2 && EqualsIgnoringAsciiCase(name, "loc")) {
       in_loc_ = true;
       loc_.clear();
       loc_broken_ = false;
@@ -183,12 +179,12 @@ class SitemapScanner {
   // The end of a <loc> or of an entry puts the depth right again after
   // tags a file left open inside them.
   void EndElement(std::string_view name) {
-    if (in_loc_ && EqualIgnoringCase(name, "loc")) {
+    if (in_loc_ && EqualsIgnoringAsciiCase(name, "loc")) {
       in_loc_ = false;
       depth_ = 2;
       const std::string_view loc = TrimXmlBlanks(loc_);
       if (!loc_broken_ && !loc.empty()) result_.locs.emplace_back(loc);
-    } else if (in_entry_ && EqualIgnoringCase(name, EntryName())) {
+    } else if (in_entry_ && EqualsIgnoringAsciiCase(name, EntryName())) {
       in_entry_ = in_loc_ = false;
       depth_ = 1;
     } else if (depth_ > 1) {

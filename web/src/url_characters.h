@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessarin/ascii.h"
+
 namespace tessarin::web::url_parts {
 
 // Where the parser reads past the input's end.
@@ -23,17 +25,6 @@ constexpr std::array<SpecialScheme, 5> kSpecialSchemes = {{
 
 // Returns the special scheme `scheme` names, or nullptr.
 const SpecialScheme* FindSpecialScheme(std::string_view scheme);
-
-// The ASCII the parser acts on.
-constexpr bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
-constexpr bool IsAsciiHexDigit(char32_t c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-constexpr bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr char32_t AsciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-constexpr unsigned HexValue(char32_t c) {
-  return IsAsciiDigit(c) ? c - '0' : AsciiLower(c) - 'a' + 10;
-}
 
 // The percent-encode sets, each the one before it and more.
 enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
@@ -77,7 +68,7 @@ template <class Char>
 std::size_t DotAt(std::basic_string_view<Char> segment, std::size_t at) {
   if (at < segment.size() && segment[at] == '.') return 1;
   const bool encoded = at + 2 < segment.size() && segment[at] == '%' && segment[at + 1] == '2' &&
-                       AsciiLower(segment[at + 2]) == 'e';
+                       AsciiToLower(segment[at + 2]) == 'e';
   return encoded ? 3 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host_names.h"
 #include "text_services.h"
 #include "url_characters.h"
 #include "utf16.h"
@@ -30,7 +31,7 @@ std::optional<std::uint64_t> ParseIpv4Number(std::string_view part) {
   for (const char c : part) {
     const bool digit = radix == 16 ? IsAsciiHexDigit(c) : c >= '0' && c < '0' + static_cast<int>(radix);
     if (!digit) return std::nullopt;
-    value = std::min<std::uint64_t>(value * radix + HexValue(c), std::uint64_t{1} << 40);
+    value = std::min<std::uint64_t>(value * radix + AsciiHexDigitValue(c), std::uint64_t{1} << 40);
   }
   return value;
 }
@@ -102,7 +103,7 @@ std::optional<std::array<std::uint16_t, 8>> ParseIpv6(std::u16string_view input)
     }
     unsigned value = 0, length = 0;
     while (length < 4 && IsAsciiHexDigit(c())) {
-      value = value * 0x10 + HexValue(c());
+      value = value * 0x10 + AsciiHexDigitValue(c());
       ++at;
       ++length;
     }
@@ -189,34 +190,19 @@ std::u16string_view PercentDecodedHost(std::u16string_view host, std::u16string&
   for (std::size_t at = 0; at < host.size();) {
     if (host[at] == '%' && at + 2 < host.size() && IsAsciiHexDigit(host[at + 1]) &&
         IsAsciiHexDigit(host[at + 2])) {
-      bytes.push_back(static_cast<char>(HexValue(host[at + 1]) * 16 + HexValue(host[at + 2])));
+      bytes.push_back(static_cast<char>(AsciiHexDigitValue(host[at + 1]) * 16 + AsciiHexDigitValue(host[at + 2])));
       at += 3;
     } else {
       const char32_t c = ::tessarin::internal::NextCodePoint(host, at);
       ::tessarin::internal::AppendUtf8(bytes, ::tessarin::internal::IsSurrogate(c) ? U'\uFFFD' : c);
     }
   }
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ::tessarin::internal::Utf8Step step = ::tessarin::internal::NextUtf8Step(bytes, at);
-    const char32_t c = step.well_formed ? ::tessarin::internal::DecodedUtf8(std::string_view(bytes).substr(at, step.length))
-                                        : U'\uFFFD';
-    if (c < 0x10000) {
-      decoded += static_cast<char16_t>(c);
-    } else {
-      decoded += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      decoded += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    at += step.length;
-  }
+  ::tessarin::internal::AppendDecodedUtf8(decoded, bytes);
   return decoded;
 }
 
-bool IsAsciiOnly(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-}
-
 bool StartsWithAce(std::u16string_view label) {
-  return label.size() >= 4 && AsciiLower(label[0]) == 'x' && AsciiLower(label[1]) == 'n' &&
+  return label.size() >= 4 && AsciiToLower(label[0]) == 'x' && AsciiToLower(label[1]) == 'n' &&
          label[2] == '-' && label[3] == '-';
 }
 
@@ -238,11 +224,11 @@ std::optional<std::string> DomainToAscii(std::u16string_view domain) {
   for (std::size_t start = 0;;) {
     const std::size_t dot = std::min(domain.find(u'.', start), domain.size());
     const std::u16string_view label = domain.substr(start, dot - start);
-    if (IsAsciiOnly(label) && !StartsWithAce(label)) {
-      for (const char16_t c : label) ascii += static_cast<char>(AsciiLower(c));
+    if (IsAscii(label) && !StartsWithAce(label)) {
+      for (const char16_t c : label) ascii += static_cast<char>(AsciiToLower(c));
     } else {
       const std::u16string converted = ::tessarin::internal::IdnaConvert(label, true);
-      if (converted.empty() || !IsAsciiOnly(converted)) return std::nullopt;
+      if (converted.empty() || !IsAscii(converted)) return std::nullopt;
       // Punycode must decode, and back to itself: Windows passes some that
       // do not (xn--a) through unchecked.
       if (StartsWithAce(label) &&
@@ -258,17 +244,6 @@ std::optional<std::string> DomainToAscii(std::u16string_view domain) {
   if (ascii.empty()) return std::nullopt;
   return ascii;
 }
-
-constexpr AsciiTable kForbiddenInDomain = [] {
-  AsciiTable forbidden{};
-  for (std::size_t c = 0; c <= 0x20; ++c) forbidden[c] = true;
-  forbidden[0x7F] = true;
-  for (const char c : std::string_view("#%/:<>?@[\\]^|")) forbidden[static_cast<unsigned char>(c)] = true;
-  return forbidden;
-}();
-
-// Of a domain in ASCII.
-bool IsForbiddenDomainCodePoint(char c) { return kForbiddenInDomain[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -287,7 +262,8 @@ std::optional<std::string> ParseHost(std::u16string_view input, UrlFailure& fail
     failure.error = UrlError::kIdna;
     return std::nullopt;
   }
-  const auto forbidden = std::find_if(domain->begin(), domain->end(), IsForbiddenDomainCodePoint);
+  const auto forbidden = std::find_if(domain->begin(), domain->end(),
+                                      ::tessarin::internal::IsForbiddenDomainCodePoint);
   if (forbidden != domain->end()) {
     failure = {UrlError::kHostCharacter, static_cast<unsigned char>(*forbidden)};
     return std::nullopt;

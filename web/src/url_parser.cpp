@@ -127,7 +127,7 @@ Parser::State Parser::Scheme(char32_t c) {
     next_ = 0;  // from the start again
     return State::kNoScheme;
   }
-  for (const char16_t letter : Buffer()) url_.scheme += static_cast<char>(AsciiLower(letter));
+  for (const char16_t letter : Buffer()) url_.scheme += static_cast<char>(AsciiToLower(letter));
   special_ = FindSpecialScheme(url_.scheme);
   if (special_ == nullptr) {
     url_ = OpaqueUrl(std::move(url_.scheme), input_.substr(pointer_ + 1));

@@ -7,6 +7,7 @@
 // is not UTF-8 is read in windows-1252, unless a Cyrillic or Greek code page
 // reads it more plausibly (CodePage::FallbackFor).
 #include "text_services.h"
+#include "tessarin/ascii.h"
 #include "utf16.h"
 
 #include <windows.h>
@@ -43,14 +44,6 @@ constexpr NamedPage kNamedPages[] = {
     {20932, {"EUC-JP", "eucjp"}},
 };
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return lowered;
-}
-
 // Returns the number that ends `text` after `prefix`, or 0.
 UINT NumberAfter(std::string_view text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return 0;
@@ -63,10 +56,10 @@ UINT NumberAfter(std::string_view text, std::string_view prefix) {
 // Returns the number of the code page that `name` names ("windows-1251",
 // "cp1251", "1251", "ISO-8859-5", "KOI8-R", ...), or 0.
 UINT PageNumber(std::string_view name) {
-  const std::string lowered = Lowered(name);
+  const std::string lowered = AsciiLowered(name);
   for (const NamedPage& page : kNamedPages) {
     for (const std::string_view known : page.names) {
-      if (!known.empty() && Lowered(known) == lowered) return page.number;
+      if (!known.empty() && AsciiLowered(known) == lowered) return page.number;
     }
   }
   if (const UINT part = NumberAfter(lowered, "iso-8859-"); part >= 1 && part <= 15) {
@@ -175,7 +168,7 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
   constexpr std::size_t kLargestPiece = 1u << 30;
   while (length > 0) {
     std::size_t piece = std::min(length, kLargestPiece);
-    if (piece < length && piece > 1 && units[piece - 1] >= 0xD800 && units[piece - 1] <= 0xDBFF) {
+    if (piece < length && piece > 1 && IsLeadSurrogate(units[piece - 1])) {
       --piece;
     }
     CharLowerBuffW(units, static_cast<DWORD>(piece));
@@ -186,14 +179,7 @@ void LowerCaseInPlace(char16_t* text, std::size_t length) {
 
 bool IsLetterDigitOrMark(char32_t c) {
   wchar_t units[2];
-  int length = 1;
-  if (c > 0xFFFF) {
-    units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    length = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(c);
-  }
+  const int length = static_cast<int>(WriteUtf16(c, units));
   WORD types[2] = {};
   if (GetStringTypeW(CT_CTYPE1, units, length, types) && (types[0] & (C1_ALPHA | C1_DIGIT))) {
     return true;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "answer_framing.h"
-#include "ascii_text.h"
+#include "tessarin/ascii.h"
 
 namespace tessarin::web::internal {
 namespace {
@@ -88,7 +88,7 @@ std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* use
     return line.size();
   }
   if (transfer->head_ended) return line.size();  // a trailer
-  const std::string_view text = Trim(line, " \t\r\n");
+  const std::string_view text = TrimAscii(line, " \t\r\n");
   if (text.empty()) {
     transfer->head_ended = true;
     std::string wrong = ContentLengthError(transfer->content_lengths);
@@ -97,8 +97,8 @@ std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* use
     return 0;
   }
   constexpr std::string_view kLength = "content-length:";
-  if (StartsIgnoringCase(text, kLength)) {
-    transfer->content_lengths.emplace_back(Trim(text.substr(kLength.size()), " \t"));
+  if (StartsWithIgnoringAsciiCase(text, kLength)) {
+    transfer->content_lengths.emplace_back(TrimAscii(text.substr(kLength.size()), " \t"));
   }
   return line.size();
 }

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "ascii_text.h"
 #include "ca_file.h"
 #include "cookies.h"
 #include "linux/curl_transfer.h"
+#include "tessarin/ascii.h"
 
 namespace tessarin::web {
 namespace {
@@ -277,7 +277,7 @@ class CurlFetcher final : public Fetcher {
     std::vector<std::string> set_cookies;
     for (curl_header* header = nullptr;
          (header = curl_easy_nextheader(easy, CURLH_HEADER, -1, header)) != nullptr;) {
-      if (internal::EqualIgnoringCase(header->name, "Set-Cookie")) {
+      if (EqualsIgnoringAsciiCase(header->name, "Set-Cookie")) {
         set_cookies.emplace_back(header->value);
       }
     }
