@@ -1,8 +1,8 @@
 // Where patterns occur within the site list, and how: the search the report
 // makes its evidence with (report.cpp), read as the classification reads the
 // lines (classify.h).
-#ifndef TESSARIN_CORE_SRC_OCCURRENCES_H_
-#define TESSARIN_CORE_SRC_OCCURRENCES_H_
+#ifndef TESSARIN_CORE_INTERNAL_OCCURRENCES_H_
+#define TESSARIN_CORE_INTERNAL_OCCURRENCES_H_
 
 #include <functional>
 #include <memory>
@@ -73,4 +73,4 @@ class OccurrenceFinder {
 
 }  // namespace tessarin
 
-#endif  // TESSARIN_CORE_SRC_OCCURRENCES_H_
+#endif  // TESSARIN_CORE_INTERNAL_OCCURRENCES_H_
