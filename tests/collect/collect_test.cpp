@@ -771,21 +771,21 @@ TEST_F(CollectProgramTest, WritesHostsAsBrowsersShowThemForTheCheckToFind) {
       files);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files.Read("site.txt"),
-            "\xEF\xBB\xBFhttp://пример.испытание/\r\n"
-            "http://пример.испытание/x\r\n"
-            "http://xn--80ak6aa92e.com/\r\n"
+            "\xEF\xBB\xBFhttp://пример.испытание.test/\r\n"
+            "http://пример.испытание.test/x\r\n"
+            "http://xn--80ak6aa92e.test/\r\n"
             "https://svg.example/\r\n"
             "https://one.example/x\r\n"  // from /mini/, reached through "localhost."
             "https://two.example/\r\n"
             "http://three.example/p?q=1&r=2\r\n"
             "https://www.example/\r\n");
   const std::string expected =
-      files.Write("expected.txt", "пример.испытание\r\nxn--80ak6aa92e.com\r\n");
+      files.Write("expected.txt", "пример.испытание.test\r\nxn--80ak6aa92e.test\r\n");
   std::istringstream in;
   std::ostringstream out, err;
   EXPECT_EQ(cli::RunCheck({"-q", "-w", "-", files.Path("site.txt"), expected}, in, out, err), 0)
       << err.str();
-  EXPECT_EQ(out.str(), "http://пример.испытание\r\nhttp://xn--80ak6aa92e.com\r\n");
+  EXPECT_EQ(out.str(), "http://пример.испытание.test\r\nhttp://xn--80ak6aa92e.test\r\n");
 }
 
 // A page of the site whose robots.txt cannot be had is taken all the same,

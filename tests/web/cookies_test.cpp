@@ -192,7 +192,7 @@ TEST(CookieJarTest, SendsWhatMatchesTheDomainPathAndScheme) {
   } kCases[] = {
       // Longer paths first, then the earlier set.
       {"https://www.shop.example/a/b/c", "host=1; path=3; dom=2; sec=4"},
-      {"https://WWW.Shop.Example:8443/a/b?q#f", "host=1; path=3; dom=2; sec=4"},
+      {"https://WWW.Shop.example:8443/a/b?q#f", "host=1; path=3; dom=2; sec=4"},
       {"https://www.shop.example/a/bc", "path=3; dom=2; sec=4"},
       {"https://www.shop.example/ab", "dom=2; sec=4"},
       {"https://www.shop.example/A/b/c", "dom=2; sec=4"},

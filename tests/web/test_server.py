@@ -207,9 +207,9 @@ def links(handler):
 
 
 IDN_PAGE = ('<!DOCTYPE html><meta charset="utf-8"><title>IDN</title>\n'
-            '<a href="http://xn--e1afmkfd.xn--80akhbyknj4f/">punycode</a>\n'
-            '<a href="http://ПРИМЕР.испытание/x">unicode</a>\n'
-            '<a href="http://xn--80ak6aa92e.com/">look-alike</a>\n'
+            '<a href="http://xn--e1afmkfd.xn--80akhbyknj4f.test/">punycode</a>\n'
+            '<a href="http://ПРИМЕР.испытание.test/x">unicode</a>\n'
+            '<a href="http://xn--80ak6aa92e.test/">look-alike</a>\n'
             '<svg><a href="https://svg.example/"><text>svg</text></a></svg>\n'
             '<a href="http://localhost.:PORT/mini/">home, with a final dot</a>\n')
 

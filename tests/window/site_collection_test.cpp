@@ -420,17 +420,17 @@ TEST_F(SiteCollectionRunTest, ACloseWaitsForTheRunOrTheCollection) {
 // site sent is shown with its control characters escaped.
 TEST_F(SiteCollectionRunTest, DetailsOfACyrillicLinkShowWhatTheSiteSentEscaped) {
   UseSite({{"http://a.example/",
-            Html("<a href=http://xn--e1afmkfd.xn--80akhbyknj4f/ rel=x\x1B[2Jy>\x1B]0;t\x07T</a>")}},
+            Html("<a href=http://xn--e1afmkfd.xn--80akhbyknj4f.test/ rel=x\x1B[2Jy>\x1B]0;t\x07T</a>")}},
           false);
   view_.address = u"a.example";
   view_.save_as = SavePath("site.txt");
   collection_.Run();
-  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBFhttp://пример.испытание/\r\n");
-  files_.Write("expected.txt", "пример.испытание\r\n");
+  EXPECT_EQ(files_.Read("site.txt"), "\xEF\xBB\xBFhttp://пример.испытание.test/\r\n");
+  files_.Write("expected.txt", "пример.испытание.test\r\n");
   run_.Run(view_.site_path, SavePath("expected.txt"));
-  EXPECT_EQ(run_.Explain(u"http://пример.испытание", true),
-            u"Ссылка http://пример.испытание найдена в строке 1 списка ссылок сайта:\n"
-            u"http://пример.испытание/\nСтрок с этой ссылкой: 1.\n"
+  EXPECT_EQ(run_.Explain(u"http://пример.испытание.test", true),
+            u"Ссылка http://пример.испытание.test найдена в строке 1 списка ссылок сайта:\n"
+            u"http://пример.испытание.test/\nСтрок с этой ссылкой: 1.\n"
             u"Страница: http://a.example/\nrel: x\\x1B[2jy\nТекст ссылки: \\x1B]0;t\\x07T");
 }
 
