@@ -80,11 +80,11 @@ BoxState StateOf(const TMemo& memo) {
   return state;
 }
 
-// `count` lines "http://N.lines.example", each ended by CR LF.
+// `count` lines "http://hN.example", each ended by CR LF.
 std::u16string ResultLines(int count) {
   std::u16string text;
   for (int i = 0; i < count; ++i) {
-    const std::string line = "http://" + std::to_string(i) + ".lines.example\r\n";
+    const std::string line = "http://h" + std::to_string(i) + ".example\r\n";
     text.append(line.begin(), line.end());
   }
   return text;
